@@ -1,0 +1,86 @@
+#include "utility.h"
+
+#include "clock.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+// Burst and repetition checks of utility (the filters live in utility.cpp).
+
+namespace {
+
+constexpr int kHistory = 4;
+constexpr int kSimilarAbove = 90;
+
+} // namespace
+
+bool utility::floodtempo()
+{
+    tempo1 = tempo2;
+    tempo2 = m_clock->nowMs();
+    if (!tempo1)
+        return true;
+    const qint64 gap = *tempo2 - *tempo1;
+    if (gap < 1500) {
+        if (++ii >= 5) {
+            ii = 4;
+            return false;
+        }
+    } else if (gap > 2000) {
+        ii = 0;
+    }
+    return true;
+}
+
+bool utility::floodparole(const QString &text)
+{
+    static const QRegularExpression spaces(QStringLiteral(" {2,}"));
+    QString reduced = text;
+    reduced.replace(spaces, QStringLiteral(" "));
+    reduced = sanitizza(reduced);
+
+    for (const QString &earlier : std::as_const(myMessages)) {
+        distance.append(similarity(earlier, reduced));
+        if (distance.size() > kHistory)
+            distance.removeFirst();
+    }
+    myMessages.prepend(reduced);
+    if (myMessages.size() > kHistory)
+        myMessages.removeLast();
+
+    const auto similar = std::count_if(distance.begin(), distance.end(),
+                                       [](int ratio) { return ratio > kSimilarAbove; });
+    return similar <= 1;
+}
+
+int utility::editDistance(const QString &a, const QString &b)
+{
+    // Two rows of the classic table, the shorter text along the row.
+    const QString &shorter = a.size() <= b.size() ? a : b;
+    const QString &longer = a.size() <= b.size() ? b : a;
+    QList<int> row(shorter.size() + 1);
+    for (qsizetype j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= longer.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= shorter.size(); ++j) {
+            const int above = row[j];
+            const int cost = longer[i - 1] == shorter[j - 1] ? 0 : 1;
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+int utility::similarity(const QString &a, const QString &b)
+{
+    const qsizetype longest = std::max(a.size(), b.size());
+    if (longest == 0)
+        return 0;
+    const qint64 d = editDistance(a, b);
+    // 100 - 100 * d / longest, with the fraction dropped (the value is never negative).
+    return int((100 * (longest - d)) / longest);
+}

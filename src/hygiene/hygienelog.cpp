@@ -1,0 +1,3 @@
+#include "hygienelog.h"
+
+Q_LOGGING_CATEGORY(lcHygiene, "zorvel.hygiene")

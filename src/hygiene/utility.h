@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Clock;
+class alertDialog;
+class alertHost;
+
+// Text filters, the burst and repetition flood checks, and the alert holder. The filters are
+// pure; the flood checks keep state per instance.
+class utility : public QObject
+{
+    Q_OBJECT
+public:
+    explicit utility(Clock *clock, QObject *parent = nullptr);
+    ~utility() override;
+
+    // Filters.
+    static QString noSpazio(const QString &text);
+    static QString filterword(const QString &text);
+    static QString eliminaHtml(const QString &text);
+    static bool controllocel(const QString &text);
+    static QString sanitizza(const QString &text);
+    static QString newroom(const QString &name);
+    static QString nomestanza1(const QString &key);
+
+    static const QStringList &blocklist();
+    static const QStringList &phonePrefixes();
+    static QString replacementText();
+
+    // Flood checks: true when the message may go. Every call updates the state.
+    bool floodtempo();
+    bool floodparole(const QString &text);
+
+    // Similarity ratio: 100 minus the edit distance as a percentage of the longer length, cut to
+    // an integer; two empty texts give 0.
+    static int similarity(const QString &a, const QString &b);
+    // Levenshtein distance over UTF-16 units, case-sensitive.
+    static int editDistance(const QString &a, const QString &b);
+
+    std::optional<qint64> tempo1;
+    std::optional<qint64> tempo2;
+    int ii = 0;
+    QStringList myMessages;
+    QList<int> distance;
+
+    // Alert holder: only the instance given a host shows alerts.
+    void setAlertHost(alertHost *host) { m_host = host; }
+    alertHost *host() const { return m_host; }
+    void alertWindow(const QString &msg, const QString &title, bool button);
+    // Removes the open dialog, if any (also what its close control does).
+    void myclose();
+    alertDialog *newalert = nullptr;
+
+private:
+    Clock *m_clock;
+    alertHost *m_host = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "desktopdeviceservices.h"
+
+DesktopDeviceServices::DesktopDeviceServices(QObject *parent) : DeviceServices(parent) {}

@@ -1,0 +1,31 @@
+#include "desktoppermissions.h"
+
+#include <QAudioDevice>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QTimer>
+
+DesktopPermissions::DesktopPermissions(bool syntheticCamera, QObject *parent)
+    : Permissions(parent)
+    , m_syntheticCamera(syntheticCamera)
+{
+}
+
+bool DesktopPermissions::hasCamera() const
+{
+    return m_syntheticCamera || !QMediaDevices::videoInputs().isEmpty();
+}
+
+bool DesktopPermissions::hasMicrophone() const { return !QMediaDevices::audioInputs().isEmpty(); }
+
+Permissions::Status DesktopPermissions::status(Kind kind) const
+{
+    return has(kind) ? Status::Granted : Status::Denied;
+}
+
+bool DesktopPermissions::request(Kind kind)
+{
+    const bool granted = has(kind);
+    QTimer::singleShot(0, this, [this, kind, granted] { emit requestFinished(kind, granted); });
+    return true;
+}

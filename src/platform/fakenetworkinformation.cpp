@@ -1,0 +1,3 @@
+#include "fakenetworkinformation.h"
+
+FakeNetworkInformation::FakeNetworkInformation(QObject *parent) : NetworkInformation(parent) {}

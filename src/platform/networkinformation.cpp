@@ -1,0 +1,3 @@
+#include "networkinformation.h"
+
+NetworkInformation::NetworkInformation(QObject *parent) : QObject(parent) {}

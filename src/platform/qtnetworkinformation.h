@@ -1,0 +1,30 @@
+#pragma once
+
+#include "networkinformation.h"
+
+class Clock;
+class Timer;
+
+// Interfaces from QNetworkInterface; changes from a QNetworkInformation backend (the default
+// one, else "glib"). Without any backend the interface list is polled on the clock instead.
+class QtNetworkInformation : public NetworkInformation
+{
+    Q_OBJECT
+public:
+    static constexpr int kPollIntervalMs = 5000;
+
+    explicit QtNetworkInformation(Clock *clock, QObject *parent = nullptr);
+
+    bool isSupported() const override { return true; }
+    QList<NetworkInterfaceInfo> interfaces() const override;
+    // Name of the loaded backend, empty when polling.
+    QString backendName() const { return m_backend; }
+
+    // Compares the interfaces with the last list seen and emits changed() when they differ.
+    void checkInterfaces();
+
+private:
+    QString m_backend;
+    QList<NetworkInterfaceInfo> m_last;
+    Timer *m_poll = nullptr;
+};
