@@ -1,0 +1,190 @@
+#include "chunkreader.h"
+
+#include "rtmplog.h"
+
+#include <QtEndian>
+
+namespace rtmp {
+
+namespace {
+
+constexpr quint32 ExtendedMarker = 0xffffff;
+constexpr int HeaderSizes[4] = {11, 7, 3, 0};
+
+quint32 be24(const char *p)
+{
+    return (quint32(quint8(p[0])) << 16) | (quint32(quint8(p[1])) << 8) | quint8(p[2]);
+}
+
+} // namespace
+
+ChunkReader::ChunkReader(const RtmpLimits &limits)
+    : m_limits(limits)
+{
+}
+
+ChunkReader::Result ChunkReader::fail(RtmpError error, const QString &detail)
+{
+    if (m_error.ok())
+        m_error = RtmpStatus(error, detail).withContext(QStringLiteral("chunk stream"));
+    return Result::Error;
+}
+
+void ChunkReader::setChunkSize(quint32 size)
+{
+    if (size == 0 || size > 0x7fffffff)
+        fail(RtmpError::ChunkSizeInvalid, QString::number(size));
+    else if (size > m_limits.maxChunkSize)
+        fail(RtmpError::ChunkSizeTooLarge, QString::number(size));
+    else
+        m_chunkSize = size;
+}
+
+void ChunkReader::abort(quint32 chunkStreamId)
+{
+    auto it = m_streams.find(chunkStreamId);
+    if (it == m_streams.end())
+        return;
+    m_partialBytes -= it->partial.size();
+    it->partial = QByteArray();
+}
+
+void ChunkReader::append(QByteArrayView bytes)
+{
+    if (!m_error.ok())
+        return;
+    compact();
+    m_input.append(bytes);
+}
+
+void ChunkReader::compact()
+{
+    if (m_pos > 0 && (m_pos >= m_input.size() || m_pos > 65536)) {
+        m_input.remove(0, m_pos);
+        m_pos = 0;
+    }
+}
+
+ChunkReader::Result ChunkReader::next(RtmpMessage *out)
+{
+    for (;;) {
+        if (!m_error.ok())
+            return Result::Error;
+        const char *data = m_input.constData() + m_pos;
+        const qsizetype available = m_input.size() - m_pos;
+        if (available < 1)
+            return Result::NeedMore;
+
+        // Basic header: format and chunk stream id in one to three bytes.
+        const int fmt = quint8(data[0]) >> 6;
+        quint32 csid = quint8(data[0]) & 0x3f;
+        qsizetype used = 1;
+        if (csid == 0 || csid == 1) {
+            const qsizetype extra = csid == 0 ? 1 : 2;
+            if (available < 1 + extra)
+                return Result::NeedMore;
+            const quint32 low = quint8(data[1]);
+            csid = 64 + low + (extra == 2 ? quint32(quint8(data[2])) * 256 : 0);
+            used += extra;
+        }
+
+        auto it = m_streams.find(csid);
+        const bool known = it != m_streams.end() && it->hasHeader;
+        if (!known && fmt >= 2)
+            return fail(RtmpError::ChunkHeaderWithoutState,
+                        QStringLiteral("format %1 on chunk stream %2").arg(fmt).arg(csid));
+        if (it == m_streams.end() && m_streams.size() >= m_limits.maxChunkStreams)
+            return fail(RtmpError::TooManyChunkStreams, QString::number(m_streams.size() + 1));
+
+        if (available < used + HeaderSizes[fmt])
+            return Result::NeedMore;
+        StreamState fresh;
+        StreamState &st = known ? *it : fresh;
+        const char *h = data + used;
+        used += HeaderSizes[fmt];
+        quint32 field = fmt <= 2 ? be24(h) : 0;
+        quint32 length = st.length;
+        quint8 type = st.type;
+        quint32 streamId = st.streamId;
+        if (fmt <= 1) {
+            length = be24(h + 3);
+            type = quint8(h[6]);
+            if (length > m_limits.maxMessageLength)
+                return fail(RtmpError::MessageTooLong,
+                            QStringLiteral("%1 bytes on chunk stream %2").arg(length).arg(csid));
+        }
+        if (fmt == 0)
+            streamId = qFromLittleEndian<quint32>(h + 7);
+
+        bool hasExtended = st.hasExtended;
+        if (fmt <= 2) {
+            hasExtended = field == ExtendedMarker;
+            if (hasExtended) {
+                if (available < used + 4)
+                    return Result::NeedMore;
+                field = qFromBigEndian<quint32>(data + used);
+                used += 4;
+            }
+        } else if (hasExtended) {
+            // Some peers repeat the extended timestamp on type-3 chunks and some do not.
+            if (available < used + 4)
+                return Result::NeedMore;
+            if (qFromBigEndian<quint32>(data + used) == st.extended)
+                used += 4;
+        }
+
+        const bool continuing = fmt == 3 && !st.partial.isEmpty();
+        const qsizetype gathered = continuing ? st.partial.size() : 0;
+        const qsizetype chunk = qMin<qsizetype>(m_chunkSize, length - gathered);
+        if (available < used + chunk)
+            return Result::NeedMore;
+        const qint64 dropped = continuing ? 0 : st.partial.size();
+        if (m_partialBytes - dropped + chunk > m_limits.maxBufferedBytes)
+            return fail(RtmpError::BufferLimit, QString::number(m_partialBytes + chunk));
+
+        // The whole chunk is here: commit.
+        if (dropped > 0) {
+            qCDebug(lcRtmp) << "chunk stream" << csid << "dropped an unfinished message";
+            m_partialBytes -= dropped;
+            st.partial = QByteArray();
+        }
+        if (!continuing) {
+            if (fmt == 0)
+                st.timestamp = field;
+            else if (fmt == 3)
+                st.timestamp += st.delta;
+            else
+                st.timestamp += field;
+        }
+        if (fmt <= 2) {
+            st.delta = field;
+            if (hasExtended)
+                st.extended = field;
+        }
+        st.hasExtended = hasExtended;
+        st.length = length;
+        st.type = type;
+        st.streamId = streamId;
+        st.hasHeader = true;
+        st.partial.append(data + used, chunk);
+        m_partialBytes += chunk;
+        m_pos += used + chunk;
+
+        const bool complete = st.partial.size() == qsizetype(st.length);
+        if (complete) {
+            out->type = st.type;
+            out->timestamp = st.timestamp;
+            out->streamId = st.streamId;
+            out->chunkStreamId = csid;
+            out->payload = std::move(st.partial);
+            st.partial = QByteArray();
+            m_partialBytes -= out->payload.size();
+        }
+        if (!known)
+            m_streams.insert(csid, std::move(fresh));
+        if (complete)
+            return Result::Message;
+    }
+}
+
+} // namespace rtmp

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "rtmperror.h"
+#include "rtmpmessage.h"
+
+#include <QByteArray>
+#include <QHash>
+
+namespace rtmp {
+
+// Reassembles messages from the incoming chunk stream. It knows the four header types and
+// extended timestamps; protocol control stays with the caller, which applies SetChunkSize and
+// Abort (setChunkSize(), abort()) before it asks for the next message, so a change takes effect
+// exactly at the chunk that follows it.
+//
+// On a type-3 chunk after an extended timestamp, peers disagree on whether the 4 bytes are
+// repeated; they are taken as the timestamp only when they equal the previous extended value,
+// and left as payload otherwise.
+//
+// Limits (RtmpLimits): a message longer than maxMessageLength, more than maxChunkStreams chunk
+// streams with state, or more than maxBufferedBytes held in partial messages is an error; the
+// reader stops for good and the session disconnects. Payloads grow as bytes arrive, never by
+// the length a header announces.
+class ChunkReader {
+public:
+    enum class Result { Message, NeedMore, Error };
+
+    explicit ChunkReader(const RtmpLimits &limits = {});
+
+    void setLimits(const RtmpLimits &limits) { m_limits = limits; }
+    const RtmpLimits &limits() const { return m_limits; }
+
+    // Incoming chunk size (from the peer's SetChunkSize). Sizes above the limit or outside
+    // 1..0x7fffffff put the reader into the error state.
+    void setChunkSize(quint32 size);
+    quint32 chunkSize() const { return m_chunkSize; }
+    // Drops the partial message of a chunk stream (the peer's Abort).
+    void abort(quint32 chunkStreamId);
+
+    void append(QByteArrayView bytes);
+    // Parses as far as the buffered bytes allow; returns Message with *out filled when a whole
+    // message is ready.
+    Result next(RtmpMessage *out);
+
+    RtmpStatus error() const { return m_error; }
+    // Unparsed input plus partial payloads.
+    qint64 bufferedBytes() const { return (m_input.size() - m_pos) + m_partialBytes; }
+
+private:
+    struct StreamState {
+        quint8 type = 0;
+        quint32 length = 0;
+        quint32 streamId = 0;
+        quint32 timestamp = 0;      // of the last message begun on this chunk stream
+        quint32 delta = 0;          // last timestamp field (absolute for type 0)
+        quint32 extended = 0;       // last extended timestamp value
+        bool hasExtended = false;
+        bool hasHeader = false;
+        QByteArray partial;         // payload gathered so far
+    };
+
+    Result fail(RtmpError error, const QString &detail);
+    void compact();
+
+    RtmpLimits m_limits;
+    quint32 m_chunkSize = 128;
+    QByteArray m_input;
+    qsizetype m_pos = 0;
+    qint64 m_partialBytes = 0;
+    QHash<quint32, StreamState> m_streams;
+    RtmpStatus m_error;
+};
+
+} // namespace rtmp

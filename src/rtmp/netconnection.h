@@ -1,0 +1,102 @@
+#pragma once
+
+#include "amfvalue.h"
+#include "rtmperror.h"
+#include "rtmpmessage.h"
+#include "rtmpurl.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+
+class QTcpSocket;
+
+namespace rtmp {
+
+class CallbackTarget;
+class CommandMessage;
+class RtmpSession;
+
+// The client's connection to an RTMP application, in the manner of a player's NetConnection.
+//
+// connect(url, args) opens TCP (TLS with certificate verification for rtmps://), runs the
+// digest handshake (once more in the plain form if the server drops the digest one), and sends
+// the connect command followed by `args`. Exactly one of these netStatus codes then answers
+// the attempt:
+//   "NetConnection.Connect.Success"  the server's _result;
+//   the code carried by _error       usually "NetConnection.Connect.Rejected" (the code
+//                                    "NetConnection.Connect.Rejected" if it carries none);
+//   "NetConnection.Connect.Failed"   TCP, TLS or the handshake failed, or the server closed
+//                                    before answering.
+// After Success, the end of the connection for any reason, close() included, reports
+// "NetConnection.Connect.Closed" once. close() emits it synchronously, so a listener that
+// disconnects before close() hears nothing. The info value is the status object
+// (level, code, description) as the server sent it or as the client made it.
+//
+// Server calls go to the callback target (setClient); bandwidth probes (onBWDone, onBWCheck
+// and their underscore forms) are handled quietly. call() sends a command with transaction
+// id 0: no result is expected.
+//
+// NetConnection declares its own connect(), so inside this class QObject::connect is written
+// out in full.
+class NetConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit NetConnection(QObject *parent = nullptr);
+    ~NetConnection() override;
+
+    void connect(const QString &url, const QList<AmfValue> &args = {});
+    void call(const QString &method, const QList<AmfValue> &args = {});
+    void close();
+
+    bool connected() const;
+    QString uri() const { return m_uri; }
+
+    // Not owned; calls arriving while it is null are dropped.
+    void setClient(CallbackTarget *target);
+    CallbackTarget *client() const { return m_client; }
+
+    // The connect command's "flashVer" (a mobile player's by default).
+    void setFlashVersion(const QString &version) { m_flashVersion = version; }
+    QString flashVersion() const { return m_flashVersion; }
+    // Extra trust for rtmps:// (for a private CA); verification stays on.
+    void setSslConfiguration(const QSslConfiguration &configuration);
+    void setLimits(const RtmpLimits &limits) { m_limits = limits; }
+
+    // The transport of the current connection, for NetStream and SharedObject; null when
+    // there is none.
+    RtmpSession *session() const { return m_session; }
+
+signals:
+    void netStatus(const QString &code, const rtmp::AmfValue &info);
+
+private:
+    enum class Phase { Idle, Connecting, Handshaking, Requesting, Connected };
+
+    void openSocket();
+    void onSocketConnected();
+    void onSessionOpen();
+    void onCommand(const CommandMessage &command);
+    void onSessionClosed(const RtmpStatus &status);
+    void handleServerCall(const CommandMessage &command);
+    void fail(const RtmpStatus &status);
+    void report(const QString &code, const AmfValue &info);
+    void teardown();
+
+    Phase m_phase = Phase::Idle;
+    QString m_uri;
+    RtmpUrl m_url;
+    QList<AmfValue> m_args;
+    bool m_plainRetry = false;
+    QString m_flashVersion;
+    RtmpLimits m_limits;
+    QSslConfiguration m_ssl;
+    bool m_sslSet = false;
+    QPointer<CallbackTarget> m_client;
+    QTcpSocket *m_socket = nullptr;
+    RtmpSession *m_session = nullptr;
+};
+
+} // namespace rtmp

@@ -1,0 +1,3 @@
+#include "rtmplog.h"
+
+Q_LOGGING_CATEGORY(lcRtmp, "zorvel.rtmp", QtInfoMsg)
