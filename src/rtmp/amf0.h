@@ -1,0 +1,102 @@
+#pragma once
+
+#include "amflimits.h"
+#include "amfvalue.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace rtmp {
+
+// AMF0 type markers.
+enum class Amf0Marker : quint8 {
+    Number = 0x00,
+    Boolean = 0x01,
+    String = 0x02,
+    Object = 0x03,
+    MovieClip = 0x04, // reserved, never valid
+    Null = 0x05,
+    Undefined = 0x06,
+    Reference = 0x07,
+    EcmaArray = 0x08,
+    ObjectEnd = 0x09,
+    StrictArray = 0x0A,
+    Date = 0x0B,
+    LongString = 0x0C,
+    Unsupported = 0x0D,
+    RecordSet = 0x0E, // reserved, never valid
+    XmlDocument = 0x0F,
+    TypedObject = 0x10,
+    AvmPlus = 0x11, // the next value is AMF3
+};
+
+// Reads AMF0 values one after the other from a byte range, never past its end. After the first
+// error the decoder stays failed: read() returns nothing and errorString() says why.
+//
+// Fed a QByteArray, decoded texts share its buffer (see AmfText); fed a view, they are copied.
+// A 0x11 marker switches to AMF3 for one value; the AMF3 reference tables live as long as the
+// decoder, i.e. one message.
+class Amf0Decoder {
+public:
+    explicit Amf0Decoder(const QByteArray &data, const AmfLimits &limits = AmfLimits());
+    Amf0Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
+                const AmfLimits &limits = AmfLimits());
+    explicit Amf0Decoder(QByteArrayView data, const AmfLimits &limits = AmfLimits());
+    ~Amf0Decoder();
+    Amf0Decoder(const Amf0Decoder &) = delete;
+    Amf0Decoder &operator=(const Amf0Decoder &) = delete;
+
+    std::optional<AmfValue> read();
+    // Every value up to the end of the range.
+    std::optional<AmfValueList> readAll();
+    // A bare AMF0 UTF-8 text (16-bit length, no marker), as shared-object events carry names.
+    std::optional<AmfText> readUtf8();
+
+    bool atEnd() const;
+    qsizetype position() const; // relative to the start of the range
+    qsizetype remaining() const;
+    bool hasError() const;
+    QString errorString() const;
+
+    // One value filling the whole input; trailing bytes are an error.
+    static std::optional<AmfValue> decode(const QByteArray &data, QString *error = nullptr,
+                                          const AmfLimits &limits = AmfLimits());
+    // A sequence, e.g. a command body: name, transaction id, command object, arguments.
+    static std::optional<AmfValueList> decodeAll(const QByteArray &data, QString *error = nullptr,
+                                                 const AmfLimits &limits = AmfLimits());
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Writes AMF0. Strings longer than 65535 bytes become long strings; byte arrays (AMF3 only) go
+// behind the AMF3 switch. No references are written: every value is written out in full.
+class Amf0Encoder {
+public:
+    Amf0Encoder();
+    ~Amf0Encoder();
+
+    void write(const AmfValue &value);
+    void writeAll(const AmfValueList &values);
+    // A bare AMF0 UTF-8 text (16-bit length, no marker). Longer texts are cut at 65535 bytes.
+    void writeUtf8(const AmfText &text);
+
+    qsizetype size() const;
+    QByteArray data() const;
+    // The bytes written so far; the encoder starts over empty.
+    QByteArray take();
+
+    static QByteArray encode(const AmfValue &value);
+    static QByteArray encodeAll(const AmfValueList &values);
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_size = 0;
+};
+
+} // namespace rtmp
