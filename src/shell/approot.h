@@ -1,0 +1,151 @@
+#pragma once
+
+#include "alertdialog.h"
+#include "displaylist.h"
+#include "stagelayout.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <QVariant>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+class Platform;
+
+class Timer;
+class alert;
+class rootChat;
+class rootScreens;
+class utility;
+
+// The application's root screen: owns the login screen or the chat screen (never both) and the
+// alert dialog, shows them stacked in the order they were added or raised, and handles what
+// happens to the application as a whole. Positions are kept in stage pixels; the design reads
+// them in units of the 800 by 480 canvas.
+class appRoot : public QObject, public alertHost
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RootScreen)
+    QML_UNCREATABLE("made by the app")
+    Q_PROPERTY(QObject *_login READ loginScreen NOTIFY loginChanged)
+    Q_PROPERTY(QObject *_sfondochat READ chatScreen NOTIFY chatChanged)
+    Q_PROPERTY(QObject *_alert READ alertScreen NOTIFY alertChanged)
+    Q_PROPERTY(DisplayList *stack READ stack CONSTANT)
+    Q_PROPERTY(QUrl loginDesign READ loginDesign CONSTANT)
+    Q_PROPERTY(QUrl chatDesign READ chatDesign CONSTANT)
+    Q_PROPERTY(qreal scaleX READ scaleX NOTIFY layoutChanged)
+    Q_PROPERTY(qreal scaleY READ scaleY NOTIFY layoutChanged)
+    Q_PROPERTY(qreal screenY READ screenY NOTIFY layoutChanged)
+    Q_PROPERTY(qreal chatY READ chatY NOTIFY chatYChanged)
+
+public:
+    appRoot(Platform &platform, rootScreens &screens, QObject *parent = nullptr);
+    ~appRoot() override;
+
+    using QObject::connect;
+
+    // Start-up, when the root design is first shown on its stage (the window).
+    Q_INVOKABLE void start(QQuickWindow *stage);
+    void start(QSize stage);
+    // The stage changed size (a desktop window); the canvas follows it.
+    void resizeStage(QSize stage);
+    // Fetches the remote flag; start-up calls it once the first frame is out.
+    void fetchRemoteFlag();
+
+    // Preferences store.
+    void initCookie();
+    void saveCookie(const QString &key, const QVariant &value);
+    QString readCookie() const;
+    QString readCookie1() const;
+    QString readCookie2() const;
+    QString readCookie3() const;
+    bool readCookie5() const;
+    bool readCookie6() const;
+
+    // Enter buttons of the login screen.
+    void connect();
+    void connect_rosse();
+
+    // Lifecycle.
+    void onBackKey();
+    void onDeactivate();
+    void onActivate();
+    void onNetworkChange();
+
+    // Keyboard shift of the chat screen.
+    void chageImput();
+    void chageImput_PVT();
+    void chagereset();
+
+    // Returns to the login screen.
+    void removechat();
+    void removechatStandCon();
+    void removechatStand();
+
+    // Shows the chat screen in place of the login screen (after a successful connect). chat is
+    // a controller implementing rootChat; appRoot takes ownership.
+    void showChat(QObject *chat);
+    // Takes the login screen away for good (deleted later); the connect step calls it after
+    // the screen's dispose.
+    void removeLogin();
+
+    // The full-area children in drawing order: screens and the alert dialog.
+    DisplayList *stack() const { return m_stack; }
+
+    // alertHost
+    alertDialog *createAlert() override;
+    void removeAlert(alertDialog *dialog) override;
+
+    Platform &platform() const { return m_platform; }
+    QObject *loginScreen() const { return _login; }
+    QObject *chatScreen() const { return _sfondochat; }
+    QObject *alertScreen() const;
+    QUrl loginDesign() const;
+    QUrl chatDesign() const;
+    qreal scaleX() const { return m_layout.scaleX(); }
+    qreal scaleY() const { return m_layout.scaleY(); }
+    qreal screenY() const;
+    qreal chatY() const;
+    // Stage position of the chat screen's top edge.
+    double chatTop() const { return m_chatTop; }
+
+    bool isStart = false;
+    double appScale = 0;
+    double Ypos = 0;
+    QObject *_login = nullptr;
+    QObject *_sfondochat = nullptr;
+    utility *newalert = nullptr;
+    Timer *timer = nullptr;
+
+signals:
+    void loginChanged();
+    void chatChanged();
+    void alertChanged();
+    void layoutChanged();
+    void chatYChanged();
+    // The back key on the login screen: the application should quit.
+    void quitRequested();
+
+private:
+    void applyLayout(QSize stage);
+    void showNewLogin();
+    void dropChat();
+    void setChatTop(double top);
+    void stopKeyboardPoll();
+    void onKeyboardTick();
+    rootChat *chat() const;
+
+    Platform &m_platform;
+    rootScreens &m_screens;
+    stageLayout m_layout;
+    DisplayList *m_stack;
+    QPointer<QQuickWindow> m_stage;
+    alert *m_alert = nullptr;
+    double m_chatTop = 0;
+    bool m_started = false;
+    bool m_flagFetched = false;
+    bool m_waitingReactivation = false;
+};

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Window
+import Zorvel.Shell
+
+// The stage. Its root item carries the canvas scale, so every screen, overlay and popup is laid
+// out in units of the 800 by 480 canvas and stretched to the application area.
+Window {
+    id: stage
+
+    required property RootScreen app
+
+    width: 800
+    height: 480
+    visible: true
+    title: "Zorvel"
+    color: Theme.stage
+
+    contentItem.transform: Scale {
+        xScale: stage.app.scaleX
+        yScale: stage.app.scaleY
+    }
+
+    Component.onCompleted: app.start(stage)
+
+    ScreenHost {
+        objectName: "loginHost"
+        screen: stage.app._login
+        design: stage.app.loginDesign
+        y: stage.app.screenY
+        z: stage.app.stack.items.indexOf(screen)
+    }
+
+    ScreenHost {
+        objectName: "chatHost"
+        screen: stage.app._sfondochat
+        design: stage.app.chatDesign
+        y: stage.app.chatY
+        z: stage.app.stack.items.indexOf(screen)
+    }
+
+    // The alert sits at the stage's corner, whatever the screens' offset.
+    ScreenHost {
+        objectName: "alertHost"
+        screen: stage.app._alert
+        design: Qt.resolvedUrl("Alert.qml")
+        y: 0
+        z: stage.app.stack.items.indexOf(screen)
+    }
+}

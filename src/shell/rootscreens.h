@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+
+class QObject;
+class appRoot;
+
+// What appRoot needs from the screen modules that sit above it: it makes their screens without
+// knowing their classes. The app installs the one that knows every module.
+class rootScreens
+{
+public:
+    virtual ~rootScreens() = default;
+
+    // A new login screen controller, owned by root.
+    virtual QObject *newLogin(appRoot &root) = 0;
+    // The QML design that shows a login screen; it receives the controller as `screen`.
+    virtual QUrl loginDesign() const = 0;
+    // The design of the chat screen, empty while there is none.
+    virtual QUrl chatDesign() const { return QUrl(); }
+
+    // Runs the connect step after an enter button has set the room.
+    virtual void startConnect(appRoot &root) { (void)root; }
+};

@@ -1,0 +1,49 @@
+#include "rowmodel.h"
+
+int RowModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant RowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const RowRecord &r = m_rows.at(index.row());
+    switch (role) {
+    case LabelRole:
+        return r.label;
+    case ImageRole:
+        return r.image;
+    case Label2Role:
+        return r.label2;
+    case Image1Role:
+        return r.image1;
+    case Label3Role:
+        return r.label3;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RowModel::roleNames() const
+{
+    return {{LabelRole, "label"},
+            {ImageRole, "image"},
+            {Label2Role, "label2"},
+            {Image1Role, "image1"},
+            {Label3Role, "label3"}};
+}
+
+void RowModel::setRows(QList<RowRecord> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    emit countChanged();
+}
+
+void RowModel::clear()
+{
+    setRows({});
+}
