@@ -34,14 +34,14 @@ QString reportedAddress(const QNetworkInterface &iface)
 QtNetworkInformation::QtNetworkInformation(Clock *clock, QObject *parent)
     : NetworkInformation(parent)
 {
-    m_last = interfaces();
+    m_last = signature();
     // The default Linux backend needs NetworkManager; glib covers the rest.
     if (QNetworkInformation::loadDefaultBackend()
         || QNetworkInformation::loadBackendByName(u"glib")) {
         QNetworkInformation *info = QNetworkInformation::instance();
         m_backend = info->backendName();
         const auto onChange = [this] {
-            m_last = interfaces();
+            m_last = signature();
             emit changed();
         };
         connect(info, &QNetworkInformation::reachabilityChanged, this, onChange);
@@ -64,9 +64,24 @@ QList<NetworkInterfaceInfo> QtNetworkInformation::interfaces() const
     return list;
 }
 
+QStringList QtNetworkInformation::signature()
+{
+    QStringList lines;
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : all) {
+        QString line = iface.name() + QLatin1Char(' ') + iface.hardwareAddress() + QLatin1Char(' ')
+                       + QString::number(int(iface.flags()));
+        const QList<QNetworkAddressEntry> entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries)
+            line += QLatin1Char(' ') + entry.ip().toString();
+        lines << line;
+    }
+    return lines;
+}
+
 void QtNetworkInformation::checkInterfaces()
 {
-    QList<NetworkInterfaceInfo> now = interfaces();
+    QStringList now = signature();
     if (now == m_last)
         return;
     m_last = std::move(now);

@@ -2,6 +2,8 @@
 
 #include "networkinformation.h"
 
+#include <QStringList>
+
 class Clock;
 class Timer;
 
@@ -20,11 +22,14 @@ public:
     // Name of the loaded backend, empty when polling.
     QString backendName() const { return m_backend; }
 
-    // Compares the interfaces with the last list seen and emits changed() when they differ.
+    // Compares the interfaces (names, addresses, up/down) with the last look and emits
+    // changed() when they differ.
     void checkInterfaces();
 
 private:
+    static QStringList signature();
+
     QString m_backend;
-    QList<NetworkInterfaceInfo> m_last;
+    QStringList m_last;
     Timer *m_poll = nullptr;
 };

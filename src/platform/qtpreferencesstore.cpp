@@ -3,6 +3,7 @@
 #include "platformlog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -12,12 +13,8 @@ QtPreferencesStore::QtPreferencesStore(const QString &name, const QString &direc
     const QString dir = directory.isEmpty() ? defaultDirectory() : directory;
     if (!QDir().mkpath(dir))
         qCWarning(lcPlatform) << "cannot create the preferences directory" << dir;
-    m_settings = std::make_unique<QSettings>(QDir(dir).filePath(name + QStringLiteral(".ini")),
-                                             QSettings::IniFormat);
-    // An unreadable or corrupt file leaves an empty store; that is all the app needs.
-    if (m_settings->status() != QSettings::NoError)
-        qCWarning(lcPlatform) << "preferences file" << fileName()
-                              << "could not be read, status" << m_settings->status();
+    m_fileName = QDir(dir).filePath(name + QStringLiteral(".ini"));
+    load();
 }
 
 QtPreferencesStore::~QtPreferencesStore() = default;
@@ -27,23 +24,47 @@ QString QtPreferencesStore::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString QtPreferencesStore::fileName() const { return m_settings->fileName(); }
+void QtPreferencesStore::load()
+{
+    QSettings settings(m_fileName, QSettings::IniFormat);
+    switch (settings.status()) {
+    case QSettings::NoError:
+        break;
+    case QSettings::AccessError:
+        qCWarning(lcPlatform) << "preferences file" << m_fileName << "cannot be read";
+        return;
+    case QSettings::FormatError: {
+        qCWarning(lcPlatform) << "preferences file" << m_fileName << "is corrupt; starting empty";
+        const QString aside = m_fileName + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        if (!QFile::rename(m_fileName, aside))
+            QFile::remove(m_fileName);
+        return;
+    }
+    }
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        m_values.insert(key, settings.value(key));
+}
 
-QVariant QtPreferencesStore::value(const QString &key) const { return m_settings->value(key); }
+QVariant QtPreferencesStore::value(const QString &key) const { return m_values.value(key); }
 
 void QtPreferencesStore::setValue(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(key, value);
+    m_values.insert(key, value);
 }
 
-bool QtPreferencesStore::contains(const QString &key) const { return m_settings->contains(key); }
+bool QtPreferencesStore::contains(const QString &key) const { return m_values.contains(key); }
 
 bool QtPreferencesStore::sync()
 {
-    m_settings->sync();
-    const QSettings::Status status = m_settings->status();
+    QSettings settings(m_fileName, QSettings::IniFormat);
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    const QSettings::Status status = settings.status();
     if (status != QSettings::NoError) {
-        qCWarning(lcPlatform) << "preferences write to" << fileName() << "failed, status"
+        qCWarning(lcPlatform) << "preferences write to" << m_fileName << "failed, status"
                               << status;
         return false;
     }

@@ -2,12 +2,13 @@
 
 #include "preferencesstore.h"
 
-#include <memory>
-
-class QSettings;
+#include <QVariantMap>
 
 // The store on the device: an INI file "<name>.ini" in a directory, by default the
-// application's data location. An unreadable or corrupt file reads as an empty store.
+// application's data location. The values live in memory; sync() writes them all through a
+// fresh QSettings, whose status then tells about that write alone (QSettings keeps the first
+// error it ever met). An unreadable file reads as an empty store; a corrupt one too, and it is
+// moved aside to "<name>.ini.corrupt" so that the next write starts a clean file.
 class QtPreferencesStore : public PreferencesStore
 {
 public:
@@ -16,7 +17,7 @@ public:
     ~QtPreferencesStore() override;
 
     static QString defaultDirectory();
-    QString fileName() const;
+    QString fileName() const { return m_fileName; }
 
     QVariant value(const QString &key) const override;
     void setValue(const QString &key, const QVariant &value) override;
@@ -24,5 +25,8 @@ public:
     bool sync() override;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    void load();
+
+    QString m_fileName;
+    QVariantMap m_values;
 };
