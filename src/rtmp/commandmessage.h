@@ -1,5 +1,6 @@
 #pragma once
 
+#include "amflimits.h"
 #include "amfvalue.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
@@ -30,7 +31,8 @@ public:
     AmfValue argument(int index) const;
 
     RtmpMessage encode() const;
-    static RtmpStatus decode(const RtmpMessage &message, CommandMessage &out);
+    static RtmpStatus decode(const RtmpMessage &message, CommandMessage &out,
+                             const AmfLimits &limits = AmfLimits());
 };
 
 } // namespace rtmp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "amflimits.h"
 #include "amfvalue.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
@@ -25,7 +26,8 @@ public:
     AmfValue metadata() const;
 
     RtmpMessage encode() const;
-    static RtmpStatus decode(const RtmpMessage &message, DataMessage &out);
+    static RtmpStatus decode(const RtmpMessage &message, DataMessage &out,
+                             const AmfLimits &limits = AmfLimits());
 };
 
 } // namespace rtmp

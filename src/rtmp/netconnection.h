@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amfvalue.h"
+#include "callbacktarget.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
 #include "rtmpurl.h"
@@ -15,7 +16,6 @@ class QTcpSocket;
 
 namespace rtmp {
 
-class CallbackTarget;
 class CommandMessage;
 class RtmpSession;
 
@@ -97,6 +97,7 @@ private:
     QPointer<CallbackTarget> m_client;
     QTcpSocket *m_socket = nullptr;
     RtmpSession *m_session = nullptr;
+    quint64 m_generation = 0; // invalidates queued reports of an earlier attempt
 };
 
 } // namespace rtmp

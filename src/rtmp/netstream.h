@@ -12,7 +12,7 @@ namespace rtmp {
 class CommandMessage;
 class DataMessage;
 class NetConnection;
-class RtmpMessage;
+struct RtmpMessage;
 class RtmpSession;
 
 // A stream on a connected NetConnection, in the manner of a player's NetStream. The stream is

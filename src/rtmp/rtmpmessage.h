@@ -1,5 +1,7 @@
 #pragma once
 
+#include "amflimits.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -55,6 +57,17 @@ struct RtmpLimits {
     quint32 maxMessageLength = 8u << 20;     // largest single message
     qint64 maxBufferedBytes = 16ll << 20;    // partial messages across all chunk streams
     int maxChunkStreams = 64;                // chunk streams with state at once
+    AmfLimits amf = defaultAmfLimits();      // for commands, data and shared objects
+
+    // Tighter than the AMF defaults: a message is at most a few megabytes, and what its
+    // references expand to should stay within a small multiple of that.
+    static AmfLimits defaultAmfLimits()
+    {
+        AmfLimits limits;
+        limits.maxTotalBytes = 64 << 20;
+        limits.maxTotalValues = 1 << 20;
+        return limits;
+    }
 };
 
 } // namespace rtmp

@@ -2,9 +2,13 @@
 
 #include "chunkreader.h"
 #include "chunkwriter.h"
+#include "commandmessage.h"
+#include "datamessage.h"
 #include "handshake.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
+#include "sharedobjectmessage.h"
+#include "usercontrol.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,11 +16,6 @@
 class QIODevice;
 
 namespace rtmp {
-
-class CommandMessage;
-class DataMessage;
-class SharedObjectMessage;
-class UserControl;
 
 // One RTMP connection over an already open byte device, for either role: QTcpSocket or
 // QSslSocket in production, a buffer device in tests. It runs the handshake, reads and writes
@@ -114,8 +113,10 @@ private:
     void processMessages();
     bool handleControl(const RtmpMessage &message);
     void dispatch(const RtmpMessage &message);
+    void dispatchAggregate(const RtmpMessage &message);
+    void maybeAcknowledge();
+    bool alive(const QPointer<RtmpSession> &self) const;
     void writeBytes(const QByteArray &bytes);
-    void countIncoming(qint64 bytes);
     void finish(const RtmpStatus &status, bool flush);
 
     Role m_role;
@@ -124,7 +125,7 @@ private:
     Handshake::Mode m_handshakeMode = Handshake::Mode::Digest;
     Handshake::RandomFill m_random;
     QPointer<QIODevice> m_device;
-    Handshake m_handshake;
+    Handshake m_handshake{Handshake::Role::Client};
     QByteArray m_handshakeInput;
     ChunkReader m_reader;
     ChunkWriter m_writer;
@@ -140,3 +141,5 @@ private:
 } // namespace rtmp
 
 Q_DECLARE_METATYPE(rtmp::RtmpStatus)
+Q_DECLARE_METATYPE(rtmp::RtmpMessage)
+Q_DECLARE_METATYPE(rtmp::UserControl)

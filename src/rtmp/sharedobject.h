@@ -2,6 +2,7 @@
 
 #include "amfvalue.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -51,9 +52,10 @@ public:
     bool isConnected() const { return m_used; }
 
     // Slots in the order they first arrived.
-    const QList<SharedObjectSlot> &data() const { return m_slots; }
+    QList<SharedObjectSlot> data() const;
     AmfValue value(const QString &slot) const;
-    bool contains(const QString &slot) const { return indexOf(slot) >= 0; }
+    bool contains(const QString &slot) const { return m_index.contains(slot); }
+    qsizetype size() const { return m_index.size(); }
 
 signals:
     void sync(const QList<rtmp::SharedObjectChange> &changes, bool firstSync);
@@ -61,7 +63,10 @@ signals:
 
 private:
     void onMessage(const SharedObjectMessage &message);
-    int indexOf(const QString &slot) const;
+    // Returns the old value (undefined for a new slot).
+    AmfValue setSlot(const QString &slot, const AmfValue &value);
+    AmfValue removeSlot(const QString &slot);
+    void clearSlots();
 
     QString m_name;
     bool m_persistent;
@@ -70,7 +75,11 @@ private:
     bool m_used = false;
     bool m_synced = false;
     quint32 m_version = 0;
+    // Slots in arrival order; removed ones leave a gap until the list is compacted, so a
+    // large table updates in constant time per event.
     QList<SharedObjectSlot> m_slots;
+    QList<bool> m_removed;
+    QHash<QString, qsizetype> m_index;
 };
 
 } // namespace rtmp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "amflimits.h"
 #include "amfvalue.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
@@ -50,7 +51,8 @@ public:
     quint32 timestamp = 0;
 
     RtmpMessage encode() const;
-    static RtmpStatus decode(const RtmpMessage &message, SharedObjectMessage &out);
+    static RtmpStatus decode(const RtmpMessage &message, SharedObjectMessage &out,
+                             const AmfLimits &limits = AmfLimits());
 };
 
 } // namespace rtmp
