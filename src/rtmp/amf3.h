@@ -86,6 +86,7 @@ public:
 
     qsizetype size() const;
     QByteArray data() const;
+    // The bytes written so far; the encoder starts over empty, with empty reference tables.
     QByteArray take();
 
     static QByteArray encode(const AmfValue &value);

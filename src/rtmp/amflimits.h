@@ -9,12 +9,12 @@ namespace rtmp {
 // count a referenced value again at every use: that keeps anything walking the result (an
 // encoder, the JSON form, a debug print) bounded too.
 struct AmfLimits {
-    int maxDepth = 64;                            // nesting of containers
+    int maxDepth = 64;                           // nesting of containers (at most 1000)
     qsizetype maxStringBytes = 16 * 1024 * 1024; // one string, XML text or byte array
     qsizetype maxElements = 1024 * 1024;         // items or properties of one container
     qsizetype maxTotalValues = 4 * 1024 * 1024;  // values in one decoder's results
     qsizetype maxTotalBytes = 256 * 1024 * 1024; // text and byte-array bytes in its results
-    qsizetype maxReferences = 64 * 1024;         // entries of a reference table, and uses of them
+    qsizetype maxReferences = 64 * 1024;         // entries of one reference table
 };
 
 } // namespace rtmp

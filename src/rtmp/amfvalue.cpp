@@ -177,7 +177,12 @@ AmfValue AmfValue::xmlDocument(AmfText xml)
 
 AmfValue AmfValue::byteArray(const QByteArray &bytes)
 {
-    AmfValue v(AmfText::fromUtf8(bytes));
+    return byteArray(AmfText::fromUtf8(bytes));
+}
+
+AmfValue AmfValue::byteArray(AmfText bytes)
+{
+    AmfValue v(std::move(bytes));
     v.m_type = Type::ByteArray;
     return v;
 }

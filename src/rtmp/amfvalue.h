@@ -102,6 +102,7 @@ public:
     static AmfValue date(const QDateTime &dateTime);
     static AmfValue xmlDocument(AmfText xml);
     static AmfValue byteArray(const QByteArray &bytes);
+    static AmfValue byteArray(AmfText bytes);
 
     Type type() const { return m_type; }
     bool isUndefined() const { return m_type == Type::Undefined; }

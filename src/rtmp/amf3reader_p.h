@@ -1,0 +1,51 @@
+#pragma once
+
+#include "amfbytereader_p.h"
+#include "amfvalue.h"
+
+#include <QList>
+
+namespace rtmp {
+
+// The AMF3 value reader and its three reference tables, on a cursor it shares with whoever
+// created it (the AMF3 decoder, or an AMF0 decoder after a 0x11 marker). Internal.
+class Amf3Reader {
+public:
+    explicit Amf3Reader(AmfByteReader &in) : m_in(in) {}
+
+    bool readValue(AmfValue &out);
+
+private:
+    struct Traits {
+        AmfText className;
+        QList<AmfText> members;
+        bool dynamic = false;
+        bool externalizable = false;
+    };
+    struct Entry {
+        AmfValue value;
+        AmfByteReader::Weight weight;
+        bool done = false;
+    };
+
+    bool u29(quint32 &v);
+    bool readString(AmfText &out);
+    // Reads a U29 header; for a reference it fills `out` and sets `isReference`.
+    bool readHeader(quint32 &header, AmfValue &out, bool &isReference);
+    bool reference(quint32 index, AmfValue &out);
+    qsizetype reserve();
+    bool finish(qsizetype slot, const AmfByteReader::Weight &start, const AmfValue &value);
+    bool readTraits(quint32 header, Traits &traits);
+    bool readComplex(quint8 marker, AmfValue &out);
+    bool readArray(quint32 header, AmfValue &out);
+    bool readObject(quint32 header, AmfValue &out);
+    bool readVector(quint8 marker, quint32 header, AmfValue &out);
+    bool readDictionary(quint32 header, AmfValue &out);
+
+    AmfByteReader &m_in;
+    QList<AmfText> m_strings;
+    QList<Entry> m_objects;
+    QList<Traits> m_traits;
+};
+
+} // namespace rtmp

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "amflimits.h"
+#include "amfvalue.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+
+namespace rtmp {
+
+// The cursor and the accounting shared by the AMF0 and AMF3 readers: bounds-checked reads, the
+// first error (later ones would only describe its consequences), and the limits. Internal.
+class AmfByteReader {
+public:
+    AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype length,
+                  const AmfLimits &limits);
+    AmfByteReader(QByteArrayView data, const AmfLimits &limits);
+
+    bool failed() const { return m_failed; }
+    const QString &error() const { return m_error; }
+    // Records the first error, with the offset where it was noticed; always returns false.
+    bool fail(const QString &reason);
+    bool truncated() { return fail(QStringLiteral("input ends early")); }
+
+    qsizetype position() const { return m_pos - m_begin; }
+    qsizetype remaining() const { return m_end - m_pos; }
+    bool atEnd() const { return m_pos == m_end; }
+    const AmfLimits &limits() const { return m_limits; }
+
+    // On failure the reads still set their output (to 0), which keeps callers simple.
+    bool u8(quint8 &v)
+    {
+        v = 0;
+        if (m_pos == m_end)
+            return truncated();
+        v = quint8(*m_pos++);
+        return true;
+    }
+    bool peek(quint8 &v)
+    {
+        v = 0;
+        if (m_pos == m_end)
+            return truncated();
+        v = quint8(*m_pos);
+        return true;
+    }
+    bool u16(quint16 &v) { return fixed(v); }
+    bool u32(quint32 &v) { return fixed(v); }
+    bool f64(double &v)
+    {
+        quint64 bits = 0;
+        const bool ok = fixed(bits);
+        v = std::bit_cast<double>(bits);
+        return ok;
+    }
+    // n bytes of text (or of a byte array) as an AmfText that shares the input when it can.
+    bool text(qsizetype n, AmfText &out);
+
+    // One more value in the result.
+    bool countValue()
+    {
+        if (++m_totalValues > m_limits.maxTotalValues)
+            return fail(QStringLiteral("more than %1 values").arg(m_limits.maxTotalValues));
+        return true;
+    }
+    bool enter()
+    {
+        if (++m_depth > m_maxDepth)
+            return fail(QStringLiteral("nesting deeper than %1").arg(m_maxDepth));
+        return true;
+    }
+    void leave() { --m_depth; }
+    // A container announces `count` elements of at least `minBytes` bytes each: refuse counts
+    // the limits or the input cannot hold before reading any of them.
+    bool checkCount(quint64 count, qsizetype minBytes);
+    // A reference table grows to `size` entries. (Uses of references need no count of their
+    // own: each costs input bytes and its weight in the totals.)
+    bool checkTable(qsizetype size);
+
+    // What the result holds so far; a reference to a finished value costs its weight again.
+    struct Weight {
+        qsizetype values = 0;
+        qsizetype bytes = 0;
+    };
+    Weight total() const { return {m_totalValues, m_totalBytes}; }
+    bool reuse(const Weight &weight);
+
+private:
+    template <typename T> bool fixed(T &v)
+    {
+        v = 0;
+        if (m_end - m_pos < qsizetype(sizeof(T)))
+            return truncated();
+        T raw = 0;
+        std::memcpy(&raw, m_pos, sizeof(T));
+        v = qFromBigEndian(raw);
+        m_pos += sizeof(T);
+        return true;
+    }
+
+    QByteArray m_owner; // set when texts may share the input
+    const char *m_begin = nullptr;
+    const char *m_pos = nullptr;
+    const char *m_end = nullptr;
+    AmfLimits m_limits;
+    int m_maxDepth = 0;
+    int m_depth = 0;
+    qsizetype m_totalValues = 0;
+    qsizetype m_totalBytes = 0;
+    bool m_failed = false;
+    QString m_error;
+};
+
+} // namespace rtmp
