@@ -3,8 +3,7 @@
 #include <QString>
 
 // The alert dialog as the alert holder sees it; the shell provides the screen.
-class alertDialog
-{
+class alertDialog {
 public:
     virtual ~alertDialog() = default;
     virtual void init(const QString &_msg, const QString &tit, bool button) = 0;
@@ -14,8 +13,7 @@ public:
 
 // Where alert dialogs live (the application root): makes one, placed at the stage's top-left
 // corner and sized to the application area, and takes it away again.
-class alertHost
-{
+class alertHost {
 public:
     virtual ~alertHost() = default;
     virtual alertDialog *createAlert() = 0;

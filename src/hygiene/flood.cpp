@@ -2,10 +2,11 @@
 
 #include "clock.h"
 
-flood::flood(Clock *clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+flood::flood(Clock *clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock) {}
 
-bool flood::floodTime(int lughezza)
-{
+bool flood::floodTime(int lughezza) {
     tempo1 = tempo2;
     tempo2 = m_clock->nowMs();
     if (!tempo1)

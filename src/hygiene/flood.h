@@ -7,8 +7,7 @@
 class Clock;
 
 // Interval check between public messages, weighted by their length.
-class flood : public QObject
-{
+class flood : public QObject {
     Q_OBJECT
 public:
     explicit flood(Clock *clock, QObject *parent = nullptr);

@@ -15,8 +15,7 @@ constexpr int kSimilarAbove = 90;
 
 } // namespace
 
-bool utility::floodtempo()
-{
+bool utility::floodtempo() {
     tempo1 = tempo2;
     tempo2 = m_clock->nowMs();
     if (!tempo1)
@@ -33,8 +32,7 @@ bool utility::floodtempo()
     return true;
 }
 
-bool utility::floodparole(const QString &text)
-{
+bool utility::floodparole(const QString &text) {
     static const QRegularExpression spaces(QStringLiteral(" {2,}"));
     QString reduced = text;
     reduced.replace(spaces, QStringLiteral(" "));
@@ -54,8 +52,7 @@ bool utility::floodparole(const QString &text)
     return similar <= 1;
 }
 
-int utility::editDistance(const QString &a, const QString &b)
-{
+int utility::editDistance(const QString &a, const QString &b) {
     // Two rows of the classic table, the shorter text along the row.
     const QString &shorter = a.size() <= b.size() ? a : b;
     const QString &longer = a.size() <= b.size() ? b : a;
@@ -75,8 +72,7 @@ int utility::editDistance(const QString &a, const QString &b)
     return row.back();
 }
 
-int utility::similarity(const QString &a, const QString &b)
-{
+int utility::similarity(const QString &a, const QString &b) {
     const qsizetype longest = std::max(a.size(), b.size());
     if (longest == 0)
         return 0;

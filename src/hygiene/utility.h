@@ -13,8 +13,7 @@ class alertHost;
 
 // Text filters, the burst and repetition flood checks, and the alert holder. The filters are
 // pure; the flood checks keep state per instance.
-class utility : public QObject
-{
+class utility : public QObject {
     Q_OBJECT
 public:
     explicit utility(Clock *clock, QObject *parent = nullptr);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-Timer::Timer(QObject *parent) : QObject(parent) {}
+Timer::Timer(QObject *parent)
+    : QObject(parent) {}
 
-void Timer::start(int intervalMs, int repeatCount)
-{
+void Timer::start(int intervalMs, int repeatCount) {
     disarm();
     m_interval = std::max(0, intervalMs);
     m_repeatCount = std::max(0, repeatCount);
@@ -17,8 +17,7 @@ void Timer::start(int intervalMs, int repeatCount)
     arm(m_interval);
 }
 
-void Timer::stop()
-{
+void Timer::stop() {
     if (!m_active)
         return;
     m_active = false;
@@ -26,8 +25,7 @@ void Timer::stop()
     disarm();
 }
 
-void Timer::fire()
-{
+void Timer::fire() {
     if (!m_active)
         return;
     ++m_ticks;
@@ -44,10 +42,10 @@ void Timer::fire()
         emit finished();
 }
 
-Clock::Clock(QObject *parent) : QObject(parent) {}
+Clock::Clock(QObject *parent)
+    : QObject(parent) {}
 
-void Clock::singleShot(int intervalMs, QObject *context, std::function<void()> fn)
-{
+void Clock::singleShot(int intervalMs, QObject *context, std::function<void()> fn) {
     Timer *timer = createTimer(context);
     connect(timer, &Timer::timeout, context ? context : timer, [timer, fn = std::move(fn)] {
         timer->deleteLater();

@@ -7,8 +7,7 @@
 
 // A timer with an interval and a repeat count, made by a Clock. It counts its own ticks so that
 // the system and the manual clock behave the same way.
-class Timer : public QObject
-{
+class Timer : public QObject {
     Q_OBJECT
 public:
     explicit Timer(QObject *parent = nullptr);
@@ -45,8 +44,7 @@ private:
 };
 
 // The source of time for all app logic: current time in milliseconds and timers.
-class Clock : public QObject
-{
+class Clock : public QObject {
     Q_OBJECT
 public:
     explicit Clock(QObject *parent = nullptr);

@@ -1,3 +1,4 @@
 #include "desktopdeviceservices.h"
 
-DesktopDeviceServices::DesktopDeviceServices(QObject *parent) : DeviceServices(parent) {}
+DesktopDeviceServices::DesktopDeviceServices(QObject *parent)
+    : DeviceServices(parent) {}

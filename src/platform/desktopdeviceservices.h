@@ -4,8 +4,7 @@
 
 // Desktop stand-in: the extension is not supported here; init and the display mode succeed as
 // no-ops, there is no device identifier and no soft keyboard (height 0).
-class DesktopDeviceServices : public DeviceServices
-{
+class DesktopDeviceServices : public DeviceServices {
     Q_OBJECT
 public:
     explicit DesktopDeviceServices(QObject *parent = nullptr);

@@ -7,24 +7,21 @@
 
 DesktopPermissions::DesktopPermissions(bool syntheticCamera, QObject *parent)
     : Permissions(parent)
-    , m_syntheticCamera(syntheticCamera)
-{
-}
+    , m_syntheticCamera(syntheticCamera) {}
 
-bool DesktopPermissions::hasCamera() const
-{
+bool DesktopPermissions::hasCamera() const {
     return m_syntheticCamera || !QMediaDevices::videoInputs().isEmpty();
 }
 
-bool DesktopPermissions::hasMicrophone() const { return !QMediaDevices::audioInputs().isEmpty(); }
+bool DesktopPermissions::hasMicrophone() const {
+    return !QMediaDevices::audioInputs().isEmpty();
+}
 
-Permissions::Status DesktopPermissions::status(Kind kind) const
-{
+Permissions::Status DesktopPermissions::status(Kind kind) const {
     return has(kind) ? Status::Granted : Status::Denied;
 }
 
-bool DesktopPermissions::request(Kind kind)
-{
+bool DesktopPermissions::request(Kind kind) {
     const bool granted = has(kind);
     QTimer::singleShot(0, this, [this, kind, granted] { emit requestFinished(kind, granted); });
     return true;

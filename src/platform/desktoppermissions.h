@@ -4,8 +4,7 @@
 
 // Desktop: no permission system; access is granted when the device exists. Cameras and
 // microphones are looked up with QMediaDevices; a synthetic camera counts as a camera.
-class DesktopPermissions : public Permissions
-{
+class DesktopPermissions : public Permissions {
     Q_OBJECT
 public:
     explicit DesktopPermissions(bool syntheticCamera = false, QObject *parent = nullptr);

@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-DeviceServices::DeviceServices(QObject *parent) : QObject(parent) { setBackKeyWatched(true); }
+DeviceServices::DeviceServices(QObject *parent)
+    : QObject(parent) {
+    setBackKeyWatched(true);
+}
 
-DeviceServices::~DeviceServices() { setBackKeyWatched(false); }
+DeviceServices::~DeviceServices() {
+    setBackKeyWatched(false);
+}
 
-void DeviceServices::setBackKeyWatched(bool on)
-{
+void DeviceServices::setBackKeyWatched(bool on) {
     if (on == m_backKeyWatched || !QCoreApplication::instance())
         return;
     m_backKeyWatched = on;
@@ -18,14 +22,13 @@ void DeviceServices::setBackKeyWatched(bool on)
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool DeviceServices::eventFilter(QObject *watched, QEvent *event)
-{
+bool DeviceServices::eventFilter(QObject *watched, QEvent *event) {
     // Only window-level deliveries count, so one press is reported once even though the event
     // also travels through the focus item and its parents.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back) {
-        if (event->type() == QEvent::KeyPress && watched->isWindowType()
-            && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back) {
+        if (event->type() == QEvent::KeyPress && watched->isWindowType() &&
+            !static_cast<QKeyEvent *>(event)->isAutoRepeat())
             emit backPressed();
         return true;
     }

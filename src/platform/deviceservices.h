@@ -11,8 +11,7 @@
 //
 // The back key (Qt::Key_Back) is watched application-wide from construction on: each press is
 // consumed (it never reaches Qt's default handling) and reported as backPressed().
-class DeviceServices : public QObject
-{
+class DeviceServices : public QObject {
     Q_OBJECT
 public:
     explicit DeviceServices(QObject *parent = nullptr);

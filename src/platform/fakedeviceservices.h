@@ -6,8 +6,7 @@
 
 // Test double: every answer is set by the test; keyboard heights come from a queue (one per
 // reading, the last one repeating), and each step can be made to fail.
-class FakeDeviceServices : public DeviceServices
-{
+class FakeDeviceServices : public DeviceServices {
     Q_OBJECT
 public:
     explicit FakeDeviceServices(QObject *parent = nullptr);

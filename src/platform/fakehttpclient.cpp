@@ -2,27 +2,24 @@
 
 #include <QTimer>
 
-FakeHttpClient::FakeHttpClient(QObject *parent) : HttpClient(parent) {}
+FakeHttpClient::FakeHttpClient(QObject *parent)
+    : HttpClient(parent) {}
 
-HttpReply *FakeHttpClient::get(const QUrl &url, qint64 maxBytes)
-{
+HttpReply *FakeHttpClient::get(const QUrl &url, qint64 maxBytes) {
     return record({QStringLiteral("GET"), url, {}, {}, maxBytes, {}});
 }
 
-HttpReply *FakeHttpClient::post(const QUrl &url, const QByteArray &body,
-                                const QString &contentType, qint64 maxBytes)
-{
+HttpReply *FakeHttpClient::post(const QUrl &url, const QByteArray &body, const QString &contentType,
+                                qint64 maxBytes) {
     return record({QStringLiteral("POST"), url, body, contentType, maxBytes, {}});
 }
 
-bool FakeHttpClient::addCaCertificateFile(const QString &path)
-{
+bool FakeHttpClient::addCaCertificateFile(const QString &path) {
     m_caFiles << path;
     return true;
 }
 
-HttpReply *FakeHttpClient::record(Request request)
-{
+HttpReply *FakeHttpClient::record(Request request) {
     auto *reply = new HttpReply(this);
     request.reply = reply;
     m_requests.append(request);
@@ -40,8 +37,7 @@ HttpReply *FakeHttpClient::record(Request request)
     return reply;
 }
 
-void FakeHttpClient::respond(int i, const QByteArray &body, int statusCode)
-{
+void FakeHttpClient::respond(int i, const QByteArray &body, int statusCode) {
     if (i < 0 || i >= m_requests.size() || !m_requests[i].reply)
         return;
     HttpReply *reply = m_requests[i].reply;
@@ -53,21 +49,20 @@ void FakeHttpClient::respond(int i, const QByteArray &body, int statusCode)
         reply->succeed(statusCode, body);
 }
 
-void FakeHttpClient::failRequest(int i, const QString &error, int statusCode)
-{
+void FakeHttpClient::failRequest(int i, const QString &error, int statusCode) {
     if (i < 0 || i >= m_requests.size() || !m_requests[i].reply)
         return;
     m_requests[i].reply->fail(statusCode, error);
 }
 
-void FakeHttpClient::setAutoResponse(const QString &path, const QByteArray &body, int statusCode)
-{
+void FakeHttpClient::setAutoResponse(const QString &path, const QByteArray &body, int statusCode) {
     m_auto.insert(path, {false, statusCode, body, {}});
 }
 
-void FakeHttpClient::setAutoFailure(const QString &path, const QString &error)
-{
+void FakeHttpClient::setAutoFailure(const QString &path, const QString &error) {
     m_auto.insert(path, {true, 0, {}, error});
 }
 
-void FakeHttpClient::clearAutoAnswers() { m_auto.clear(); }
+void FakeHttpClient::clearAutoAnswers() {
+    m_auto.clear();
+}

@@ -9,8 +9,7 @@
 // Test double: records every request and answers when the test says so, either one request at
 // a time (respond/failRequest) or automatically by URL path (setAutoResponse/setAutoFailure).
 // Automatic answers are delivered on the next event-loop turn, never inside get()/post().
-class FakeHttpClient : public HttpClient
-{
+class FakeHttpClient : public HttpClient {
     Q_OBJECT
 public:
     struct Request {
@@ -39,7 +38,8 @@ public:
                      int statusCode = 0);
 
     void setAutoResponse(const QString &path, const QByteArray &body, int statusCode = 200);
-    void setAutoFailure(const QString &path, const QString &error = QStringLiteral("network error"));
+    void setAutoFailure(const QString &path,
+                        const QString &error = QStringLiteral("network error"));
     void clearAutoAnswers();
 
 private:

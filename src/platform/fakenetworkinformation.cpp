@@ -1,3 +1,4 @@
 #include "fakenetworkinformation.h"
 
-FakeNetworkInformation::FakeNetworkInformation(QObject *parent) : NetworkInformation(parent) {}
+FakeNetworkInformation::FakeNetworkInformation(QObject *parent)
+    : NetworkInformation(parent) {}

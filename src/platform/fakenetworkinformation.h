@@ -3,8 +3,7 @@
 #include "networkinformation.h"
 
 // Test double: the test sets the interfaces and emits changes.
-class FakeNetworkInformation : public NetworkInformation
-{
+class FakeNetworkInformation : public NetworkInformation {
     Q_OBJECT
 public:
     explicit FakeNetworkInformation(QObject *parent = nullptr);

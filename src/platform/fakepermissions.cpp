@@ -2,15 +2,14 @@
 
 #include <QTimer>
 
-FakePermissions::FakePermissions(QObject *parent) : Permissions(parent) {}
+FakePermissions::FakePermissions(QObject *parent)
+    : Permissions(parent) {}
 
-Permissions::Status FakePermissions::status(Kind kind) const
-{
+Permissions::Status FakePermissions::status(Kind kind) const {
     return m_status.value(kind, Status::Undetermined);
 }
 
-bool FakePermissions::request(Kind kind)
-{
+bool FakePermissions::request(Kind kind) {
     m_requested << kind;
     if (m_failRequests)
         return false;
@@ -23,14 +22,12 @@ bool FakePermissions::request(Kind kind)
     return true;
 }
 
-void FakePermissions::answer(Kind kind, bool granted)
-{
+void FakePermissions::answer(Kind kind, bool granted) {
     if (m_held.removeOne(kind))
         deliver(kind, granted);
 }
 
-void FakePermissions::deliver(Kind kind, bool granted)
-{
+void FakePermissions::deliver(Kind kind, bool granted) {
     if (granted)
         m_status[kind] = Status::Granted;
     else

@@ -7,8 +7,7 @@
 
 // Test double: capabilities and statuses set by the test. A request is answered on the next
 // event-loop turn with the configured answer, or held until answer() when set to manual.
-class FakePermissions : public Permissions
-{
+class FakePermissions : public Permissions {
     Q_OBJECT
 public:
     explicit FakePermissions(QObject *parent = nullptr);

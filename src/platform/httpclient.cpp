@@ -1,11 +1,13 @@
 #include "httpclient.h"
 
-HttpReply::HttpReply(QObject *parent) : QObject(parent) {}
+HttpReply::HttpReply(QObject *parent)
+    : QObject(parent) {}
 
-void HttpReply::abort() { fail(0, QStringLiteral("aborted")); }
+void HttpReply::abort() {
+    fail(0, QStringLiteral("aborted"));
+}
 
-void HttpReply::succeed(int statusCode, const QByteArray &body)
-{
+void HttpReply::succeed(int statusCode, const QByteArray &body) {
     if (m_done)
         return;
     m_done = true;
@@ -15,8 +17,7 @@ void HttpReply::succeed(int statusCode, const QByteArray &body)
     deleteLater();
 }
 
-void HttpReply::fail(int statusCode, const QString &error)
-{
+void HttpReply::fail(int statusCode, const QString &error) {
     if (m_done)
         return;
     m_done = true;
@@ -26,4 +27,5 @@ void HttpReply::fail(int statusCode, const QString &error)
     deleteLater();
 }
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent) {}
+HttpClient::HttpClient(QObject *parent)
+    : QObject(parent) {}

@@ -7,8 +7,7 @@
 
 // One request in flight. Emits exactly one of finished() or failed(), then deletes itself
 // (deleteLater), so connect with a context object and do not keep the pointer past the signal.
-class HttpReply : public QObject
-{
+class HttpReply : public QObject {
     Q_OBJECT
 public:
     explicit HttpReply(QObject *parent = nullptr);
@@ -41,8 +40,7 @@ private:
 
 // HTTPS client for small bodies. TLS peer verification is always on; an extra CA certificate
 // can be added to the trusted set.
-class HttpClient : public QObject
-{
+class HttpClient : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxTextBytes = 64 * 1024;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-class ManualTimer : public Timer
-{
+class ManualTimer : public Timer {
 public:
-    ManualTimer(ManualClock *clock, QObject *parent) : Timer(parent), m_clock(clock) {}
-    ~ManualTimer() override
-    {
+    ManualTimer(ManualClock *clock, QObject *parent)
+        : Timer(parent)
+        , m_clock(clock) {}
+    ~ManualTimer() override {
         if (m_clock)
             m_clock->disarm(this);
     }
@@ -15,13 +15,11 @@ public:
     void tick() { fire(); }
 
 protected:
-    void arm(int intervalMs) override
-    {
+    void arm(int intervalMs) override {
         if (m_clock)
             m_clock->arm(this, intervalMs);
     }
-    void disarm() override
-    {
+    void disarm() override {
         if (m_clock)
             m_clock->disarm(this);
     }
@@ -30,39 +28,38 @@ private:
     QPointer<ManualClock> m_clock;
 };
 
-ManualClock::ManualClock(QObject *parent) : Clock(parent) {}
+ManualClock::ManualClock(QObject *parent)
+    : Clock(parent) {}
 
 ManualClock::~ManualClock() = default;
 
-Timer *ManualClock::createTimer(QObject *parent) { return new ManualTimer(this, parent); }
+Timer *ManualClock::createTimer(QObject *parent) {
+    return new ManualTimer(this, parent);
+}
 
-void ManualClock::arm(ManualTimer *timer, int intervalMs)
-{
+void ManualClock::arm(ManualTimer *timer, int intervalMs) {
     disarm(timer);
     m_entries.append({timer, m_now + intervalMs, m_nextOrder++});
 }
 
-void ManualClock::disarm(ManualTimer *timer)
-{
+void ManualClock::disarm(ManualTimer *timer) {
     m_entries.removeIf([timer](const Entry &e) { return e.timer == timer || !e.timer; });
 }
 
-int ManualClock::activeTimerCount() const
-{
+int ManualClock::activeTimerCount() const {
     return int(std::count_if(m_entries.begin(), m_entries.end(),
                              [](const Entry &e) { return !e.timer.isNull(); }));
 }
 
-void ManualClock::advance(qint64 ms)
-{
+void ManualClock::advance(qint64 ms) {
     const qint64 target = m_now + std::max<qint64>(0, ms);
     for (;;) {
         auto next = m_entries.end();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (!it->timer || it->due > target)
                 continue;
-            if (next == m_entries.end() || it->due < next->due
-                || (it->due == next->due && it->order < next->order))
+            if (next == m_entries.end() || it->due < next->due ||
+                (it->due == next->due && it->order < next->order))
                 next = it;
         }
         if (next == m_entries.end())

@@ -10,8 +10,7 @@ class ManualTimer;
 // Test clock: time moves only through advance(), which fires every due timer in time order
 // (timers due at the same moment in the order they were armed), including timers that a firing
 // handler starts, as long as they fall inside the advanced span.
-class ManualClock : public Clock
-{
+class ManualClock : public Clock {
     Q_OBJECT
 public:
     explicit ManualClock(QObject *parent = nullptr);

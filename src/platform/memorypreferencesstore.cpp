@@ -3,21 +3,21 @@
 MemoryPreferencesStore::MemoryPreferencesStore(const QString &name, QVariantMap *device)
     : PreferencesStore(name)
     , m_device(device ? device : &m_ownDevice)
-    , m_memory(*m_device)
-{
+    , m_memory(*m_device) {}
+
+QVariant MemoryPreferencesStore::value(const QString &key) const {
+    return m_memory.value(key);
 }
 
-QVariant MemoryPreferencesStore::value(const QString &key) const { return m_memory.value(key); }
-
-void MemoryPreferencesStore::setValue(const QString &key, const QVariant &value)
-{
+void MemoryPreferencesStore::setValue(const QString &key, const QVariant &value) {
     m_memory.insert(key, value);
 }
 
-bool MemoryPreferencesStore::contains(const QString &key) const { return m_memory.contains(key); }
+bool MemoryPreferencesStore::contains(const QString &key) const {
+    return m_memory.contains(key);
+}
 
-bool MemoryPreferencesStore::sync()
-{
+bool MemoryPreferencesStore::sync() {
     ++m_syncCount;
     if (m_failWrites)
         return false;

@@ -6,8 +6,7 @@
 
 // Test double: the "device" is a map (owned by the caller so that it outlives a store, which
 // lets a test reopen it as after a restart). Writes can be told to fail.
-class MemoryPreferencesStore : public PreferencesStore
-{
+class MemoryPreferencesStore : public PreferencesStore {
 public:
     // device may be null: then the store keeps its own device map.
     explicit MemoryPreferencesStore(const QString &name, QVariantMap *device = nullptr);

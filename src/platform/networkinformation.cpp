@@ -1,3 +1,4 @@
 #include "networkinformation.h"
 
-NetworkInformation::NetworkInformation(QObject *parent) : QObject(parent) {}
+NetworkInformation::NetworkInformation(QObject *parent)
+    : QObject(parent) {}

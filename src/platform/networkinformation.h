@@ -12,8 +12,7 @@ struct NetworkInterfaceInfo {
 };
 
 // The device's network interfaces and a notification when they change.
-class NetworkInformation : public QObject
-{
+class NetworkInformation : public QObject {
     Q_OBJECT
 public:
     explicit NetworkInformation(QObject *parent = nullptr);

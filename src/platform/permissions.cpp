@@ -1,9 +1,9 @@
 #include "permissions.h"
 
-Permissions::Permissions(QObject *parent) : QObject(parent) {}
+Permissions::Permissions(QObject *parent)
+    : QObject(parent) {}
 
-bool Permissions::has(Kind kind) const
-{
+bool Permissions::has(Kind kind) const {
     switch (kind) {
     case Kind::Camera:
         return hasCamera();

@@ -3,8 +3,7 @@
 #include <QObject>
 
 // Device permissions for the camera, the microphone and gallery browsing.
-class Permissions : public QObject
-{
+class Permissions : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Camera, Microphone, Gallery };

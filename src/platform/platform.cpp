@@ -16,31 +16,29 @@
 
 Platform::Platform() = default;
 
-Platform::~Platform()
-{
+Platform::~Platform() {
     m_stores.clear();
     while (!m_owned.empty())
         m_owned.pop_back();
 }
 
-PreferencesStore *Platform::openPreferences(const QString &name)
-{
+PreferencesStore *Platform::openPreferences(const QString &name) {
     auto found = m_stores.find(name);
     if (found == m_stores.end())
         found = m_stores.emplace(name, createPreferences(name)).first;
     return found->second.get();
 }
 
-void Platform::closeAllPreferences() { m_stores.clear(); }
+void Platform::closeAllPreferences() {
+    m_stores.clear();
+}
 
 namespace {
 
-class QtPlatform : public Platform
-{
+class QtPlatform : public Platform {
 public:
     QtPlatform(const Settings &s, const QString &preferencesDirectory)
-        : m_preferencesDirectory(preferencesDirectory)
-    {
+        : m_preferencesDirectory(preferencesDirectory) {
         settings = s;
         clock = adopt(new SystemClock);
         auto *client = adopt(new QtHttpClient(clock));
@@ -59,8 +57,7 @@ public:
     }
 
 protected:
-    std::unique_ptr<PreferencesStore> createPreferences(const QString &name) override
-    {
+    std::unique_ptr<PreferencesStore> createPreferences(const QString &name) override {
         return std::make_unique<QtPreferencesStore>(name, m_preferencesDirectory);
     }
 
@@ -71,7 +68,6 @@ private:
 } // namespace
 
 std::unique_ptr<Platform> makePlatform(const Settings &settings,
-                                       const QString &preferencesDirectory)
-{
+                                       const QString &preferencesDirectory) {
     return std::make_unique<QtPlatform>(settings, preferencesDirectory);
 }

@@ -16,8 +16,7 @@ class Permissions;
 class PreferencesStore;
 
 // Everything the app needs from the device, in one argument. The platform owns every seam.
-class Platform
-{
+class Platform {
 public:
     Platform();
     virtual ~Platform();
@@ -39,8 +38,7 @@ protected:
     void closeAllPreferences();
     virtual std::unique_ptr<PreferencesStore> createPreferences(const QString &name) = 0;
     // Takes ownership of a seam object (deleted in reverse order of adoption).
-    template<typename T> T *adopt(T *object)
-    {
+    template <typename T> T *adopt(T *object) {
         m_owned.emplace_back(object);
         return object;
     }

@@ -1,6 +1,5 @@
 #include "preferencesstore.h"
 
-bool PreferencesStore::isNull(const QString &key) const
-{
+bool PreferencesStore::isNull(const QString &key) const {
     return !contains(key) || value(key).isNull();
 }

@@ -7,10 +7,10 @@
 // a failed write keeps them in memory, so later reads in the same process still see them.
 // Values written as Booleans may come back as the texts "true"/"false" after a restart: read
 // them with QVariant::toBool().
-class PreferencesStore
-{
+class PreferencesStore {
 public:
-    explicit PreferencesStore(const QString &name) : m_name(name) {}
+    explicit PreferencesStore(const QString &name)
+        : m_name(name) {}
     virtual ~PreferencesStore() = default;
     PreferencesStore(const PreferencesStore &) = delete;
     PreferencesStore &operator=(const PreferencesStore &) = delete;

@@ -13,15 +13,13 @@
 namespace {
 
 // Ties one QNetworkReply to its HttpReply: size cap, timeout, outcome.
-class QtHttpReply : public HttpReply
-{
+class QtHttpReply : public HttpReply {
 public:
     QtHttpReply(QNetworkReply *reply, qint64 maxBytes, Timer *timeout, QObject *parent)
         : HttpReply(parent)
         , m_reply(reply)
         , m_maxBytes(maxBytes)
-        , m_timeout(timeout)
-    {
+        , m_timeout(timeout) {
         reply->setParent(this);
         timeout->setParent(this);
         connect(reply, &QNetworkReply::metaDataChanged, this, &QtHttpReply::checkLength);
@@ -33,20 +31,17 @@ public:
     void abort() override { stop(QStringLiteral("aborted")); }
 
 private:
-    int status() const
-    {
+    int status() const {
         return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
-    void checkLength()
-    {
+    void checkLength() {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_maxBytes)
             stop(QStringLiteral("body too large"));
     }
 
-    void readSome()
-    {
+    void readSome() {
         if (isDone())
             return;
         m_body += m_reply->read(m_maxBytes + 1 - m_body.size());
@@ -54,8 +49,7 @@ private:
             stop(QStringLiteral("body too large"));
     }
 
-    void done()
-    {
+    void done() {
         if (isDone())
             return;
         m_timeout->stop();
@@ -64,8 +58,8 @@ private:
             return;
         const int code = status();
         if (m_reply->error() != QNetworkReply::NoError && code == 0) {
-            qCDebug(lcPlatform) << "request to" << m_reply->url() << "failed:"
-                                << m_reply->errorString();
+            qCDebug(lcPlatform) << "request to" << m_reply->url()
+                                << "failed:" << m_reply->errorString();
             fail(0, m_reply->errorString());
         } else if (code < 200 || code > 299) {
             fail(code, QStringLiteral("HTTP status %1").arg(code));
@@ -75,8 +69,7 @@ private:
     }
 
     // Ends the request on our side; the outcome is the given failure.
-    void stop(const QString &why)
-    {
+    void stop(const QString &why) {
         if (isDone())
             return;
         m_timeout->stop();
@@ -98,16 +91,14 @@ private:
 QtHttpClient::QtHttpClient(Clock *clock, QObject *parent)
     : HttpClient(parent)
     , m_clock(clock)
-    , m_manager(new QNetworkAccessManager(this))
-{
+    , m_manager(new QNetworkAccessManager(this)) {
     // A redirect may never leave https.
     m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 QtHttpClient::~QtHttpClient() = default;
 
-QNetworkRequest QtHttpClient::makeRequest(const QUrl &url) const
-{
+QNetworkRequest QtHttpClient::makeRequest(const QUrl &url) const {
     QNetworkRequest request(url);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -120,29 +111,25 @@ QNetworkRequest QtHttpClient::makeRequest(const QUrl &url) const
     return request;
 }
 
-HttpReply *QtHttpClient::track(QNetworkReply *reply, qint64 maxBytes)
-{
+HttpReply *QtHttpClient::track(QNetworkReply *reply, qint64 maxBytes) {
     Timer *timeout = m_clock->createTimer();
     auto *result = new QtHttpReply(reply, maxBytes, timeout, this);
     timeout->start(timeoutMs(), 1);
     return result;
 }
 
-HttpReply *QtHttpClient::get(const QUrl &url, qint64 maxBytes)
-{
+HttpReply *QtHttpClient::get(const QUrl &url, qint64 maxBytes) {
     return track(m_manager->get(makeRequest(url)), maxBytes);
 }
 
 HttpReply *QtHttpClient::post(const QUrl &url, const QByteArray &body, const QString &contentType,
-                              qint64 maxBytes)
-{
+                              qint64 maxBytes) {
     QNetworkRequest request = makeRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return track(m_manager->post(request, body), maxBytes);
 }
 
-bool QtHttpClient::addCaCertificateFile(const QString &path)
-{
+bool QtHttpClient::addCaCertificateFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcPlatform) << "cannot read the CA file" << path << file.errorString();

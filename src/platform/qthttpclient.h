@@ -12,8 +12,7 @@ class QNetworkRequest;
 
 // HttpClient on QNetworkAccessManager. The timeout runs on the given clock, so tests can
 // trigger it with a manual clock.
-class QtHttpClient : public HttpClient
-{
+class QtHttpClient : public HttpClient {
     Q_OBJECT
 public:
     explicit QtHttpClient(Clock *clock, QObject *parent = nullptr);

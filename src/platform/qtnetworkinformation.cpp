@@ -8,8 +8,7 @@
 
 namespace {
 
-QString reportedName(const QNetworkInterface &iface)
-{
+QString reportedName(const QNetworkInterface &iface) {
 #ifdef Q_OS_ANDROID
     // The app looks for the Wi-Fi interface under the name "wifi", as Android's own network
     // information names it; the kernel calls it wlan0 or similar.
@@ -19,8 +18,7 @@ QString reportedName(const QNetworkInterface &iface)
     return iface.name();
 }
 
-QString reportedAddress(const QNetworkInterface &iface)
-{
+QString reportedAddress(const QNetworkInterface &iface) {
     const QString address = iface.hardwareAddress();
     for (QChar c : address) {
         if (c != QLatin1Char('0') && c != QLatin1Char(':'))
@@ -32,12 +30,11 @@ QString reportedAddress(const QNetworkInterface &iface)
 } // namespace
 
 QtNetworkInformation::QtNetworkInformation(Clock *clock, QObject *parent)
-    : NetworkInformation(parent)
-{
+    : NetworkInformation(parent) {
     m_last = signature();
     // The default Linux backend needs NetworkManager; glib covers the rest.
-    if (QNetworkInformation::loadDefaultBackend()
-        || QNetworkInformation::loadBackendByName(u"glib")) {
+    if (QNetworkInformation::loadDefaultBackend() ||
+        QNetworkInformation::loadBackendByName(u"glib")) {
         QNetworkInformation *info = QNetworkInformation::instance();
         m_backend = info->backendName();
         const auto onChange = [this] {
@@ -55,8 +52,7 @@ QtNetworkInformation::QtNetworkInformation(Clock *clock, QObject *parent)
     }
 }
 
-QList<NetworkInterfaceInfo> QtNetworkInformation::interfaces() const
-{
+QList<NetworkInterfaceInfo> QtNetworkInformation::interfaces() const {
     QList<NetworkInterfaceInfo> list;
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : all)
@@ -64,13 +60,12 @@ QList<NetworkInterfaceInfo> QtNetworkInformation::interfaces() const
     return list;
 }
 
-QStringList QtNetworkInformation::signature()
-{
+QStringList QtNetworkInformation::signature() {
     QStringList lines;
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : all) {
-        QString line = iface.name() + QLatin1Char(' ') + iface.hardwareAddress() + QLatin1Char(' ')
-                       + QString::number(int(iface.flags()));
+        QString line = iface.name() + QLatin1Char(' ') + iface.hardwareAddress() +
+                       QLatin1Char(' ') + QString::number(int(iface.flags()));
         const QList<QNetworkAddressEntry> entries = iface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries)
             line += QLatin1Char(' ') + entry.ip().toString();
@@ -79,8 +74,7 @@ QStringList QtNetworkInformation::signature()
     return lines;
 }
 
-void QtNetworkInformation::checkInterfaces()
-{
+void QtNetworkInformation::checkInterfaces() {
     QStringList now = signature();
     if (now == m_last)
         return;

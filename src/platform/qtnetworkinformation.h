@@ -9,8 +9,7 @@ class Timer;
 
 // Interfaces from QNetworkInterface; changes from a QNetworkInformation backend (the default
 // one, else "glib"). Without any backend the interface list is polled on the clock instead.
-class QtNetworkInformation : public NetworkInformation
-{
+class QtNetworkInformation : public NetworkInformation {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 5000;

@@ -8,8 +8,7 @@
 #include <QStandardPaths>
 
 QtPreferencesStore::QtPreferencesStore(const QString &name, const QString &directory)
-    : PreferencesStore(name)
-{
+    : PreferencesStore(name) {
     const QString dir = directory.isEmpty() ? defaultDirectory() : directory;
     if (!QDir().mkpath(dir))
         qCWarning(lcPlatform) << "cannot create the preferences directory" << dir;
@@ -19,13 +18,11 @@ QtPreferencesStore::QtPreferencesStore(const QString &name, const QString &direc
 
 QtPreferencesStore::~QtPreferencesStore() = default;
 
-QString QtPreferencesStore::defaultDirectory()
-{
+QString QtPreferencesStore::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-void QtPreferencesStore::load()
-{
+void QtPreferencesStore::load() {
     QSettings settings(m_fileName, QSettings::IniFormat);
     switch (settings.status()) {
     case QSettings::NoError:
@@ -47,25 +44,26 @@ void QtPreferencesStore::load()
         m_values.insert(key, settings.value(key));
 }
 
-QVariant QtPreferencesStore::value(const QString &key) const { return m_values.value(key); }
+QVariant QtPreferencesStore::value(const QString &key) const {
+    return m_values.value(key);
+}
 
-void QtPreferencesStore::setValue(const QString &key, const QVariant &value)
-{
+void QtPreferencesStore::setValue(const QString &key, const QVariant &value) {
     m_values.insert(key, value);
 }
 
-bool QtPreferencesStore::contains(const QString &key) const { return m_values.contains(key); }
+bool QtPreferencesStore::contains(const QString &key) const {
+    return m_values.contains(key);
+}
 
-bool QtPreferencesStore::sync()
-{
+bool QtPreferencesStore::sync() {
     QSettings settings(m_fileName, QSettings::IniFormat);
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         settings.setValue(it.key(), it.value());
     settings.sync();
     const QSettings::Status status = settings.status();
     if (status != QSettings::NoError) {
-        qCWarning(lcPlatform) << "preferences write to" << m_fileName << "failed, status"
-                              << status;
+        qCWarning(lcPlatform) << "preferences write to" << m_fileName << "failed, status" << status;
         return false;
     }
     return true;

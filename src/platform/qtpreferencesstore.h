@@ -9,8 +9,7 @@
 // fresh QSettings, whose status then tells about that write alone (QSettings keeps the first
 // error it ever met). An unreadable file reads as an empty store; a corrupt one too, and it is
 // moved aside to "<name>.ini.corrupt" so that the next write starts a clean file.
-class QtPreferencesStore : public PreferencesStore
-{
+class QtPreferencesStore : public PreferencesStore {
 public:
     // An empty directory means QStandardPaths::AppDataLocation.
     explicit QtPreferencesStore(const QString &name, const QString &directory = QString());

@@ -21,14 +21,13 @@ Settings::Settings()
     , m_chatHost2(kLocalHost)
     , m_videoHost2(kLocalHost)
     , m_baseUrl(kLocalWeb)
-    , m_deviceKey(builtInDeviceKey())
-{
+    , m_deviceKey(builtInDeviceKey()) {}
+
+QString Settings::builtInDeviceKey() {
+    return QStringLiteral("m4q8z2k7-v1.0");
 }
 
-QString Settings::builtInDeviceKey() { return QStringLiteral("m4q8z2k7-v1.0"); }
-
-QString Settings::configPathFromArguments(const QStringList &arguments)
-{
+QString Settings::configPathFromArguments(const QStringList &arguments) {
     QString path;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
@@ -40,8 +39,7 @@ QString Settings::configPathFromArguments(const QStringList &arguments)
     return path;
 }
 
-Settings Settings::fromArguments(const QStringList &arguments)
-{
+Settings Settings::fromArguments(const QStringList &arguments) {
     Settings settings;
     const QString path = configPathFromArguments(arguments);
     QString error;
@@ -50,8 +48,7 @@ Settings Settings::fromArguments(const QStringList &arguments)
     return settings;
 }
 
-bool Settings::isValidHost(const QString &host)
-{
+bool Settings::isValidHost(const QString &host) {
     // A host name, an IPv4 address or a bracketed IPv6 address, with an optional port.
     static const QRegularExpression pattern(QStringLiteral(
         "^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]{2,45}\\])"
@@ -66,13 +63,11 @@ bool Settings::isValidHost(const QString &host)
     return true;
 }
 
-QString Settings::rtmpAddress(const QString &host, const QString &applicationPath)
-{
+QString Settings::rtmpAddress(const QString &host, const QString &applicationPath) {
     return QStringLiteral("rtmp://") + host + applicationPath;
 }
 
-QUrl Settings::webUrl(const QString &path) const
-{
+QUrl Settings::webUrl(const QString &path) const {
     QUrl url = m_baseUrl;
     QString base = url.path();
     while (base.endsWith(QLatin1Char('/')))
@@ -81,13 +76,11 @@ QUrl Settings::webUrl(const QString &path) const
     return url;
 }
 
-void Settings::setDeviceKey(const QString &key)
-{
+void Settings::setDeviceKey(const QString &key) {
     m_deviceKey = key.isEmpty() ? builtInDeviceKey() : key;
 }
 
-bool Settings::loadFile(const QString &path, QString *error)
-{
+bool Settings::loadFile(const QString &path, QString *error) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
         if (error)
@@ -132,8 +125,8 @@ bool Settings::loadFile(const QString &path, QString *error)
     if (text("web/baseUrl", &value)) {
         // The web host carries the remote flag and photos: it is reached over TLS only.
         const QUrl url(value, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
-            && url.query().isEmpty() && url.fragment().isEmpty())
+        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
+            url.query().isEmpty() && url.fragment().isEmpty())
             m_baseUrl = url;
         else
             qCWarning(lcPlatform) << "settings: web/baseUrl must be an https URL:" << value;

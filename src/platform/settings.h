@@ -7,8 +7,7 @@
 // The client's settings: endpoint hosts, web host, extra CA, device-key default and media
 // choices. Read from an INI file; every missing or invalid value keeps its default, which
 // points at the local development server.
-class Settings
-{
+class Settings {
 public:
     enum class CameraSource { Device, Synthetic };
     enum class PublishCodecs { H263Nellymoser, H264Aac };

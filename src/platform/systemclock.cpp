@@ -4,11 +4,10 @@
 
 namespace {
 
-class SystemTimer : public Timer
-{
+class SystemTimer : public Timer {
 public:
-    explicit SystemTimer(QObject *parent) : Timer(parent)
-    {
+    explicit SystemTimer(QObject *parent)
+        : Timer(parent) {
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] { fire(); });
     }
@@ -23,8 +22,15 @@ private:
 
 } // namespace
 
-SystemClock::SystemClock(QObject *parent) : Clock(parent) { m_elapsed.start(); }
+SystemClock::SystemClock(QObject *parent)
+    : Clock(parent) {
+    m_elapsed.start();
+}
 
-qint64 SystemClock::nowMs() const { return m_elapsed.elapsed(); }
+qint64 SystemClock::nowMs() const {
+    return m_elapsed.elapsed();
+}
 
-Timer *SystemClock::createTimer(QObject *parent) { return new SystemTimer(parent); }
+Timer *SystemClock::createTimer(QObject *parent) {
+    return new SystemTimer(parent);
+}

@@ -5,8 +5,7 @@
 #include <QElapsedTimer>
 
 // Production clock: QElapsedTimer for the time, QTimer for the timers.
-class SystemClock : public Clock
-{
+class SystemClock : public Clock {
     Q_OBJECT
 public:
     explicit SystemClock(QObject *parent = nullptr);

@@ -14,8 +14,7 @@ class ManualClock;
 class MemoryPreferencesStore;
 
 // All seams as test doubles, with typed access to each.
-class TestPlatform : public Platform
-{
+class TestPlatform : public Platform {
 public:
     TestPlatform();
     ~TestPlatform() override;

@@ -10,13 +10,14 @@
 
 namespace {
 
-constexpr jint kFlagKeepScreenOn = 0x80;     // WindowManager.LayoutParams.FLAG_KEEP_SCREEN_ON
-constexpr jint kSystemUiFlagVisible = 0x0;   // View.SYSTEM_UI_FLAG_VISIBLE
+constexpr jint kFlagKeepScreenOn = 0x80;   // WindowManager.LayoutParams.FLAG_KEEP_SCREEN_ON
+constexpr jint kSystemUiFlagVisible = 0x0; // View.SYSTEM_UI_FLAG_VISIBLE
 
-QJniObject activity() { return QJniObject(QNativeInterface::QAndroidApplication::context()); }
+QJniObject activity() {
+    return QJniObject(QNativeInterface::QAndroidApplication::context());
+}
 
-QJniObject window()
-{
+QJniObject window() {
     const QJniObject a = activity();
     if (!a.isValid())
         return {};
@@ -24,26 +25,24 @@ QJniObject window()
 }
 
 // A pending Java exception would abort the next JNI call; log it and report failure.
-bool clearException()
-{
+bool clearException() {
     QJniEnvironment env;
     return env.checkAndClearExceptions();
 }
 
 } // namespace
 
-AndroidDeviceServices::AndroidDeviceServices(QObject *parent) : DeviceServices(parent) {}
+AndroidDeviceServices::AndroidDeviceServices(QObject *parent)
+    : DeviceServices(parent) {}
 
-bool AndroidDeviceServices::init()
-{
+bool AndroidDeviceServices::init() {
     m_ready = activity().isValid();
     if (!m_ready)
         qCWarning(lcPlatform) << "no Android activity";
     return m_ready;
 }
 
-bool AndroidDeviceServices::setDisplayModeNormal()
-{
+bool AndroidDeviceServices::setDisplayModeNormal() {
     if (!m_ready)
         return false;
     QNativeInterface::QAndroidApplication::runOnAndroidMainThread([] {
@@ -58,14 +57,12 @@ bool AndroidDeviceServices::setDisplayModeNormal()
     return true;
 }
 
-bool AndroidDeviceServices::enableBackButton()
-{
+bool AndroidDeviceServices::enableBackButton() {
     // Qt already hands the back key to the app as Qt::Key_Back; the base class consumes it.
     return m_ready;
 }
 
-QString AndroidDeviceServices::deviceId() const
-{
+QString AndroidDeviceServices::deviceId() const {
     const QJniObject a = activity();
     if (!a.isValid())
         return QString();
@@ -83,16 +80,14 @@ QString AndroidDeviceServices::deviceId() const
     return id.toString();
 }
 
-std::optional<int> AndroidDeviceServices::keyboardHeight()
-{
+std::optional<int> AndroidDeviceServices::keyboardHeight() {
     const QInputMethod *im = QGuiApplication::inputMethod();
     if (!im)
         return std::nullopt;
     return qRound(im->keyboardRectangle().height());
 }
 
-void AndroidDeviceServices::setKeepAwake(bool on)
-{
+void AndroidDeviceServices::setKeepAwake(bool on) {
     m_keepAwake = on;
     QNativeInterface::QAndroidApplication::runOnAndroidMainThread([on] {
         const QJniObject w = window();

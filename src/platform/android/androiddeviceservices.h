@@ -4,8 +4,7 @@
 
 // Android: device id from the secure settings, keyboard height from the input method, keep-awake
 // and display mode on the activity's window (all through JNI on the Android main thread).
-class AndroidDeviceServices : public DeviceServices
-{
+class AndroidDeviceServices : public DeviceServices {
     Q_OBJECT
 public:
     explicit AndroidDeviceServices(QObject *parent = nullptr);

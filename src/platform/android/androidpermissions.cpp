@@ -10,8 +10,7 @@
 
 namespace {
 
-bool hasFeature(const char *feature)
-{
+bool hasFeature(const char *feature) {
     const QJniObject context(QNativeInterface::QAndroidApplication::context());
     if (!context.isValid())
         return false;
@@ -19,15 +18,14 @@ bool hasFeature(const char *feature)
         context.callObjectMethod("getPackageManager", "()Landroid/content/pm/PackageManager;");
     if (!pm.isValid())
         return false;
-    const jboolean present = pm.callMethod<jboolean>(
-        "hasSystemFeature", "(Ljava/lang/String;)Z",
-        QJniObject::fromString(QLatin1String(feature)).object<jstring>());
+    const jboolean present =
+        pm.callMethod<jboolean>("hasSystemFeature", "(Ljava/lang/String;)Z",
+                                QJniObject::fromString(QLatin1String(feature)).object<jstring>());
     QJniEnvironment env;
     return !env.checkAndClearExceptions() && present;
 }
 
-QString permissionName(Permissions::Kind kind)
-{
+QString permissionName(Permissions::Kind kind) {
     switch (kind) {
     case Permissions::Kind::Camera:
         return QStringLiteral("android.permission.CAMERA");
@@ -42,8 +40,7 @@ QString permissionName(Permissions::Kind kind)
     return QString();
 }
 
-Permissions::Status fromResult(QtAndroidPrivate::PermissionResult result)
-{
+Permissions::Status fromResult(QtAndroidPrivate::PermissionResult result) {
     switch (result) {
     case QtAndroidPrivate::Authorized:
         return Permissions::Status::Granted;
@@ -56,20 +53,23 @@ Permissions::Status fromResult(QtAndroidPrivate::PermissionResult result)
 
 } // namespace
 
-AndroidPermissions::AndroidPermissions(QObject *parent) : Permissions(parent) {}
+AndroidPermissions::AndroidPermissions(QObject *parent)
+    : Permissions(parent) {}
 
-bool AndroidPermissions::hasCamera() const { return hasFeature("android.hardware.camera.any"); }
+bool AndroidPermissions::hasCamera() const {
+    return hasFeature("android.hardware.camera.any");
+}
 
-bool AndroidPermissions::hasMicrophone() const { return hasFeature("android.hardware.microphone"); }
+bool AndroidPermissions::hasMicrophone() const {
+    return hasFeature("android.hardware.microphone");
+}
 
-Permissions::Status AndroidPermissions::status(Kind kind) const
-{
+Permissions::Status AndroidPermissions::status(Kind kind) const {
     // The check answers at once; the future is only the API's shape.
     return fromResult(QtAndroidPrivate::checkPermission(permissionName(kind)).result());
 }
 
-bool AndroidPermissions::request(Kind kind)
-{
+bool AndroidPermissions::request(Kind kind) {
     QFuture<QtAndroidPrivate::PermissionResult> future =
         QtAndroidPrivate::requestPermission(permissionName(kind));
     if (future.isCanceled()) {

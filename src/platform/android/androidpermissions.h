@@ -4,8 +4,7 @@
 
 // Android runtime permissions through Qt's private permission calls (QPermission arrives only
 // in Qt 6.5); capabilities from the package manager's system features.
-class AndroidPermissions : public Permissions
-{
+class AndroidPermissions : public Permissions {
     Q_OBJECT
 public:
     explicit AndroidPermissions(QObject *parent = nullptr);

@@ -7,8 +7,7 @@
 
 TestHttpsServer::TestHttpsServer(const QSslCertificate &certificate, const QSslKey &key,
                                  QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setLocalCertificate(certificate);
     config.setPrivateKey(key);
@@ -20,18 +19,18 @@ TestHttpsServer::TestHttpsServer(const QSslCertificate &certificate, const QSslK
     });
 }
 
-bool TestHttpsServer::start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool TestHttpsServer::start() {
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
-QByteArray TestHttpsServer::pictureBytes()
-{
+QByteArray TestHttpsServer::pictureBytes() {
     QByteArray bytes;
     for (int i = 0; i < 4096; ++i)
         bytes.append(char(i * 7 % 256));
     return bytes;
 }
 
-void TestHttpsServer::serve(QSslSocket *socket)
-{
+void TestHttpsServer::serve(QSslSocket *socket) {
     socket->setParent(this);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
@@ -62,10 +61,8 @@ void TestHttpsServer::serve(QSslSocket *socket)
     });
 }
 
-void TestHttpsServer::answer(QSslSocket *socket, const QByteArray &method,
-                             const QByteArray &target, const QByteArray &contentType,
-                             const QByteArray &body)
-{
+void TestHttpsServer::answer(QSslSocket *socket, const QByteArray &method, const QByteArray &target,
+                             const QByteArray &contentType, const QByteArray &body) {
     const QUrl url(QString::fromLatin1(target));
     m_seen << url.path();
     int status = 200;
@@ -84,7 +81,6 @@ void TestHttpsServer::answer(QSslSocket *socket, const QByteArray &method,
         reply = pictureBytes();
     else
         status = 404;
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
-                  + QByteArray::number(reply.size()) + "\r\nConnection: keep-alive\r\n\r\n"
-                  + reply);
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
+                  QByteArray::number(reply.size()) + "\r\nConnection: keep-alive\r\n\r\n" + reply);
 }

@@ -12,8 +12,7 @@
 //   /hang         reads the request, never answers
 //   /big          200 with a 200 KB body  /echo      200 with "METHOD|content-type|body"
 //   /picture      200 with binary bytes   anything else 404
-class TestHttpsServer : public QObject
-{
+class TestHttpsServer : public QObject {
     Q_OBJECT
 public:
     TestHttpsServer(const QSslCertificate &certificate, const QSslKey &key,

@@ -12,8 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class tst_aggregate : public QObject
-{
+class tst_aggregate : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,8 +23,7 @@ private slots:
     void networkInterfacesAndChanges();
 };
 
-void tst_aggregate::testPlatformStoresSurviveARestart()
-{
+void tst_aggregate::testPlatformStoresSurviveARestart() {
     auto platform = makeTestPlatform();
     platform->setTextOnDevice(true);
     PreferencesStore *store = platform->openPreferences("zorvel");
@@ -43,8 +41,7 @@ void tst_aggregate::testPlatformStoresSurviveARestart()
     QVERIFY(!platform->memoryStore("zorvel")->failWrites());
 }
 
-void tst_aggregate::fakeHttpAnswersOnTheNextTurn()
-{
+void tst_aggregate::fakeHttpAnswersOnTheNextTurn() {
     FakeHttpClient http;
     http.setAutoResponse("/versioneandroid.php", "false");
     HttpReply *flag = http.get(QUrl("https://h/versioneandroid.php"));
@@ -53,7 +50,8 @@ void tst_aggregate::fakeHttpAnswersOnTheNextTurn()
     QVERIFY(finished.wait(5000));
     QCOMPARE(finished.first().at(0).toByteArray(), QByteArray("false"));
 
-    HttpReply *upload = http.post(QUrl("https://h/chat_images/index.php?nome=x"), "jpeg", "image/jpeg");
+    HttpReply *upload =
+        http.post(QUrl("https://h/chat_images/index.php?nome=x"), "jpeg", "image/jpeg");
     QSignalSpy failed(upload, &HttpReply::failed);
     http.respond(1, "oops", 500);
     QCOMPARE(failed.count(), 1);
@@ -61,8 +59,7 @@ void tst_aggregate::fakeHttpAnswersOnTheNextTurn()
     http.respond(1, "late"); // a concluded reply stays concluded
 }
 
-void tst_aggregate::fakeKeyboardHeightsComeInTurn()
-{
+void tst_aggregate::fakeKeyboardHeightsComeInTurn() {
     FakeDeviceServices device;
     device.setKeyboardHeights({0, std::nullopt, 300});
     QCOMPARE(device.keyboardHeight(), std::optional<int>(0));
@@ -72,14 +69,13 @@ void tst_aggregate::fakeKeyboardHeightsComeInTurn()
     QCOMPARE(device.keyboardReadCount(), 4);
 }
 
-void tst_aggregate::realPlatformIsComplete()
-{
+void tst_aggregate::realPlatformIsComplete() {
     QTemporaryDir dir;
     Settings settings;
     settings.setCaFile(QStringLiteral(ZORVEL_TLS_DIR "/test-ca.pem"));
     auto platform = makePlatform(settings, dir.path());
-    QVERIFY(platform->clock && platform->http && platform->device && platform->permissions
-            && platform->network);
+    QVERIFY(platform->clock && platform->http && platform->device && platform->permissions &&
+            platform->network);
     QCOMPARE(static_cast<QtHttpClient *>(platform->http)->extraCaCertificates().size(), 1);
     auto *store = static_cast<QtPreferencesStore *>(platform->openPreferences("zorvel"));
     QCOMPARE(QFileInfo(store->fileName()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
@@ -90,8 +86,7 @@ void tst_aggregate::realPlatformIsComplete()
 // Whatever backend this machine offers (or none), the real network information must start,
 // list the interfaces with loopback lacking a hardware address, and stay quiet when nothing
 // changes.
-void tst_aggregate::networkInterfacesAndChanges()
-{
+void tst_aggregate::networkInterfacesAndChanges() {
     ManualClock clock;
     QtNetworkInformation network(&clock);
     QSignalSpy changed(&network, &NetworkInformation::changed);
@@ -99,9 +94,8 @@ void tst_aggregate::networkInterfacesAndChanges()
     QCOMPARE(list.size(), QNetworkInterface::allInterfaces().size());
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
         if (iface.flags().testFlag(QNetworkInterface::IsLoopBack)) {
-            const auto found = std::find_if(list.begin(), list.end(), [&](const auto &i) {
-                return i.name == iface.name();
-            });
+            const auto found = std::find_if(list.begin(), list.end(),
+                                            [&](const auto &i) { return i.name == iface.name(); });
             QVERIFY(found != list.end());
             QVERIFY(found->hardwareAddress.isEmpty());
         }

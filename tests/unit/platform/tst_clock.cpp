@@ -6,8 +6,7 @@
 
 // The manual clock stands in for real time in every timing test of the app, so it has to
 // behave like QTimer-based timers: counted repeats, restarts, stops and deletes from handlers.
-class tst_clock : public QObject
-{
+class tst_clock : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,28 +19,26 @@ private slots:
     void systemClockTimerCountsAndFinishes();
 };
 
-void tst_clock::ticksAtTheirTimes_data()
-{
+void tst_clock::ticksAtTheirTimes_data() {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("repeat");
     QTest::addColumn<QList<int>>("steps");
     QTest::addColumn<QList<qint64>>("expected"); // times of ticks
     QTest::addColumn<bool>("finished");
 
-    QTest::newRow("single shot, exact") << 100 << 1 << QList<int>{99, 1, 500} << QList<qint64>{100}
-                                        << true;
+    QTest::newRow("single shot, exact")
+        << 100 << 1 << QList<int>{99, 1, 500} << QList<qint64>{100} << true;
     QTest::newRow("keyboard poll: 4 ticks of 250 ms")
         << 250 << 4 << QList<int>{2000} << QList<qint64>{250, 500, 750, 1000} << true;
     QTest::newRow("counted, in small steps")
         << 30 << 3 << QList<int>{10, 10, 10, 35, 40} << QList<qint64>{30, 60, 90} << true;
-    QTest::newRow("repeat forever") << 1000 << 0 << QList<int>{3500}
-                                    << QList<qint64>{1000, 2000, 3000} << false;
-    QTest::newRow("zero interval fires at once") << 0 << 1 << QList<int>{0} << QList<qint64>{0}
-                                                 << true;
+    QTest::newRow("repeat forever")
+        << 1000 << 0 << QList<int>{3500} << QList<qint64>{1000, 2000, 3000} << false;
+    QTest::newRow("zero interval fires at once")
+        << 0 << 1 << QList<int>{0} << QList<qint64>{0} << true;
 }
 
-void tst_clock::ticksAtTheirTimes()
-{
+void tst_clock::ticksAtTheirTimes() {
     QFETCH(int, interval);
     QFETCH(int, repeat);
     QFETCH(QList<int>, steps);
@@ -68,8 +65,7 @@ void tst_clock::ticksAtTheirTimes()
     QCOMPARE(timer->isActive(), !finished);
 }
 
-void tst_clock::timersDueTogetherFireInArmingOrder()
-{
+void tst_clock::timersDueTogetherFireInArmingOrder() {
     ManualClock clock;
     QStringList order;
     Timer *late = clock.createTimer(&clock);
@@ -87,8 +83,7 @@ void tst_clock::timersDueTogetherFireInArmingOrder()
     QCOMPARE(clock.activeTimerCount(), 0);
 }
 
-void tst_clock::handlerStartedTimerFiresWithinTheSameAdvance()
-{
+void tst_clock::handlerStartedTimerFiresWithinTheSameAdvance() {
     ManualClock clock;
     Timer *first = clock.createTimer(&clock);
     Timer *second = clock.createTimer(&clock);
@@ -102,8 +97,7 @@ void tst_clock::handlerStartedTimerFiresWithinTheSameAdvance()
     QCOMPARE(secondAt, 80);
 }
 
-void tst_clock::handlerMayStopRestartOrDelete()
-{
+void tst_clock::handlerMayStopRestartOrDelete() {
     ManualClock clock;
 
     // Stopped at its second tick: no third, no finished.
@@ -141,8 +135,7 @@ void tst_clock::handlerMayStopRestartOrDelete()
     QCOMPARE(clock.activeTimerCount(), 0);
 }
 
-void tst_clock::singleShotSkipsDestroyedContext()
-{
+void tst_clock::singleShotSkipsDestroyedContext() {
     ManualClock clock;
     int fired = 0;
     auto *context = new QObject;
@@ -154,8 +147,7 @@ void tst_clock::singleShotSkipsDestroyedContext()
     QCOMPARE(fired, 10);
 }
 
-void tst_clock::systemClockTimerCountsAndFinishes()
-{
+void tst_clock::systemClockTimerCountsAndFinishes() {
     SystemClock clock;
     const qint64 start = clock.nowMs();
     Timer *timer = clock.createTimer(&clock);

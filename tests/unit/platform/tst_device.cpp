@@ -11,8 +11,7 @@
 namespace {
 
 // Counts the key presses that reach the window itself.
-class KeyWindow : public QWindow
-{
+class KeyWindow : public QWindow {
 public:
     QList<int> keys;
 
@@ -22,8 +21,7 @@ protected:
 
 } // namespace
 
-class tst_device : public QObject
-{
+class tst_device : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,8 +32,7 @@ private slots:
     void fakePermissionsHoldManualAnswers();
 };
 
-void tst_device::backKeyIsConsumedAndReportedOnce()
-{
+void tst_device::backKeyIsConsumedAndReportedOnce() {
     DesktopDeviceServices device;
     QSignalSpy back(&device, &DeviceServices::backPressed);
     KeyWindow window;
@@ -51,8 +48,7 @@ void tst_device::backKeyIsConsumedAndReportedOnce()
     QCOMPARE(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Back}));
 }
 
-void tst_device::desktopDeviceServicesAreUnsupportedButHarmless()
-{
+void tst_device::desktopDeviceServicesAreUnsupportedButHarmless() {
     DesktopDeviceServices device;
     QVERIFY(device.init());
     QVERIFY(device.setDisplayModeNormal());
@@ -63,8 +59,7 @@ void tst_device::desktopDeviceServicesAreUnsupportedButHarmless()
     QVERIFY(device.keepAwake());
 }
 
-void tst_device::permissionAnswersArriveLater_data()
-{
+void tst_device::permissionAnswersArriveLater_data() {
     QTest::addColumn<int>("kind_");
     QTest::newRow("camera") << int(Permissions::Kind::Camera);
     QTest::newRow("microphone") << int(Permissions::Kind::Microphone);
@@ -73,8 +68,7 @@ void tst_device::permissionAnswersArriveLater_data()
 
 // The desktop grants exactly what exists, and like a real permission dialog answers after the
 // request has returned.
-void tst_device::permissionAnswersArriveLater()
-{
+void tst_device::permissionAnswersArriveLater() {
     QFETCH(int, kind_);
     const auto kind = Permissions::Kind(kind_);
     for (bool synthetic : {false, true}) {
@@ -91,8 +85,7 @@ void tst_device::permissionAnswersArriveLater()
     }
 }
 
-void tst_device::fakePermissionsHoldManualAnswers()
-{
+void tst_device::fakePermissionsHoldManualAnswers() {
     FakePermissions permissions;
     QSignalSpy answers(&permissions, &Permissions::requestFinished);
     permissions.setManualAnswers(true);

@@ -13,13 +13,14 @@
 
 namespace {
 
-QByteArray readTls(const char *name)
-{
+QByteArray readTls(const char *name) {
     QFile file(QStringLiteral(ZORVEL_TLS_DIR "/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString tlsPath(const char *name) { return QStringLiteral(ZORVEL_TLS_DIR "/") + QLatin1String(name); }
+QString tlsPath(const char *name) {
+    return QStringLiteral(ZORVEL_TLS_DIR "/") + QLatin1String(name);
+}
 
 // Outcome of one reply, collected from its signals.
 struct Outcome {
@@ -30,8 +31,7 @@ struct Outcome {
     int status = 0;
 };
 
-std::shared_ptr<Outcome> watch(HttpReply *reply)
-{
+std::shared_ptr<Outcome> watch(HttpReply *reply) {
     auto outcome = std::make_shared<Outcome>();
     QObject::connect(reply, &HttpReply::finished, reply, [outcome, reply](const QByteArray &b) {
         *outcome = {true, true, b, {}, reply->statusCode()};
@@ -46,8 +46,7 @@ std::shared_ptr<Outcome> watch(HttpReply *reply)
 
 // The client against a real TLS server on loopback: the remote flag and the photo transfers
 // depend on it telling every kind of failure apart from an answer.
-class tst_http : public QObject
-{
+class tst_http : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,16 +59,15 @@ private slots:
     void badCaFilesAreRefused();
 
 private:
-    QUrl url(const QString &pathAndQuery) const
-    {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_server->port()).arg(pathAndQuery));
+    QUrl url(const QString &pathAndQuery) const {
+        return QUrl(
+            QStringLiteral("https://127.0.0.1:%1%2").arg(m_server->port()).arg(pathAndQuery));
     }
 
     std::unique_ptr<TestHttpsServer> m_server;
 };
 
-void tst_http::initTestCase()
-{
+void tst_http::initTestCase() {
     if (!QSslSocket::supportsSsl())
         QSKIP("no TLS backend");
     const QSslCertificate cert(readTls("server.pem"), QSsl::Pem);
@@ -80,8 +78,7 @@ void tst_http::initTestCase()
     QVERIFY(m_server->start());
 }
 
-void tst_http::outcomes_data()
-{
+void tst_http::outcomes_data() {
     QTest::addColumn<QString>("ca");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("picture");
@@ -89,28 +86,32 @@ void tst_http::outcomes_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("trusted CA, flag body") << "test-ca.pem" << "/ok?body=false" << false << true
-                                           << 200 << QByteArray("false");
+    QTest::newRow("trusted CA, flag body")
+        << "test-ca.pem"
+        << "/ok?body=false" << false << true << 200 << QByteArray("false");
     QTest::newRow("trusted CA, body with line break")
-        << "test-ca.pem" << "/ok?body=false%0A" << false << true << 200 << QByteArray("false\n");
-    QTest::newRow("untrusted certificate") << "" << "/ok?body=false" << false << false << 0
-                                           << QByteArray();
-    QTest::newRow("the wrong CA") << "other-ca.pem" << "/ok?body=false" << false << false << 0
-                                  << QByteArray();
-    QTest::newRow("server error 500") << "test-ca.pem" << "/fail" << false << false << 500
-                                      << QByteArray();
-    QTest::newRow("not found") << "test-ca.pem" << "/nothing" << false << false << 404
-                               << QByteArray();
-    QTest::newRow("text body over the limit") << "test-ca.pem" << "/big" << false << false << 200
-                                              << QByteArray();
-    QTest::newRow("large picture is fine") << "test-ca.pem" << "/big" << true << true << 200
-                                           << QByteArray(200 * 1024, 'x');
-    QTest::newRow("binary picture") << "test-ca.pem" << "/picture" << true << true << 200
-                                    << TestHttpsServer::pictureBytes();
+        << "test-ca.pem"
+        << "/ok?body=false%0A" << false << true << 200 << QByteArray("false\n");
+    QTest::newRow("untrusted certificate")
+        << ""
+        << "/ok?body=false" << false << false << 0 << QByteArray();
+    QTest::newRow("the wrong CA") << "other-ca.pem"
+                                  << "/ok?body=false" << false << false << 0 << QByteArray();
+    QTest::newRow("server error 500") << "test-ca.pem"
+                                      << "/fail" << false << false << 500 << QByteArray();
+    QTest::newRow("not found") << "test-ca.pem"
+                               << "/nothing" << false << false << 404 << QByteArray();
+    QTest::newRow("text body over the limit") << "test-ca.pem"
+                                              << "/big" << false << false << 200 << QByteArray();
+    QTest::newRow("large picture is fine")
+        << "test-ca.pem"
+        << "/big" << true << true << 200 << QByteArray(200 * 1024, 'x');
+    QTest::newRow("binary picture")
+        << "test-ca.pem"
+        << "/picture" << true << true << 200 << TestHttpsServer::pictureBytes();
 }
 
-void tst_http::outcomes()
-{
+void tst_http::outcomes() {
     QFETCH(QString, ca);
     QFETCH(QString, path);
     QFETCH(bool, picture);
@@ -134,8 +135,7 @@ void tst_http::outcomes()
         QVERIFY(!outcome->error.isEmpty());
 }
 
-void tst_http::postSendsBodyAndContentType()
-{
+void tst_http::postSendsBodyAndContentType() {
     SystemClock clock;
     QtHttpClient client(&clock);
     QVERIFY(client.addCaCertificateFile(tlsPath("test-ca.pem")));
@@ -146,8 +146,7 @@ void tst_http::postSendsBodyAndContentType()
     QCOMPARE(outcome->body, "POST|application/octet-stream|" + jpeg);
 }
 
-void tst_http::neverAnsweringServerTimesOutOnTheClock()
-{
+void tst_http::neverAnsweringServerTimesOutOnTheClock() {
     ManualClock clock;
     QtHttpClient client(&clock);
     client.setTimeoutMs(15000);
@@ -165,16 +164,14 @@ void tst_http::neverAnsweringServerTimesOutOnTheClock()
     QCOMPARE(clock.activeTimerCount(), 0);
 }
 
-void tst_http::badCaFilesAreRefused_data()
-{
+void tst_http::badCaFilesAreRefused_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("not PEM") << QByteArray("hello\n");
     QTest::newRow("a key, not a certificate") << readTls("server.key");
 }
 
-void tst_http::badCaFilesAreRefused()
-{
+void tst_http::badCaFilesAreRefused() {
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath("ca.pem");

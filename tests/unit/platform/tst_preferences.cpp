@@ -6,8 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class tst_preferences : public QObject
-{
+class tst_preferences : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,8 +18,7 @@ private slots:
     void memoryStoreFailsWritesOnRequest();
 };
 
-void tst_preferences::valuesSurviveAReopen()
-{
+void tst_preferences::valuesSurviveAReopen() {
     QTemporaryDir dir;
     {
         QtPreferencesStore store(QStringLiteral("zorvel"), dir.path());
@@ -41,15 +39,13 @@ void tst_preferences::valuesSurviveAReopen()
 
 // Each case makes the store's file unusable in its own way; the store must open empty, refuse
 // to report a write as done, and keep what was set for the rest of the process.
-void tst_preferences::badFileStartsEmptyAndKeepsValuesInMemory_data()
-{
+void tst_preferences::badFileStartsEmptyAndKeepsValuesInMemory_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("file is a directory") << "directory";
     QTest::newRow("folder cannot be created") << "folder-is-a-file";
 }
 
-void tst_preferences::badFileStartsEmptyAndKeepsValuesInMemory()
-{
+void tst_preferences::badFileStartsEmptyAndKeepsValuesInMemory() {
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QString storeDir = dir.path();
@@ -72,8 +68,7 @@ void tst_preferences::badFileStartsEmptyAndKeepsValuesInMemory()
     QCOMPARE(store.value("term").toBool(), true);
 }
 
-void tst_preferences::corruptFileIsReplacedByTheNextWrite()
-{
+void tst_preferences::corruptFileIsReplacedByTheNextWrite() {
     QTemporaryDir dir;
     QFile file(dir.filePath("zorvel.ini"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -92,8 +87,7 @@ void tst_preferences::corruptFileIsReplacedByTheNextWrite()
     QVERIFY(QFile::exists(dir.filePath("zorvel.ini.corrupt")));
 }
 
-void tst_preferences::absentAndNullKeys()
-{
+void tst_preferences::absentAndNullKeys() {
     MemoryPreferencesStore store(QStringLiteral("zorvel"));
     QVERIFY(store.isNull("banned"));
     store.setValue("banned", QVariant());
@@ -103,8 +97,7 @@ void tst_preferences::absentAndNullKeys()
     QVERIFY(!store.isNull("banned"));
 }
 
-void tst_preferences::memoryStoreFailsWritesOnRequest()
-{
+void tst_preferences::memoryStoreFailsWritesOnRequest() {
     QVariantMap device{{"username", "Old"}};
     MemoryPreferencesStore store(QStringLiteral("zorvel"), &device);
     QCOMPARE(store.value("username").toString(), QStringLiteral("Old"));

@@ -8,8 +8,7 @@
 
 namespace {
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
-{
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &text) {
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly))
         return QString();
@@ -19,8 +18,7 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 
 } // namespace
 
-class tst_settings : public QObject
-{
+class tst_settings : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,8 +33,7 @@ private slots:
     void webUrlJoinsPaths();
 };
 
-void tst_settings::defaultsPointAtTheLocalServer()
-{
+void tst_settings::defaultsPointAtTheLocalServer() {
     const Settings s;
     for (const QString &host : {s.chatHost1(), s.videoHost1(), s.chatHost2(), s.videoHost2()})
         QCOMPARE(host, QStringLiteral("127.0.0.1:1935"));
@@ -51,8 +48,7 @@ void tst_settings::defaultsPointAtTheLocalServer()
              QStringLiteral("rtmp://127.0.0.1:1935/videozorvelchat"));
 }
 
-void tst_settings::readsTheDocumentedFile()
-{
+void tst_settings::readsTheDocumentedFile() {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "client.ini", R"([rtmp]
 chatHost1=chat1.example.org:1936      ; host[:port], used for "/videozorvelchat"
@@ -87,8 +83,7 @@ publishCodecs=h264-aac
     QCOMPARE(fromArgs.fileName(), QFileInfo(path).absoluteFilePath());
 }
 
-void tst_settings::invalidValuesKeepTheirDefaults_data()
-{
+void tst_settings::invalidValuesKeepTheirDefaults_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::newRow("host with a path") << QByteArray("[rtmp]\nchatHost1=host/app\n");
     QTest::newRow("port out of range") << QByteArray("[rtmp]\nchatHost1=host:70000\n");
@@ -103,8 +98,7 @@ void tst_settings::invalidValuesKeepTheirDefaults_data()
     QTest::newRow("over-long host") << "[rtmp]\nchatHost1=" + QByteArray(2000, 'a') + "\n";
 }
 
-void tst_settings::invalidValuesKeepTheirDefaults()
-{
+void tst_settings::invalidValuesKeepTheirDefaults() {
     QFETCH(QByteArray, ini);
     QTemporaryDir dir;
     Settings s;
@@ -117,8 +111,7 @@ void tst_settings::invalidValuesKeepTheirDefaults()
     QCOMPARE(s.deviceKey(), Settings::builtInDeviceKey());
 }
 
-void tst_settings::configPathFromArguments_data()
-{
+void tst_settings::configPathFromArguments_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("path");
     QTest::newRow("none") << QStringList{"zorvel", "--demo"} << QString();
@@ -129,15 +122,13 @@ void tst_settings::configPathFromArguments_data()
     QTest::newRow("program name is not an option") << QStringList{"--config=x"} << QString();
 }
 
-void tst_settings::configPathFromArguments()
-{
+void tst_settings::configPathFromArguments() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, path);
     QCOMPARE(Settings::configPathFromArguments(arguments), path);
 }
 
-void tst_settings::unreadableFileKeepsDefaults()
-{
+void tst_settings::unreadableFileKeepsDefaults() {
     QTemporaryDir dir;
     Settings s;
     QString error;
@@ -149,20 +140,22 @@ void tst_settings::unreadableFileKeepsDefaults()
     QCOMPARE(fromArgs.chatHost1(), Settings().chatHost1());
 }
 
-void tst_settings::webUrlJoinsPaths_data()
-{
+void tst_settings::webUrlJoinsPaths_data() {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("url");
-    QTest::newRow("bare host") << "https://h:8443" << "/versioneandroid.php"
+    QTest::newRow("bare host") << "https://h:8443"
+                               << "/versioneandroid.php"
                                << "https://h:8443/versioneandroid.php";
-    QTest::newRow("base with slash") << "https://h/app/" << "/chat_images/index.php"
+    QTest::newRow("base with slash") << "https://h/app/"
+                                     << "/chat_images/index.php"
                                      << "https://h/app/chat_images/index.php";
-    QTest::newRow("path without slash") << "https://h/app" << "x.php" << "https://h/app/x.php";
+    QTest::newRow("path without slash") << "https://h/app"
+                                        << "x.php"
+                                        << "https://h/app/x.php";
 }
 
-void tst_settings::webUrlJoinsPaths()
-{
+void tst_settings::webUrlJoinsPaths() {
     QFETCH(QString, base);
     QFETCH(QString, path);
     QFETCH(QString, url);
