@@ -29,12 +29,12 @@ QString reportedAddress(const QNetworkInterface &iface) {
 
 } // namespace
 
-QtNetworkInformation::QtNetworkInformation(Clock *clock, QObject *parent)
+QtNetworkInformation::QtNetworkInformation(Clock *clock, Source source, QObject *parent)
     : NetworkInformation(parent) {
     m_last = signature();
     // The default Linux backend needs NetworkManager; glib covers the rest.
-    if (QNetworkInformation::loadDefaultBackend() ||
-        QNetworkInformation::loadBackendByName(u"glib")) {
+    if (source == Source::Backend && (QNetworkInformation::loadDefaultBackend() ||
+                                      QNetworkInformation::loadBackendByName(u"glib"))) {
         QNetworkInformation *info = QNetworkInformation::instance();
         m_backend = info->backendName();
         const auto onChange = [this] {

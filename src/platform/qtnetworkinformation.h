@@ -14,12 +14,17 @@ class QtNetworkInformation : public NetworkInformation {
 public:
     static constexpr int kPollIntervalMs = 5000;
 
-    explicit QtNetworkInformation(Clock *clock, QObject *parent = nullptr);
+    enum class Source { Backend, Polling };
+
+    // Source::Polling skips the backends (for machines where they misbehave, and for tests).
+    explicit QtNetworkInformation(Clock *clock, Source source = Source::Backend,
+                                  QObject *parent = nullptr);
 
     bool isSupported() const override { return true; }
     QList<NetworkInterfaceInfo> interfaces() const override;
     // Name of the loaded backend, empty when polling.
     QString backendName() const { return m_backend; }
+    bool isPolling() const { return m_poll != nullptr; }
 
     // Compares the interfaces (names, addresses, up/down) with the last look and emits
     // changed() when they differ.

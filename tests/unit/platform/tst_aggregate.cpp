@@ -20,6 +20,7 @@ private slots:
     void fakeHttpAnswersOnTheNextTurn();
     void fakeKeyboardHeightsComeInTurn();
     void realPlatformIsComplete();
+    void networkInterfacesAndChanges_data();
     void networkInterfacesAndChanges();
 };
 
@@ -86,9 +87,20 @@ void tst_aggregate::realPlatformIsComplete() {
 // Whatever backend this machine offers (or none), the real network information must start,
 // list the interfaces with loopback lacking a hardware address, and stay quiet when nothing
 // changes.
+void tst_aggregate::networkInterfacesAndChanges_data() {
+    QTest::addColumn<bool>("polling");
+    QTest::newRow("backend when one loads") << false;
+    QTest::newRow("polling") << true;
+}
+
 void tst_aggregate::networkInterfacesAndChanges() {
+    QFETCH(bool, polling);
     ManualClock clock;
-    QtNetworkInformation network(&clock);
+    QtNetworkInformation network(&clock, polling ? QtNetworkInformation::Source::Polling
+                                                 : QtNetworkInformation::Source::Backend);
+    if (polling)
+        QVERIFY(network.isPolling());
+    QCOMPARE(network.isPolling(), network.backendName().isEmpty());
     QSignalSpy changed(&network, &NetworkInformation::changed);
     const QList<NetworkInterfaceInfo> list = network.interfaces();
     QCOMPARE(list.size(), QNetworkInterface::allInterfaces().size());
