@@ -1,0 +1,93 @@
+#pragma once
+
+#include "rtmpmessage.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+class QTcpServer;
+
+namespace rtmp {
+
+class LiveRelay;
+class ServerSession;
+class SharedObjectHost;
+
+// Listens for RTMP clients on a QTcpServer and hands each connect request to the application
+// as a ServerSession, which accepts or rejects it. The server also holds the shared objects of
+// every application instance and the live relay that carries published streams to players.
+//
+// Limits: at most maxSessions() connections at once (further ones are closed at once), a
+// client must finish the handshake and send connect within connectTimeout(), and every
+// session reads the chunk stream under limits().
+class RtmpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RtmpServer(QObject *parent = nullptr);
+    ~RtmpServer() override;
+
+    // Port 0 picks a free port (see serverPort()).
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    // Stops listening and closes every session.
+    void close();
+    bool isListening() const;
+    quint16 serverPort() const;
+    QHostAddress serverAddress() const;
+    QString errorString() const;
+
+    int maxSessions() const { return m_maxSessions; }
+    void setMaxSessions(int count);
+    int connectTimeout() const { return m_connectTimeout; }
+    void setConnectTimeout(int ms);
+    const RtmpLimits &limits() const { return m_limits; }
+    void setLimits(const RtmpLimits &limits);
+    // Outgoing chunk size announced to every client after connect.
+    quint32 chunkSize() const { return m_chunkSize; }
+    void setChunkSize(quint32 size);
+
+    QList<ServerSession *> sessions() const { return m_sessions; }
+    // The connected sessions of one application instance ("videozorvelchat", "I_3_Zorvel_").
+    QList<ServerSession *> sessions(const QString &app, const QString &instance) const;
+
+    // The shared object of that name in an application instance, made empty on first use.
+    // Clients that Use a name nobody made get one too, up to maxSharedObjects() per instance.
+    SharedObjectHost *sharedObject(const QString &app, const QString &instance,
+                                   const QString &name);
+    SharedObjectHost *findSharedObject(const QString &app, const QString &instance,
+                                       const QString &name) const;
+    QList<SharedObjectHost *> sharedObjects() const;
+    int maxSharedObjects() const { return m_maxSharedObjects; }
+    void setMaxSharedObjects(int count) { m_maxSharedObjects = count; }
+
+    LiveRelay *liveRelay() const { return m_relay; }
+
+signals:
+    // A client sent connect. Call session->accept() or session->reject(), now or later; a
+    // request left unanswered for connectTimeout() is rejected.
+    void connectRequested(rtmp::ServerSession *session);
+    // A session ended, for whatever reason; it is deleted later.
+    void sessionClosed(rtmp::ServerSession *session);
+
+private:
+    void onNewConnection();
+    void onSessionClosed(ServerSession *session);
+    SharedObjectHost *sharedObjectFor(ServerSession *session, const QString &name, bool create);
+    friend class ServerSession;
+
+    QTcpServer *m_tcp;
+    LiveRelay *m_relay;
+    QList<ServerSession *> m_sessions;
+    QHash<QString, SharedObjectHost *> m_sharedObjects; // by app, instance and name
+    RtmpLimits m_limits;
+    int m_maxSessions = 1000;
+    int m_connectTimeout = 15000;
+    int m_maxSharedObjects = 64;
+    quint64 m_nextSessionId = 0;
+    quint32 m_chunkSize = 4096;
+};
+
+} // namespace rtmp

@@ -1,0 +1,456 @@
+#include "serversession.h"
+
+#include "commandmessage.h"
+#include "connectcommand.h"
+#include "datamessage.h"
+#include "liverelay.h"
+#include "rtmpserver.h"
+#include "rtmpsession.h"
+#include "serverlog.h"
+#include "sharedobjecthost.h"
+#include "sharedobjectmessage.h"
+#include "streamcommands.h"
+#include "usercontrol.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace rtmp {
+
+namespace {
+
+// What the connect answer announces; players only look for the keys.
+constexpr double ServerCapabilities = 31;
+constexpr quint32 WindowSize = 2500000;
+
+// "name?token=..." publishes and plays "name".
+QString streamName(const QString &requested)
+{
+    return requested.section(QLatin1Char('?'), 0, 0);
+}
+
+} // namespace
+
+ServerSession::ServerSession(RtmpServer *server, QTcpSocket *socket, quint64 id)
+    : QObject(server)
+    , m_server(server)
+    , m_socket(socket)
+    , m_session(new RtmpSession(RtmpSession::Role::Server, this))
+    , m_connectTimer(new QTimer(this))
+    , m_id(id)
+    , m_peerAddress(socket->peerAddress())
+    , m_peerPort(socket->peerPort())
+{
+    socket->setParent(this);
+    m_session->setLimits(server->limits());
+    QObject::connect(m_session, &RtmpSession::handshakeCompleted, this, [this] {
+        if (m_state == State::Handshake)
+            m_state = State::AwaitingConnect;
+    });
+    QObject::connect(m_session, &RtmpSession::commandReceived, this, &ServerSession::onCommand);
+    QObject::connect(m_session, &RtmpSession::dataReceived, this, &ServerSession::onData);
+    QObject::connect(m_session, &RtmpSession::mediaReceived, this, &ServerSession::onMedia);
+    QObject::connect(m_session, &RtmpSession::sharedObjectReceived, this,
+                     &ServerSession::onSharedObject);
+    QObject::connect(m_session, &RtmpSession::closed, this, &ServerSession::finish);
+    m_connectTimer->setSingleShot(true);
+    QObject::connect(m_connectTimer, &QTimer::timeout, this, &ServerSession::onConnectTimeout);
+    m_connectTimer->start(server->connectTimeout());
+    m_session->start(socket);
+}
+
+ServerSession::~ServerSession() = default;
+
+qint64 ServerSession::bytesToWrite() const
+{
+    return m_session->bytesToWrite();
+}
+
+void ServerSession::onCommand(const CommandMessage &command)
+{
+    if (command.amf3)
+        m_amf3Commands = true;
+    if (m_state == State::AwaitingConnect) {
+        if (command.name == QLatin1String("connect") && command.streamId == 0)
+            onConnect(command);
+        else
+            qCDebug(lcRtmpServer) << "session" << m_id << "dropped" << command.name
+                                  << "before connect";
+        return;
+    }
+    if (m_state != State::Connected) {
+        qCDebug(lcRtmpServer) << "session" << m_id << "dropped" << command.name;
+        return;
+    }
+    if (onHousekeeping(command))
+        return;
+    if (command.name == QLatin1String("createStream"))
+        onCreateStream(command);
+    else if (command.name == QLatin1String("publish"))
+        onPublish(command);
+    else if (command.name == QLatin1String("play"))
+        onPlay(command);
+    else if (command.streamId == 0)
+        emit called(command.name, command.arguments, command.transactionId);
+    else
+        qCDebug(lcRtmpServer) << "session" << m_id << "dropped stream command" << command.name;
+}
+
+void ServerSession::onConnect(const CommandMessage &command)
+{
+    ConnectCommand connect;
+    const RtmpStatus status = ConnectCommand::decode(command, connect);
+    if (!status.ok()) {
+        qCDebug(lcRtmpServer).noquote() << "session" << m_id << "bad connect:" << status.text();
+        return;
+    }
+    const QString appPath = connect.app.section(QLatin1Char('?'), 0, 0);
+    m_app = appPath.section(QLatin1Char('/'), 0, 0);
+    m_instance = appPath.section(QLatin1Char('/'), 1);
+    while (m_instance.endsWith(QLatin1Char('/')))
+        m_instance.chop(1);
+    m_tcUrl = connect.tcUrl;
+    m_connectObject = connect.object;
+    m_connectArguments = connect.arguments;
+    m_connectTransaction = connect.transactionId;
+    m_objectEncoding = connect.objectEncoding == 3 ? 3 : 0;
+    m_state = State::ConnectPending;
+    QPointer<ServerSession> self(this);
+    emit connectRequested();
+    if (self && m_state == State::ConnectPending)
+        emit m_server->connectRequested(this);
+}
+
+void ServerSession::accept(const AmfValue &info)
+{
+    if (m_state != State::ConnectPending)
+        return;
+    m_connectTimer->stop();
+    m_state = State::Connected;
+    m_session->sendWindowAckSize(WindowSize);
+    m_session->sendPeerBandwidth(WindowSize, 2);
+    m_session->setOutgoingChunkSize(m_server->chunkSize());
+
+    AmfValue properties = AmfValue::object();
+    properties.appendProperty("fmsVer", QStringLiteral("FMS/3,5,0,1"));
+    properties.appendProperty("capabilities", ServerCapabilities);
+    properties.appendProperty("mode", 1);
+    AmfValue status = statusObject(QStringLiteral("status"),
+                                   QStringLiteral("NetConnection.Connect.Success"),
+                                   QStringLiteral("Connection succeeded."));
+    status.appendProperty("objectEncoding", m_objectEncoding);
+    for (const AmfProperty &p : info.properties())
+        status.setProperty(p.name, p.value);
+    CommandMessage result = ResultCommand::success(m_connectTransaction, status, properties).encode();
+    sendCommand(result);
+    emit connected();
+}
+
+void ServerSession::reject(const QString &code, const QString &description)
+{
+    if (m_state != State::ConnectPending)
+        return;
+    m_connectTimer->stop();
+    const AmfValue status = statusObject(QStringLiteral("error"), code, description);
+    sendCommand(ResultCommand::failure(m_connectTransaction, status, AmfValue::null()).encode());
+    m_session->close();
+}
+
+void ServerSession::onConnectTimeout()
+{
+    if (m_state == State::ConnectPending) {
+        reject(QStringLiteral("NetConnection.Connect.Rejected"),
+               QStringLiteral("No answer to the connect request."));
+    } else if (m_state == State::Handshake || m_state == State::AwaitingConnect) {
+        m_session->abort(RtmpStatus(RtmpError::ConnectFailed, QStringLiteral("connect timed out")));
+    }
+}
+
+void ServerSession::invoke(const QString &method, const QList<AmfValue> &args)
+{
+    if (m_state != State::Connected)
+        return;
+    sendCommand(CommandMessage(method, 0, AmfValue::null(), args));
+}
+
+void ServerSession::reply(double transactionId, const AmfValue &result)
+{
+    if (m_state != State::Connected || transactionId == 0)
+        return;
+    sendCommand(ResultCommand::success(transactionId, result, AmfValue::null()).encode());
+}
+
+void ServerSession::replyError(double transactionId, const QString &code,
+                               const QString &description)
+{
+    if (m_state != State::Connected || transactionId == 0)
+        return;
+    const AmfValue status = statusObject(QStringLiteral("error"), code, description);
+    sendCommand(ResultCommand::failure(transactionId, status, AmfValue::null()).encode());
+}
+
+void ServerSession::close()
+{
+    m_session->close();
+}
+
+void ServerSession::sendCommand(CommandMessage command)
+{
+    command.amf3 = m_amf3Commands;
+    m_session->sendCommand(command);
+}
+
+// Commands publishers and players send around publish and play; they need no more than an
+// answer when they ask for one.
+bool ServerSession::onHousekeeping(const CommandMessage &command)
+{
+    static const QStringList names{
+        QStringLiteral("releaseStream"), QStringLiteral("FCPublish"),
+        QStringLiteral("FCUnpublish"),   QStringLiteral("FCSubscribe"),
+        QStringLiteral("FCUnsubscribe"), QStringLiteral("getStreamLength"),
+        QStringLiteral("receiveAudio"),  QStringLiteral("receiveVideo"),
+        QStringLiteral("_checkbw"),      QStringLiteral("_result"),
+        QStringLiteral("_error"),        QStringLiteral("onStatus"),
+        QStringLiteral("onBWDone")};
+    if (command.name == QLatin1String("deleteStream")) {
+        const quint32 id = quint32(qBound(0.0, command.argument(0).toNumber(), 4294967295.0));
+        releaseStream(id);
+        m_streams.remove(id);
+        return true;
+    }
+    if (command.name == QLatin1String("closeStream")) {
+        releaseStream(command.streamId);
+        return true;
+    }
+    if (!names.contains(command.name))
+        return false;
+    if (command.transactionId != 0 && !command.name.startsWith(QLatin1Char('_'))
+        && command.name != QLatin1String("onStatus"))
+        reply(command.transactionId);
+    return true;
+}
+
+void ServerSession::onCreateStream(const CommandMessage &command)
+{
+    if (m_streams.size() >= MaxStreams) {
+        replyError(command.transactionId, QStringLiteral("NetConnection.Call.Failed"),
+                   QStringLiteral("Too many streams."));
+        return;
+    }
+    // Ids are never reused within a connection, so a late message for a deleted stream
+    // cannot land on a new one.
+    const quint32 id = m_nextStreamId++;
+    m_streams.insert(id, Stream());
+    reply(command.transactionId, AmfValue(id));
+}
+
+void ServerSession::onPublish(const CommandMessage &command)
+{
+    PublishCommand publish;
+    auto it = m_streams.find(command.streamId);
+    if (it == m_streams.end() || !PublishCommand::decode(command, publish).ok()) {
+        qCDebug(lcRtmpServer) << "session" << m_id << "dropped publish on stream"
+                              << command.streamId;
+        return;
+    }
+    const quint32 id = command.streamId;
+    releaseStream(id);
+    const QString name = streamName(publish.name);
+    if (!m_streamsEnabled || name.isEmpty()
+        || !m_server->liveRelay()->publish(this, id, name)) {
+        sendStreamStatus(id, QStringLiteral("error"), QStringLiteral("NetStream.Publish.BadName"),
+                         QStringLiteral("%1 is not available.").arg(name));
+        return;
+    }
+    it = m_streams.find(id);
+    it->role = Stream::Publishing;
+    it->name = name;
+    sendStreamBegin(id);
+    sendStreamStatus(id, QStringLiteral("status"), QStringLiteral("NetStream.Publish.Start"),
+                     QStringLiteral("%1 is now published.").arg(name));
+    emit publishStarted(name);
+}
+
+void ServerSession::onPlay(const CommandMessage &command)
+{
+    PlayCommand play;
+    auto it = m_streams.find(command.streamId);
+    if (it == m_streams.end() || !PlayCommand::decode(command, play).ok()) {
+        qCDebug(lcRtmpServer) << "session" << m_id << "dropped play on stream" << command.streamId;
+        return;
+    }
+    const quint32 id = command.streamId;
+    releaseStream(id);
+    const QString name = streamName(play.name);
+    if (!m_streamsEnabled || name.isEmpty()) {
+        sendStreamStatus(id, QStringLiteral("error"), QStringLiteral("NetStream.Play.Failed"),
+                         QStringLiteral("Playing is not allowed here."));
+        return;
+    }
+    it->role = Stream::Playing;
+    it->name = name;
+    m_server->liveRelay()->play(this, id, name);
+    emit playStarted(name);
+}
+
+void ServerSession::releaseStream(quint32 streamId)
+{
+    auto it = m_streams.find(streamId);
+    if (it == m_streams.end() || it->role == Stream::Idle)
+        return;
+    const Stream stream = *it;
+    it->role = Stream::Idle;
+    it->name.clear();
+    if (stream.role == Stream::Publishing) {
+        m_server->liveRelay()->unpublish(this, streamId);
+        if (m_state == State::Connected)
+            sendStreamStatus(streamId, QStringLiteral("status"),
+                             QStringLiteral("NetStream.Unpublish.Success"),
+                             QStringLiteral("%1 is now unpublished.").arg(stream.name));
+        emit publishStopped(stream.name);
+    } else {
+        m_server->liveRelay()->stopPlaying(this, streamId);
+        emit playStopped(stream.name);
+    }
+}
+
+void ServerSession::onData(const DataMessage &data)
+{
+    if (m_state != State::Connected)
+        return;
+    const auto it = m_streams.constFind(data.streamId);
+    if (it != m_streams.constEnd() && it->role == Stream::Publishing)
+        m_server->liveRelay()->data(this, data.streamId, data);
+}
+
+void ServerSession::onMedia(const RtmpMessage &message)
+{
+    if (m_state != State::Connected)
+        return;
+    const auto it = m_streams.constFind(message.streamId);
+    if (it != m_streams.constEnd() && it->role == Stream::Publishing)
+        m_server->liveRelay()->media(this, message.streamId, message);
+}
+
+void ServerSession::onSharedObject(const SharedObjectMessage &message)
+{
+    if (m_state != State::Connected || !m_sharedObjectsEnabled) {
+        qCDebug(lcRtmpServer) << "session" << m_id << "dropped shared object" << message.name;
+        return;
+    }
+    m_amf3SharedObjects = message.amf3;
+    const bool wantsUse = !message.events.isEmpty()
+                          && message.events.first().type == SharedObjectEvent::Use;
+    SharedObjectHost *host = m_server->sharedObjectFor(this, message.name, wantsUse);
+    if (!host) {
+        if (wantsUse) {
+            SharedObjectMessage refusal;
+            refusal.name = message.name;
+            SharedObjectEvent status = SharedObjectEvent::simple(SharedObjectEvent::Status);
+            status.name = QStringLiteral("SharedObject.ObjectCreationFailed");
+            status.level = QStringLiteral("error");
+            refusal.events.append(status);
+            sendSharedObject(refusal);
+        }
+        return;
+    }
+    QPointer<ServerSession> self(this);
+    for (const SharedObjectEvent &event : message.events) {
+        if (!self || m_state != State::Connected)
+            return;
+        switch (event.type) {
+        case SharedObjectEvent::Use:
+            if (!m_usedObjects.contains(host))
+                m_usedObjects.append(host);
+            host->subscribe(this);
+            break;
+        case SharedObjectEvent::Release:
+            m_usedObjects.removeAll(host);
+            host->unsubscribe(this);
+            break;
+        case SharedObjectEvent::RequestChange:
+            host->clientChange(this, event.name, event.value);
+            break;
+        case SharedObjectEvent::RequestRemove:
+            host->clientRemove(this, event.name);
+            break;
+        case SharedObjectEvent::SendMessage:
+            host->clientSend(this, event.name, event.arguments);
+            break;
+        default:
+            qCDebug(lcRtmpServer) << "session" << m_id << "dropped shared object event"
+                                  << event.type;
+            break;
+        }
+    }
+}
+
+void ServerSession::sendMessage(const RtmpMessage &message)
+{
+    m_session->send(message);
+}
+
+void ServerSession::sendData(const DataMessage &data)
+{
+    m_session->sendData(data);
+}
+
+void ServerSession::sendSharedObject(const SharedObjectMessage &message)
+{
+    SharedObjectMessage copy = message;
+    copy.amf3 = m_amf3SharedObjects;
+    m_session->sendSharedObject(copy);
+}
+
+void ServerSession::sendStreamStatus(quint32 streamId, const QString &level, const QString &code,
+                                     const QString &description)
+{
+    OnStatusCommand status;
+    status.streamId = streamId;
+    status.level = level;
+    status.code = code;
+    status.description = description;
+    sendCommand(status.encode());
+}
+
+void ServerSession::sendStreamBegin(quint32 streamId)
+{
+    m_session->sendUserControl(UserControl::streamBegin(streamId));
+}
+
+void ServerSession::sendStreamEof(quint32 streamId)
+{
+    m_session->sendUserControl(UserControl::streamEof(streamId));
+}
+
+void ServerSession::finish(const RtmpStatus &status)
+{
+    if (m_state == State::Closed)
+        return;
+    m_connectTimer->stop();
+    const bool wasConnected = m_state == State::Connected;
+    m_state = State::Closed;
+    m_error = status;
+    if (wasConnected)
+        qCInfo(lcRtmpServer).noquote() << "session" << m_id << "ended:" << status.text();
+    for (const quint32 id : m_streams.keys())
+        releaseStream(id);
+    m_streams.clear();
+    for (const QPointer<SharedObjectHost> &host : std::as_const(m_usedObjects)) {
+        if (host)
+            host->unsubscribe(this);
+    }
+    m_usedObjects.clear();
+    emit closed();
+    m_server->onSessionClosed(this);
+}
+
+void ServerSession::shutdown()
+{
+    m_session->disconnect(this);
+    m_state = State::Closed;
+    m_connectTimer->stop();
+    m_session->abort(RtmpStatus(RtmpError::LocalClose));
+}
+
+} // namespace rtmp
