@@ -1,0 +1,3 @@
+#include "smileylog.h"
+
+Q_LOGGING_CATEGORY(lcSmiley, "zorvel.smiley")

@@ -1,0 +1,164 @@
+#include "spriterenderer.h"
+
+#include "spritesource.h"
+#include "textrenderer.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace smiley {
+
+namespace {
+
+// Halves go up, as the layout rules say.
+qreal roundHalfUp(qreal value) {
+    return std::floor(value + 0.5);
+}
+
+} // namespace
+
+SpriteRenderer::SpriteRenderer(TextRenderer *text, QChar placeholder, QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+    , m_text(text)
+    , m_placeholder(placeholder) {
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    setAntialiasing(true);
+}
+
+SpriteRenderer::~SpriteRenderer() {
+    setPlaying({});
+}
+
+void SpriteRenderer::render() {
+    if (m_records.empty() || !m_text)
+        return;
+    std::vector<Drawn> next;
+    if (const auto range = m_text->visibleRange()) {
+        auto it = std::lower_bound(m_records.begin(), m_records.end(), range->first,
+                                   [](const Record &r, int index) { return r.index < index; });
+        int previous = -1;
+        for (; it != m_records.end() && it->index <= range->second; ++it) {
+            if (it->index == previous || m_text->characterAt(it->index) != m_placeholder)
+                continue;
+            previous = it->index;
+            const auto box = m_text->charBox(it->index);
+            if (!box)
+                continue;
+            const QSizeF size = it->sprite->size();
+            qreal offset = (box->rect.height() - size.height()) / 2;
+            // Never above the baseline.
+            if (offset + size.height() < box->ascent)
+                offset = box->ascent - size.height();
+            const QPointF position(
+                roundHalfUp(box->rect.left() + (box->rect.width() - size.width()) / 2),
+                roundHalfUp(box->rect.top() + offset));
+            next.push_back({it->sprite.get(), it->index, position});
+        }
+    }
+    setPlaying(next);
+    m_layer = std::move(next);
+    update();
+    emit rendered();
+}
+
+void SpriteRenderer::setPlaying(const std::vector<Drawn> &next) {
+    // Animated sources play while one of their pictures is drawn.
+    std::set<SpriteSource *> before, after;
+    for (const Drawn &d : m_layer) {
+        if (d.sprite->source() && d.sprite->source()->isAnimated())
+            before.insert(d.sprite->source());
+    }
+    for (const Drawn &d : next) {
+        if (d.sprite->source() && d.sprite->source()->isAnimated())
+            after.insert(d.sprite->source());
+    }
+    if (before == after)
+        return;
+    for (const auto &connection : m_frameConnections)
+        disconnect(connection);
+    m_frameConnections.clear();
+    for (SpriteSource *source : after) {
+        if (!before.count(source))
+            source->play();
+        m_frameConnections.push_back(
+            connect(source, &SpriteSource::frameChanged, this, [this] { update(); }));
+    }
+    for (SpriteSource *source : before) {
+        if (!after.count(source))
+            source->release();
+    }
+}
+
+void SpriteRenderer::insertSprite(std::unique_ptr<Sprite> sprite, int index) {
+    auto it = std::upper_bound(m_records.begin(), m_records.end(), index,
+                               [](int i, const Record &r) { return i < r.index; });
+    m_records.insert(it, Record{index, std::move(sprite)});
+}
+
+bool SpriteRenderer::removeSprite(int index) {
+    auto it = std::lower_bound(m_records.begin(), m_records.end(), index,
+                               [](const Record &r, int i) { return r.index < i; });
+    if (it == m_records.end() || it->index != index)
+        return false;
+    Sprite *sprite = it->sprite.get();
+    const auto drawn = std::find_if(m_layer.begin(), m_layer.end(),
+                                    [sprite](const Drawn &d) { return d.sprite == sprite; });
+    if (drawn != m_layer.end()) {
+        std::vector<Drawn> next = m_layer;
+        next.erase(next.begin() + (drawn - m_layer.begin()));
+        setPlaying(next);
+        m_layer = std::move(next);
+        update();
+    }
+    m_records.erase(it);
+    return true;
+}
+
+Sprite *SpriteRenderer::getSprite(int index) const {
+    auto it = std::lower_bound(m_records.begin(), m_records.end(), index,
+                               [](const Record &r, int i) { return r.index < i; });
+    return it != m_records.end() && it->index == index ? it->sprite.get() : nullptr;
+}
+
+bool SpriteRenderer::adjustSpritesIndex(int changeIndex, int changeLength) {
+    const int threshold = changeIndex - changeLength;
+    auto it = std::upper_bound(m_records.begin(), m_records.end(), threshold,
+                               [](int t, const Record &r) { return t < r.index; });
+    if (it == m_records.end() || changeLength == 0)
+        return false;
+    for (auto moving = it; moving != m_records.end(); ++moving)
+        moving->index += changeLength;
+    // A shift back may pass records that stayed; keep the order, earlier insertions first.
+    if (changeLength < 0)
+        std::stable_sort(m_records.begin(), m_records.end(),
+                         [](const Record &a, const Record &b) { return a.index < b.index; });
+    return true;
+}
+
+void SpriteRenderer::clear() {
+    setPlaying({});
+    m_layer.clear();
+    m_records.clear();
+    update();
+}
+
+std::vector<int> SpriteRenderer::indexes() const {
+    std::vector<int> out;
+    out.reserve(m_records.size());
+    for (const Record &r : m_records)
+        out.push_back(r.index);
+    return out;
+}
+
+void SpriteRenderer::paint(QPainter *painter) {
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Drawn &d : m_layer)
+        painter->drawImage(QRectF(d.position, d.sprite->size()), d.sprite->bitmap(dpr));
+}
+
+} // namespace smiley

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "textformat.h"
+
+#include <QQuickPaintedItem>
+#include <QTextBlock>
+
+class QTextDocument;
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <vector>
+
+namespace smiley {
+
+class SafeTextDocument;
+
+// The text layer of a rich text view: a multi-line, word-wrapping, read-only text field over a
+// QTextDocument, scrolled by whole lines. It tells the box of a character, the ascent of its
+// line, the character and the link under a point, and reports taps and scrolls.
+//
+// Text model of an html view: the first paragraph starts with one separator; every paragraph
+// ends with two separators and its paragraph end, the last one included. An empty view has
+// length 0. The separators are word joiners (U+2060), which take no room on screen.
+class TextRenderer : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(TextRenderer)
+    QML_UNCREATABLE("the text layer of a ZorvelSmiley")
+    Q_PROPERTY(bool html READ html WRITE setHtml NOTIFY htmlChanged)
+    Q_PROPERTY(bool selectable READ selectable WRITE setSelectable NOTIFY selectableChanged)
+    Q_PROPERTY(int scrollV READ scrollV WRITE setScrollV NOTIFY scrolled)
+    Q_PROPERTY(int maxScrollV READ maxScrollV NOTIFY textChanged)
+    Q_PROPERTY(int bottomScrollV READ bottomScrollV NOTIFY scrolled)
+    Q_PROPERTY(int numLines READ numLines NOTIFY textChanged)
+    Q_PROPERTY(int length READ length NOTIFY textChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+public:
+    static constexpr QChar kSeparator = QChar(0x2060);
+
+    struct CharBox {
+        QRectF rect;  // in visible coordinates
+        qreal ascent; // of the character's line
+    };
+
+    explicit TextRenderer(QQuickItem *parent = nullptr);
+    ~TextRenderer() override;
+
+    bool html() const { return m_html; }
+    void setHtml(bool html);
+    bool selectable() const { return m_selectable; }
+    void setSelectable(bool selectable);
+
+    QTextDocument *document() const;
+
+    // Content.
+    int length() const;
+    QString text() const;
+    QChar characterAt(int index) const;
+    // Where an insertion at `index` goes: an index outside the text means its end.
+    int insertionPoint(int index) const;
+    void appendParagraph(const QString &html);
+    void appendText(const QString &text, const std::optional<TextFormat> &format);
+    void insertCharacter(int index, QChar character, const QTextCharFormat &format);
+    // The format an inserted character would take from its neighbours.
+    QTextCharFormat neighbourFormat(int index) const;
+    void clear();
+
+    TextFormat defaultTextFormat() const { return m_defaultFormat; }
+    void setDefaultTextFormat(const TextFormat &format);
+    // New text takes the default format again (and not the format of a placeholder).
+    void recoverDefaultFormat();
+
+    // Lines, counted from 1 as the scroll position is.
+    int numLines() const;
+    int scrollV() const { return m_scrollV; }
+    void setScrollV(int line);
+    int maxScrollV() const;
+    int bottomScrollV() const;
+    // Whether the last line is wholly inside the view.
+    bool lastLineVisible() const;
+    // First and last character offsets of the visible lines; empty when there is no text.
+    std::optional<std::pair<int, int>> visibleRange() const;
+    int lineIndexOfChar(int index) const;
+    std::optional<CharBox> charBox(int index) const;
+
+    Q_INVOKABLE int getCharIndexAtPoint(qreal x, qreal y) const;
+    Q_INVOKABLE QString linkAt(int index) const;
+    Q_INVOKABLE QString linkAtPoint(qreal x, qreal y) const;
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void htmlChanged();
+    void selectableChanged();
+    void scrolled();
+    void textChanged();
+    void tapped(qreal x, qreal y);
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    struct Line {
+        QTextBlock block;
+        int index; // within the block's layout
+        qreal top;
+        qreal height;
+    };
+
+    void contentChanged();
+    const std::vector<Line> &lines() const;
+    qreal lineOffset(int line) const;
+    int lineAtY(qreal y) const;
+    QTextCharFormat baseFormat() const;
+
+    SafeTextDocument *m_doc;
+    TextFormat m_defaultFormat;
+    TextFormat m_newTextFormat;
+    bool m_html = false;
+    bool m_selectable = true;
+    int m_scrollV = 1;
+    mutable std::vector<Line> m_lines;
+    mutable bool m_linesValid = false;
+    QPointF m_pressPos;
+    qreal m_dragRest = 0;
+    bool m_dragging = false;
+};
+
+} // namespace smiley

@@ -1,0 +1,244 @@
+#include "zorvelsmiley.h"
+
+#include "smileylog.h"
+#include "smileypictures.h"
+#include "spriterenderer.h"
+#include "spritesource.h"
+#include "textrenderer.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPixmap>
+
+namespace smiley {
+
+namespace {
+
+// A view line longer than this is cut: lines come from the network.
+constexpr qsizetype kMaxAppendLength = 65536;
+
+QString describe(const QVariant &value) {
+    if (value.canConvert<PictureKind>() && value.typeId() == qMetaTypeId<PictureKind>())
+        return value.value<PictureKind>().name();
+    if (!value.isValid())
+        return u"undefined"_qs;
+    const QString text = value.toString();
+    return text.isEmpty() && value.typeId() != QMetaType::QString
+               ? QString::fromLatin1(value.typeName())
+               : text;
+}
+
+std::unique_ptr<Sprite> resolve(const QVariant &picture) {
+    if (picture.typeId() == QMetaType::QImage && !picture.value<QImage>().isNull())
+        return std::make_unique<Sprite>(picture.value<QImage>());
+    if (picture.typeId() == QMetaType::QPixmap && !picture.value<QPixmap>().isNull())
+        return std::make_unique<Sprite>(picture.value<QPixmap>().toImage());
+    QString name;
+    if (picture.typeId() == qMetaTypeId<PictureKind>())
+        name = picture.value<PictureKind>().name();
+    else if (picture.typeId() == QMetaType::QString)
+        name = picture.toString();
+    if (SpriteSource *source = SpriteSource::forPath(picturePath(name)))
+        return std::make_unique<Sprite>(source, name);
+    return nullptr;
+}
+
+} // namespace
+
+zorvelSmiley::zorvelSmiley(QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_text(new TextRenderer(this))
+    , m_sprites(new SpriteRenderer(m_text, m_placeholder, this)) {
+    setClip(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setSize(100, 100);
+    setType(m_type);
+}
+
+zorvelSmiley::~zorvelSmiley() = default;
+
+void zorvelSmiley::setType(const QString &type) {
+    // Only the display type exists: shown, never edited, pictures redrawn on every scroll.
+    if (type != QLatin1String(DYNAMIC)) {
+        qCWarning(lcSmiley) << "unknown view type" << type;
+        return;
+    }
+    m_type = type;
+    if (!m_scrollConnection)
+        m_scrollConnection =
+            connect(m_text, &TextRenderer::scrolled, m_sprites, &SpriteRenderer::render);
+    emit typeChanged();
+}
+
+bool zorvelSmiley::html() const {
+    return m_text->html();
+}
+
+void zorvelSmiley::setHtml(bool html) {
+    if (m_text->html() == html)
+        return;
+    m_text->setHtml(html);
+    emit htmlChanged();
+}
+
+void zorvelSmiley::setAutoScroll(bool autoScroll) {
+    if (m_autoScroll == autoScroll)
+        return;
+    m_autoScroll = autoScroll;
+    emit autoScrollChanged();
+}
+
+void zorvelSmiley::setDefaultTextFormat(const TextFormat &format) {
+    if (format.color)
+        m_placeholderColor = *format.color;
+    m_text->setDefaultTextFormat(format);
+    emit defaultTextFormatChanged();
+}
+
+QVariantMap zorvelSmiley::defaultTextFormatVariant() const {
+    return m_text->defaultTextFormat().toVariant();
+}
+
+void zorvelSmiley::setDefaultTextFormatVariant(const QVariantMap &format) {
+    setDefaultTextFormat(TextFormat::fromVariant(format));
+}
+
+void zorvelSmiley::setSize(qreal width, qreal height) {
+    QQuickItem::setSize(QSizeF(width, height));
+}
+
+void zorvelSmiley::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() == oldGeometry.size())
+        return;
+    m_text->setSize(newGeometry.size());
+    m_sprites->setSize(newGeometry.size());
+    m_sprites->render();
+}
+
+void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> &faces,
+                          bool autoWordWrap, const std::optional<TextFormat> &format) {
+    const int firstLine = m_text->scrollV();
+    const int oldLength = m_text->length();
+    int newLength = 0;
+    // An html line of pictures only still makes its own paragraph, or its pictures would join
+    // the previous line.
+    const bool picturesOnly = html() && faces && !faces->isEmpty();
+    if (!text.isEmpty() || autoWordWrap || picturesOnly) {
+        QString line = text.left(kMaxAppendLength);
+        if (line.size() < text.size())
+            qCWarning(lcSmiley) << "line cut to" << kMaxAppendLength << "characters";
+        line.replace(u'\r', u'\n');
+        if (autoWordWrap && !html())
+            line += u'\n';
+        m_text->recoverDefaultFormat();
+        if (html())
+            m_text->appendParagraph(line);
+        else
+            m_text->appendText(line, format);
+        newLength = m_text->length() - oldLength - ((html() || autoWordWrap) ? 1 : 0);
+    }
+    if (faces)
+        insertFaces(*faces, oldLength, oldLength + newLength, html() && oldLength != 0);
+    if (m_autoScroll) {
+        if (!m_text->lastLineVisible())
+            m_text->setScrollV(m_text->maxScrollV());
+    } else if (m_text->scrollV() != firstLine) {
+        m_text->setScrollV(firstLine);
+    }
+    if (faces)
+        m_sprites->render();
+}
+
+void zorvelSmiley::insertFaces(QList<Face> faces, int start, int end, bool paragraph) {
+    if (faces.isEmpty())
+        return;
+    const int room = end - start;
+    // Missing indexes sort last; faces with an index outside the new text then move behind all
+    // others, in their sorted order, and take the end of the new text.
+    std::stable_sort(faces.begin(), faces.end(), [](const Face &a, const Face &b) {
+        return a.index.has_value() && (!b.index.has_value() || *a.index < *b.index);
+    });
+    QList<int> positions;
+    QList<Face> placed, late;
+    for (const Face &face : faces) {
+        const bool valid = face.index && *face.index >= 0 && *face.index <= room;
+        (valid ? placed : late).append(face);
+    }
+    for (Face &face : late)
+        face.index = room;
+    placed += late;
+    int k = 0;
+    for (const Face &face : std::as_const(placed)) {
+        const int index = *face.index;
+        const int position = start + index + k - (paragraph && index > 0 && index < room ? 1 : 0);
+        QString error;
+        // k counts the placeholders already in, so a face that fails shifts no other.
+        if (insertSprite(face.src, position, false, &error))
+            ++k;
+        else
+            emit spriteError(error);
+    }
+}
+
+bool zorvelSmiley::insertSprite(const QVariant &picture, int index, bool autoRender,
+                                QString *error) {
+    std::unique_ptr<Sprite> sprite = resolve(picture);
+    if (!sprite) {
+        const QString message =
+            u"Specific sprite:"_qs + describe(picture) + u" is not a valid display object!"_qs;
+        qCWarning(lcSmiley).noquote() << message;
+        if (error)
+            *error = message;
+        return false;
+    }
+    sprite->scaleToHeight(kPictureHeight);
+    const int at = m_text->insertionPoint(index);
+    m_text->insertCharacter(at, m_placeholder, placeholderFormat(at, sprite->size()));
+    m_sprites->adjustSpritesIndex(at, 1);
+    m_sprites->insertSprite(std::move(sprite), at);
+    if (autoRender)
+        m_sprites->render();
+    return true;
+}
+
+bool zorvelSmiley::isSpriteAt(int index) const {
+    return index >= 0 && index < m_text->length() && m_text->characterAt(index) == m_placeholder;
+}
+
+qreal zorvelSmiley::placeholderWidth(const QFont &font) const {
+    return QFontMetricsF(font).horizontalAdvance(m_placeholder);
+}
+
+QTextCharFormat zorvelSmiley::placeholderFormat(int index, const QSizeF &size) const {
+    QTextCharFormat format = m_text->neighbourFormat(index);
+    const int pixelSize = qRound(size.height()) + 2 * m_verticalMargin;
+    format.setProperty(QTextFormat::FontPixelSize, pixelSize);
+    format.setFontWeight(QFont::Normal);
+    format.setFontItalic(false);
+    format.setFontUnderline(false);
+    format.setFontKerning(false);
+    format.setForeground(m_placeholderColor);
+    QFont measuring = format.font();
+    measuring.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    measuring.setPixelSize(pixelSize);
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(size.width() - placeholderWidth(measuring) +
+                                2 * m_horizontalMargin);
+    return format;
+}
+
+void zorvelSmiley::clear() {
+    m_sprites->clear();
+    m_text->clear();
+}
+
+QVariantMap zorvelSmiley::convert(const QString &str) const {
+    return richLineToVariant(converStringToRich(str));
+}
+
+void zorvelSmiley::appendRich(const QVariantMap &rich) {
+    append(rich.value(u"mess"_qs).toString(), facesFromVariant(rich.value(u"faces"_qs)));
+}
+
+} // namespace smiley

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "richline.h"
+#include "textformat.h"
+
+#include <QColor>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace smiley {
+
+class SpriteRenderer;
+class TextRenderer;
+
+// The rich text view of the chat outputs: a text renderer with a picture layer over it. Each
+// picture stands in the text as one placeholder character as wide as the picture, so pictures
+// flow with the text; the layer draws the pictures of the visible lines over their placeholders.
+class zorvelSmiley : public QQuickItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ZorvelSmiley)
+    Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged)
+    Q_PROPERTY(bool html READ html WRITE setHtml NOTIFY htmlChanged)
+    Q_PROPERTY(bool autoScroll READ autoScroll WRITE setAutoScroll NOTIFY autoScrollChanged)
+    Q_PROPERTY(QVariantMap defaultTextFormat READ defaultTextFormatVariant WRITE
+                   setDefaultTextFormatVariant NOTIFY defaultTextFormatChanged)
+    Q_PROPERTY(QColor placeholderColor READ placeholderColor NOTIFY defaultTextFormatChanged)
+    Q_PROPERTY(smiley::TextRenderer *textfield READ textfield CONSTANT)
+    Q_PROPERTY(smiley::SpriteRenderer *sprites READ sprites CONSTANT)
+public:
+    static constexpr auto DYNAMIC = "dynamic";
+    static constexpr qreal kPictureHeight = 20;
+
+    explicit zorvelSmiley(QQuickItem *parent = nullptr);
+    ~zorvelSmiley() override;
+
+    QString type() const { return m_type; }
+    void setType(const QString &type);
+    bool html() const;
+    void setHtml(bool html);
+    bool autoScroll() const { return m_autoScroll; }
+    void setAutoScroll(bool autoScroll);
+    void setDefaultTextFormat(const TextFormat &format);
+    QColor placeholderColor() const { return m_placeholderColor; }
+    QChar placeholder() const { return m_placeholder; }
+    TextRenderer *textfield() const { return m_text; }
+    SpriteRenderer *sprites() const { return m_sprites; }
+
+    void setSize(qreal width, qreal height);
+    // Adds text with its pictures at the end. Without `faces` the pictures are not redrawn.
+    void append(const QString &text, const std::optional<QList<Face>> &faces = std::nullopt,
+                bool autoWordWrap = false, const std::optional<TextFormat> &format = std::nullopt);
+    void append(const RichLine &line) { append(line.mess, line.faces); }
+    Q_INVOKABLE void clear();
+    // Inserts one picture at `index`; on failure the text is unchanged and `error` tells why.
+    bool insertSprite(const QVariant &picture, int index, bool autoRender = true,
+                      QString *error = nullptr);
+    bool isSpriteAt(int index) const;
+    // The placeholder format for a picture of `size` at `index`.
+    QTextCharFormat placeholderFormat(int index, const QSizeF &size) const;
+
+    static RichLine converStringToRich(const QString &str) {
+        return smiley::converStringToRich(str);
+    }
+
+    // QML forms: {mess, faces: [{src, index}]}.
+    Q_INVOKABLE QVariantMap convert(const QString &str) const;
+    Q_INVOKABLE void appendRich(const QVariantMap &rich);
+
+signals:
+    void typeChanged();
+    void htmlChanged();
+    void autoScrollChanged();
+    void defaultTextFormatChanged();
+    // A face could not be shown; the rest of its line still is.
+    void spriteError(const QString &message);
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    void insertFaces(QList<Face> faces, int start, int end, bool paragraph);
+    QVariantMap defaultTextFormatVariant() const;
+    void setDefaultTextFormatVariant(const QVariantMap &format);
+    qreal placeholderWidth(const QFont &font) const;
+
+    QChar m_placeholder = QChar(0xA0); // before the layers, which are made with it
+    TextRenderer *m_text;
+    SpriteRenderer *m_sprites;
+    QString m_type = QString::fromLatin1(DYNAMIC);
+    QColor m_placeholderColor = QColor(0xFFFFFF);
+    int m_horizontalMargin = 1;
+    int m_verticalMargin = 0;
+    bool m_autoScroll = false;
+    QMetaObject::Connection m_scrollConnection;
+};
+
+} // namespace smiley

@@ -1,0 +1,343 @@
+#include "spriterenderer.h"
+#include "testpictures.h"
+#include "textrenderer.h"
+#include "zorvelsmiley.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace smiley;
+
+namespace {
+
+// The view's text as a reader sees it: '@' for a picture, '|' between paragraphs, '/' for a
+// line break, separators left out. Checks on the way that every placeholder has its record.
+QString shown(const zorvelSmiley &view) {
+    const QString raw = view.textfield()->text();
+    QString out;
+    for (int i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == TextRenderer::kSeparator)
+            continue;
+        if (c == view.placeholder()) {
+            out += view.sprites()->getSprite(i) ? u'@' : u'?';
+        } else if (c == QChar(QChar::ParagraphSeparator)) {
+            out += u'|';
+        } else if (c == QChar(QChar::LineSeparator)) {
+            out += u'/';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Face face(const QString &name, std::optional<int> index) {
+    return Face{QVariant(name), index};
+}
+
+void setUpLikeTheScreens(zorvelSmiley &view, qreal width, qreal height) {
+    view.setHtml(true);
+    view.setAutoScroll(true);
+    view.textfield()->setSelectable(false);
+    TextFormat format;
+    format.font = u"_sans"_qs;
+    format.size = 18;
+    format.color = QColor(Qt::black);
+    format.leading = 4;
+    format.bold = format.italic = format.underline = false;
+    view.setDefaultTextFormat(format);
+    view.setSize(width, height);
+}
+
+} // namespace
+
+class tst_view : public QObject {
+    Q_OBJECT
+private slots:
+    void placement_data();
+    void placement();
+    void pictureSize();
+    void insertAtStartShiftsRecords();
+    void facesWithoutValidIndex();
+    void scrollingDrawsVisibleLines();
+    void redrawOnlyWithFaces();
+    void clearForgetsPictures();
+    void unresolvablePicture();
+    void defaultFormatColoursPlaceholders();
+    void pictureSitsOnItsBox();
+    void linkUnderPoint();
+    void autoScroll();
+    void plainView();
+};
+
+void tst_view::placement_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("worked example") << "ab:smile:cd:wink:e"
+                                    << "ab@cd@e";
+    QTest::newRow("bold then code") << "<b>ab</b>:smile:"
+                                    << "ab@";
+    QTest::newRow("first") << ":smile:abc"
+                           << "@abc";
+    QTest::newRow("last") << "abc:smile:"
+                          << "abc@";
+    QTest::newRow("before the last character") << "abc:smile:d"
+                                               << "abc@d";
+    QTest::newRow("side by side") << ":smile::wink:"
+                                  << "@@";
+    QTest::newRow("shared colon") << ":up:up:"
+                                  << "@@up:";
+    QTest::newRow("split by a tag") << "x:sm<b>ile:</b>y"
+                                    << "x@:smile:y";
+    QTest::newRow("public line")
+        << ":UomoC: <FONT COLOR='#000000'><B>@marco: </B>ciao :smile: a :wink: tutti:cool:</FONT>"
+        << "@ @marco: ciao @ a @ tutti@";
+    QTest::newRow("entity") << "a&lt;:smile:b"
+                            << "a<@b";
+    QTest::newRow("line break") << "a<br>:wink:b"
+                                << "a/@b";
+    QTest::newRow("photo line")
+        << " foto ricevuta da @x  <FONT COLOR='#0099CC'>:FoToSend: <a href=\"event:!!_@x_1\">"
+           "<B> Apri</a></FONT></B>"
+        << " foto ricevuta da @x  @  Apri";
+}
+
+void tst_view::placement() {
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+
+    // First line of an empty view, then the same line after others: both must land alike.
+    view.append(zorvelSmiley::converStringToRich(line));
+    QCOMPARE(shown(view), expected);
+    view.append(zorvelSmiley::converStringToRich(u"ab:smile:cd:wink:e"_qs));
+    view.append(zorvelSmiley::converStringToRich(line));
+    QCOMPARE(shown(view), expected + u"|ab@cd@e|"_qs + expected);
+}
+
+void tst_view::pictureSize() {
+    TestPictures pictures;
+    pictures.add(u"smile"_qs, QSize(60, 40));
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    view.append(zorvelSmiley::converStringToRich(u"a:smile:b"_qs));
+    QCOMPARE(view.sprites()->count(), 1);
+    const int index = view.sprites()->indexes().front();
+    QCOMPARE(view.sprites()->getSprite(index)->size(), QSizeF(30, 20));
+    const auto box = view.textfield()->charBox(index);
+    QVERIFY(box);
+    QVERIFY2(qAbs(box->rect.width() - 32) < 0.01, qPrintable(QString::number(box->rect.width())));
+    QVERIFY(box->rect.height() >= 20);
+}
+
+void tst_view::insertAtStartShiftsRecords() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    view.append(zorvelSmiley::converStringToRich(u"ab:smile:cd"_qs));
+    view.append(zorvelSmiley::converStringToRich(u":wink:x:cool:"_qs));
+    const std::vector<int> before = view.sprites()->indexes();
+    const QString text = shown(view);
+
+    QVERIFY(view.insertSprite(u"heart"_qs, 0));
+    std::vector<int> after = view.sprites()->indexes();
+    QCOMPARE(after.front(), 0);
+    after.erase(after.begin());
+    QCOMPARE(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        QCOMPARE(after[i], before[i] + 1);
+    QCOMPARE(shown(view), u'@' + text);
+}
+
+void tst_view::facesWithoutValidIndex() {
+    TestPictures pictures;
+    for (bool nonEmpty : {false, true}) {
+        zorvelSmiley view;
+        setUpLikeTheScreens(view, 490, 420);
+        if (nonEmpty)
+            view.append(u"prima"_qs);
+        view.append(u"abc"_qs, QList<Face>{face(u"smile"_qs, -3), face(u"wink"_qs, std::nullopt),
+                                           face(u"cool"_qs, 2), face(u"red"_qs, 99)});
+        QCOMPARE(shown(view), nonEmpty ? u"prima|a@bc@@@"_qs : u"a@bc@@@"_qs);
+        // Behind the text, in sorted order: the negative one, the one too far, the one with none.
+        QStringList order;
+        for (int index : view.sprites()->indexes())
+            order << view.sprites()->getSprite(index)->name();
+        QCOMPARE(order, (QStringList{u"cool"_qs, u"smile"_qs, u"red"_qs, u"wink"_qs}));
+    }
+}
+
+void tst_view::scrollingDrawsVisibleLines() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 300, 120);
+    for (int i = 0; i < 30; ++i)
+        view.append(zorvelSmiley::converStringToRich(u"riga %1 :smile: e :wink:"_qs.arg(i)));
+    TextRenderer *text = view.textfield();
+    QVERIFY(text->numLines() >= 30);
+    QSignalSpy rendered(view.sprites(), &SpriteRenderer::rendered);
+
+    for (int line : {1, 7, 15, text->maxScrollV()}) {
+        rendered.clear();
+        text->setScrollV(line);
+        if (line != 1 || text->scrollV() != 1)
+            QVERIFY(!rendered.isEmpty() || text->scrollV() == line);
+        std::vector<int> expected;
+        for (int index : view.sprites()->indexes()) {
+            const int l = text->lineIndexOfChar(index);
+            if (l >= text->scrollV() && l <= text->bottomScrollV())
+                expected.push_back(index);
+        }
+        std::vector<int> drawn;
+        for (const auto &d : view.sprites()->layer()) {
+            drawn.push_back(d.index);
+            QVERIFY(d.position.y() > -20 && d.position.y() < view.height());
+        }
+        QVERIFY(!drawn.empty());
+        QCOMPARE(drawn, expected);
+        QVERIFY(drawn.size() < size_t(view.sprites()->count()));
+    }
+}
+
+void tst_view::redrawOnlyWithFaces() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    view.append(zorvelSmiley::converStringToRich(u":smile:"_qs));
+    QSignalSpy rendered(view.sprites(), &SpriteRenderer::rendered);
+    view.append(u"senza facce"_qs);
+    QCOMPARE(rendered.size(), 0);
+    view.append(u"lista vuota"_qs, QList<Face>{});
+    QCOMPARE(rendered.size(), 1);
+}
+
+void tst_view::clearForgetsPictures() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    for (int i = 0; i < 5; ++i)
+        view.append(zorvelSmiley::converStringToRich(u":cool: uno :wink:"_qs));
+    view.clear();
+    QCOMPARE(view.sprites()->count(), 0);
+    QVERIFY(view.sprites()->layer().empty());
+    QCOMPARE(view.textfield()->length(), 0);
+    view.append(zorvelSmiley::converStringToRich(u"due :smile:"_qs));
+    QCOMPARE(shown(view), u"due @"_qs);
+    QCOMPARE(view.sprites()->layer().size(), size_t(1));
+    QCOMPARE(view.sprites()->layer().front().sprite->name(), u"smile"_qs);
+}
+
+void tst_view::unresolvablePicture() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    QSignalSpy errors(&view, &zorvelSmiley::spriteError);
+    RichLine rich = zorvelSmiley::converStringToRich(u"a:smile:bc:wink:d"_qs);
+    rich.faces.insert(1, face(u"nope"_qs, 3));
+    view.append(rich);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.front().front().toString(),
+             u"Specific sprite:nope is not a valid display object!"_qs);
+    QCOMPARE(shown(view), u"a@bc@d"_qs);
+
+    QString error;
+    const QString before = view.textfield()->text();
+    QVERIFY(!view.insertSprite(QVariant(42), 0, true, &error));
+    QCOMPARE(error, u"Specific sprite:42 is not a valid display object!"_qs);
+    QCOMPARE(view.textfield()->text(), before);
+}
+
+void tst_view::defaultFormatColoursPlaceholders() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    QCOMPARE(view.placeholderColor(), QColor(0xFFFFFF));
+    TextFormat red;
+    red.color = QColor(0xCC0000);
+    view.setDefaultTextFormat(red);
+    QCOMPARE(view.placeholderColor(), QColor(0xCC0000));
+    view.setDefaultTextFormat(TextFormat{}); // no colour: the placeholder colour stays
+    QCOMPARE(view.placeholderColor(), QColor(0xCC0000));
+    view.setHtml(true);
+    view.append(zorvelSmiley::converStringToRich(u"x:smile:"_qs));
+    const int index = view.sprites()->indexes().front();
+    const QTextCharFormat format = view.placeholderFormat(index, QSizeF(20, 20));
+    QCOMPARE(format.foreground().color(), QColor(0xCC0000));
+    QCOMPARE(format.property(QTextFormat::FontPixelSize).toInt(), 20);
+    QVERIFY(!format.fontItalic() && !format.fontUnderline() &&
+            format.fontWeight() == QFont::Normal);
+}
+
+void tst_view::pictureSitsOnItsBox() {
+    TestPictures pictures;
+    pictures.add(u"cool"_qs, QSize(30, 60)); // tall: 10 by 20
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    view.append(zorvelSmiley::converStringToRich(u"<font size='40'>Big</font> :smile: :cool:"_qs));
+    view.append(zorvelSmiley::converStringToRich(u"small :wink: <font size='8'>x:cool:</font>"_qs));
+    QCOMPARE(view.sprites()->layer().size(), size_t(4));
+    for (const auto &d : view.sprites()->layer()) {
+        const auto box = view.textfield()->charBox(d.index);
+        QVERIFY(box);
+        const QRectF picture(d.position, d.sprite->size());
+        QVERIFY(qAbs(picture.center().x() - box->rect.center().x()) <= 0.5);
+        QVERIFY2(picture.bottom() >= box->rect.top() + box->ascent - 0.5, "above the baseline");
+        QVERIFY(picture.top() >= box->rect.top() - 0.5);
+        QCOMPARE(d.position.x(), std::floor(d.position.x()));
+    }
+}
+
+void tst_view::linkUnderPoint() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    view.append(zorvelSmiley::converStringToRich(
+        u" foto ricevuta da @x  <FONT COLOR='#0099CC'>:FoToSend: <a href=\"event:!!_@x_17\" "
+        u"target=\"_blank\"><B> Apri</a></FONT></B>"_qs));
+    TextRenderer *text = view.textfield();
+    const int apri = text->text().indexOf(u"Apri"_qs);
+    QVERIFY(apri > 0);
+    for (int i = apri; i < apri + 4; ++i) {
+        const auto box = text->charBox(i);
+        QVERIFY(box);
+        const QPointF at = box->rect.center();
+        QCOMPARE(text->getCharIndexAtPoint(at.x(), at.y()), i);
+        QCOMPARE(text->linkAtPoint(at.x(), at.y()), u"event:!!_@x_17"_qs);
+    }
+    const auto plainBox = text->charBox(text->text().indexOf(u"foto"_qs));
+    QCOMPARE(text->linkAtPoint(plainBox->rect.center().x(), plainBox->rect.center().y()),
+             QString());
+    QCOMPARE(text->getCharIndexAtPoint(480, 400), -1);
+}
+
+void tst_view::autoScroll() {
+    TestPictures pictures;
+    for (bool automatic : {true, false}) {
+        zorvelSmiley view;
+        setUpLikeTheScreens(view, 300, 120);
+        view.setAutoScroll(automatic);
+        for (int i = 0; i < 25; ++i)
+            view.append(zorvelSmiley::converStringToRich(u"riga %1 :smile:"_qs.arg(i)));
+        TextRenderer *text = view.textfield();
+        QVERIFY(text->maxScrollV() > 1);
+        QCOMPARE(text->lastLineVisible(), automatic);
+        QCOMPARE(text->scrollV(), automatic ? text->maxScrollV() : 1);
+    }
+}
+
+void tst_view::plainView() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    view.setSize(300, 200);
+    TextFormat blue;
+    blue.color = QColor(0x0000CC);
+    view.append(u"ciao"_qs, QList<Face>{face(u"smile"_qs, 0), face(u"wink"_qs, 2)}, true, blue);
+    view.append(u"mondo"_qs, QList<Face>{face(u"cool"_qs, 5)});
+    QCOMPARE(shown(view), u"@ci@ao|mondo@"_qs);
+    QCOMPARE(view.textfield()->length(), view.textfield()->text().size() - 0);
+}
+
+QTEST_MAIN(tst_view)
+#include "tst_view.moc"
