@@ -1,5 +1,7 @@
 #include "rowmodel.h"
 
+#include <QRegularExpression>
+
 int RowModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -46,4 +48,10 @@ void RowModel::setRows(QList<RowRecord> rows)
 void RowModel::clear()
 {
     setRows({});
+}
+
+QString RowModel::stripHTML(const QString &text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return QString(text).remove(tag);
 }

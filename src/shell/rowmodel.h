@@ -38,6 +38,9 @@ public:
     const QList<RowRecord> &rows() const { return m_rows; }
     RowRecord row(int index) const { return m_rows.value(index); }
 
+    // A row's HTML read back as plain text: every shortest run from "<" to the next ">" goes.
+    static QString stripHTML(const QString &text);
+
 signals:
     void countChanged();
 

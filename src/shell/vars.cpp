@@ -1,5 +1,7 @@
 #include "vars.h"
 
+#include "settings.h"
+
 #include <array>
 
 namespace {
@@ -50,6 +52,8 @@ QString endpoint(const QString &host, QLatin1StringView path)
 
 } // namespace
 
+QString vars::key = Settings::builtInDeviceKey();
+
 void vars::setHosts(const QString &chatHost1, const QString &videoHost1, const QString &chatHost2,
                     const QString &videoHost2)
 {
@@ -60,6 +64,13 @@ void vars::setHosts(const QString &chatHost1, const QString &videoHost1, const Q
     document_location4 = endpoint(videoHost2, QLatin1StringView("/videozorvel"));
     m_configuredVideo1 = document_location1;
     m_configuredVideo4 = document_location4;
+}
+
+void vars::configure(const Settings &settings)
+{
+    setHosts(settings.chatHost1(), settings.videoHost1(), settings.chatHost2(),
+             settings.videoHost2());
+    key = settings.deviceKey();
 }
 
 QString vars::_checkignore(const QString &fromUser)

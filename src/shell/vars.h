@@ -5,6 +5,7 @@
 
 class QObject;
 class PreferencesStore;
+class Settings;
 
 // The process-wide state every screen reads and writes. Created with the process and never reset:
 // a return to the login screen keeps every field until its own writer changes it.
@@ -25,7 +26,7 @@ public:
     static inline QString idcam = QStringLiteral("1");
     static inline QString register_; // `register` is a C++ keyword
     static inline QString versione;
-    static inline QString key = QStringLiteral("m4q8z2k7-v1.0");
+    static QString key; // the built-in default until a device identifier is read
 
     // Room and location.
     static inline QString room;
@@ -71,6 +72,9 @@ public:
     // answering with these configured addresses even after document_location1 is overwritten.
     static void setHosts(const QString &chatHost1, const QString &videoHost1,
                          const QString &chatHost2, const QString &videoHost2);
+
+    // Takes the endpoints and the device-key default from the client's settings.
+    static void configure(const Settings &settings);
 
     // "B" when fromUser is on the ignore list (exact comparison), "" otherwise.
     static QString _checkignore(const QString &fromUser);

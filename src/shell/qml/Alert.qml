@@ -22,15 +22,12 @@ Item {
         anchors.fill: parent
     }
 
-    Rectangle {
+    Card {
         id: card
 
         anchors.centerIn: parent
         width: 460
         height: Math.min(parent.height - 48, content.implicitHeight + 48)
-        radius: Theme.cardRadius
-        color: Theme.surface
-        border.color: "#33000000"
 
         Column {
             id: content
@@ -74,18 +71,13 @@ Item {
                 width: parent.width
                 height: 52
 
-                Button {
+                ActionButton {
                     objectName: "bnt_chiudi"
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     text: root.screen ? root.screen.bnt_chiudi.text : ""
                     enabled: root.screen ? root.screen.bnt_chiudi.enabled : false
-                    focusPolicy: Qt.NoFocus
-                    highlighted: true
-                    Material.accent: Theme.primary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                    font.bold: true
+                    width: 120
                     onClicked: root.screen.bnt_chiudi.click()
                 }
             }

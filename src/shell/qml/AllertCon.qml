@@ -21,12 +21,10 @@ Item {
         anchors.fill: parent
     }
 
-    Rectangle {
+    Card {
         anchors.centerIn: parent
         width: 480
         height: 300
-        radius: Theme.cardRadius
-        color: Theme.surface
 
         Column {
             anchors.fill: parent
@@ -72,18 +70,13 @@ Item {
             }
         }
 
-        Button {
+        ActionButton {
             objectName: "back"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 18
             text: root.screen ? root.screen.back.text : ""
-            focusPolicy: Qt.NoFocus
-            highlighted: true
-            Material.accent: Theme.primary
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-            font.bold: true
+            width: 170
             onClicked: root.screen.back.click()
         }
     }

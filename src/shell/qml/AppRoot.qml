@@ -22,6 +22,15 @@ Window {
 
     Component.onCompleted: app.start(stage)
 
+    // Fills the stage around the application area; screens draw the same horizontal gradient
+    // so the edges meet without a seam.
+    Rectangle {
+        z: -1
+        width: 800
+        height: stage.app.scaleY > 0 ? stage.height / stage.app.scaleY : 480
+        gradient: Theme.backdrop
+    }
+
     ScreenHost {
         objectName: "loginHost"
         screen: stage.app._login

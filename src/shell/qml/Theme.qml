@@ -18,6 +18,13 @@ QtObject {
     readonly property color scrim: "#99000000"
     readonly property color stage: "#141B47"
 
+    // Left to right, over the full canvas width.
+    readonly property Gradient backdrop: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: 0.0; color: "#1A237E" }
+        GradientStop { position: 1.0; color: "#3F51B5" }
+    }
+
     readonly property string fontFamily: "DejaVu Sans"
     readonly property int titleSize: 22
     readonly property int bodySize: 17

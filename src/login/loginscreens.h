@@ -1,0 +1,11 @@
+#pragma once
+
+#include "rootscreens.h"
+
+// Gives appRoot its login screens and their design.
+class loginScreens : public rootScreens
+{
+public:
+    QObject *newLogin(appRoot &root) override;
+    QUrl loginDesign() const override;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "screencontrol.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class login;
+
+// The terms-of-use overlay of the login screen. Its check box hides it on later starts and is
+// written to the store at every change; closing asks for no tick.
+class privacy : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(TermsOverlay)
+    QML_UNCREATABLE("made by the login screen")
+    Q_PROPERTY(ScreenControl *_check READ check NOTIFY checkChanged)
+    Q_PROPERTY(ScreenControl *_bntprivacy MEMBER _bntprivacy CONSTANT)
+
+public:
+    explicit privacy(login &owner, QObject *parent = nullptr);
+
+    ScreenControl *check() const { return _check; }
+
+    QPointer<ScreenControl> _check;
+    ScreenControl *_bntprivacy;
+
+signals:
+    void checkChanged();
+
+private:
+    void onCheck(bool checked);
+    void onClose();
+
+    login &m_owner;
+};

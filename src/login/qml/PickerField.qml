@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Zorvel.Shell
+
+// A field that shows a picked value, with the picker button over its whole area: a tap anywhere
+// on it counts as a tap on the button.
+Item {
+    id: field
+
+    property ScreenControl input
+    property ScreenControl button
+    property string placeholder
+    property string caption
+
+    implicitHeight: 58
+
+    Label {
+        id: captionLabel
+
+        text: field.caption
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        color: Theme.primary
+    }
+
+    Rectangle {
+        anchors.fill: box
+        anchors.topMargin: -2
+        radius: 8
+        color: Theme.surfaceDim
+        border.color: pick.pressed ? Theme.primary : Theme.divider
+        border.width: pick.pressed ? 2 : 1
+    }
+
+    Item {
+        id: box
+
+        anchors.top: captionLabel.bottom
+        anchors.topMargin: 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Text {
+            objectName: field.input ? field.input.objectName : ""
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.right: chevron.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: field.input ? field.input.text : ""
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+            color: text === field.placeholder ? Theme.textHint : Theme.textPrimary
+        }
+
+        Canvas {
+            id: chevron
+
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 8
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.strokeStyle = Theme.textSecondary
+                ctx.lineWidth = 2
+                ctx.beginPath()
+                ctx.moveTo(1, 1)
+                ctx.lineTo(width / 2, height - 1)
+                ctx.lineTo(width - 1, 1)
+                ctx.stroke()
+            }
+        }
+    }
+
+    AbstractButton {
+        id: pick
+
+        objectName: field.button ? field.button.objectName : ""
+        anchors.fill: parent
+        focusPolicy: Qt.NoFocus
+        enabled: field.button ? field.button.enabled : false
+        onClicked: field.button.click()
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Zorvel.Shell
+
+// The app's filled button: a flat coloured pill that darkens while pressed and greys out when
+// inactive. Drawn without layer effects so it looks the same on every renderer.
+Button {
+    id: control
+
+    property color fill: Theme.primary
+    property color pressedFill: Qt.darker(fill, 1.18)
+
+    implicitHeight: 48
+    focusPolicy: Qt.NoFocus
+    font.family: Theme.fontFamily
+    font.pixelSize: 15
+    font.bold: true
+    font.capitalization: Font.MixedCase
+
+    background: Rectangle {
+        radius: 10
+        color: !control.enabled ? "#E0E0E0" : control.down ? control.pressedFill : control.fill
+    }
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.enabled ? "#FFFFFF" : "#9E9E9E"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,192 @@
+#include "approot.h"
+#include "login.h"
+#include "loginscreens.h"
+#include "manualclock.h"
+#include "memorypreferencesstore.h"
+#include "testplatform.h"
+#include "uiharness.h"
+#include "vars.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
+
+// The login screen as the user sees it, at the design size and on a tall phone.
+class tst_ui_login : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestPlatform> platform;
+    std::unique_ptr<loginScreens> screens;
+    std::unique_ptr<appRoot> root;
+    std::unique_ptr<UiHarness> ui;
+
+    void addSizes()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x480") << QSize(800, 480);
+        QTest::newRow("1080x1920") << QSize(1080, 1920);
+    }
+
+    bool launch(QSize size, const QVariantMap &stored = {})
+    {
+        platform->deviceContents("zorvel") = stored;
+        root = std::make_unique<appRoot>(*platform, *screens);
+        ui = std::make_unique<UiHarness>();
+        const bool ok = ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
+                                       {{"app", QVariant::fromValue(root.get())}}, size);
+        if (!ok)
+            qWarning() << ui->lastError();
+        return ok;
+    }
+
+    login *screen() const { return static_cast<login *>(root->_login); }
+    QString shot(const char *what) const
+    {
+        return QStringLiteral("login_%1_%2").arg(what, QTest::currentDataTag());
+    }
+
+private slots:
+    void init()
+    {
+        vars::local = nullptr;
+        vars::room.clear();
+        platform = makeTestPlatform();
+        screens = std::make_unique<loginScreens>();
+    }
+
+    void cleanup()
+    {
+        ui.reset();
+        root.reset();
+        screens.reset();
+        platform.reset();
+    }
+
+    void termsOverlay_data() { addSizes(); }
+    void termsOverlay()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(launch(size));
+        QVERIFY(screen()->_privacy);
+        QVERIFY(ui->find("_bntprivacy"));
+        QVERIFY(!ui->screenshot(shot("terms")).isEmpty());
+
+        QVERIFY(ui->tap("_check"));
+        QCOMPARE(platform->memoryStore("zorvel")->deviceContents().value("term"), true);
+        QVERIFY(ui->tap("_check"));
+        QCOMPARE(platform->memoryStore("zorvel")->deviceContents().value("term"), false);
+
+        QVERIFY(ui->tap("_bntprivacy"));
+        QVERIFY(!screen()->_privacy);
+        QVERIFY(!ui->find("_bntprivacy"));
+    }
+
+    void emptyStore_data() { addSizes(); }
+    void emptyStore()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(launch(size, {{"term", true}}));
+        QVERIFY(!screen()->_privacy);
+        QCOMPARE(ui->find("inputName")->property("text").toString(), "Il tuo nome");
+        QCOMPARE(ui->find("inputEta")->property("text").toString(), "Scegli l'età");
+        QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Scegli il sesso");
+        QVERIFY(!ui->screenshot(shot("empty")).isEmpty());
+
+        // The design places the screen at Ypos, stretched to the application area.
+        QQuickItem *entra = ui->find("_entra");
+        const QRectF onStage = entra->mapRectToScene(QRectF(0, 0, entra->width(), 1));
+        QVERIFY(onStage.top() > root->Ypos);
+        QVERIFY(onStage.bottom() < root->Ypos + vars::_alte);
+        QVERIFY(qAbs(onStage.width() - entra->width() * size.width() / 800.0) < 0.01);
+    }
+
+    void typingNickname()
+    {
+        QVERIFY(launch(QSize(800, 480), {{"term", true}}));
+        QVERIFY(ui->focus("inputName"));
+        QCOMPARE(screen()->inputName->text(), "");
+        ui->type("Mario 333");
+        QCOMPARE(screen()->inputName->text(), "Mario 333");
+        QCOMPARE(ui->find("inputName")->property("cursorPosition").toInt(), 9);
+    }
+
+    void filledFromStore()
+    {
+        QVERIFY(launch(QSize(800, 480), {{"term", true},
+                                         {"username", "Mario333"},
+                                         {"eta", "25 anni"},
+                                         {"sesso", "Donna"}}));
+        QCOMPARE(ui->find("inputName")->property("text").toString(), "Mario333");
+        QCOMPARE(ui->find("inputEta")->property("text").toString(), "25 anni");
+        QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Donna");
+        QVERIFY(ui->focus("inputName"));
+        // A stored nickname is kept on focus, with the caret at its end.
+        QCOMPARE(screen()->inputName->text(), "Mario333");
+        QCOMPARE(ui->find("inputName")->property("cursorPosition").toInt(), 8);
+        QVERIFY(!ui->screenshot("login_filled_800x480").isEmpty());
+    }
+
+    void agePicker_data() { addSizes(); }
+    void agePicker()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(launch(size, {{"term", true}}));
+        QVERIFY(ui->tap("_combtoeta"));
+        QVERIFY(screen()->_eta);
+        QVERIFY(ui->find("row0"));
+        QVERIFY(!ui->screenshot(shot("eta")).isEmpty());
+
+        QVERIFY(ui->tap("row2"));
+        QCOMPARE(screen()->inputEta->text(), "2 anni");
+        // Taps after the first one are not listened to.
+        QVERIFY(ui->tap("row3"));
+        QCOMPARE(screen()->inputEta->text(), "2 anni");
+        platform->manualClock->advance(99);
+        ui->settle();
+        QVERIFY(screen()->_eta);
+        platform->manualClock->advance(1);
+        ui->settle();
+        QVERIFY(!screen()->_eta);
+        QVERIFY(!ui->find("row0"));
+        QCOMPARE(ui->find("inputEta")->property("text").toString(), "2 anni");
+        QVERIFY(!ui->screenshot(shot("eta_picked")).isEmpty());
+    }
+
+    void sexPicker_data() { addSizes(); }
+    void sexPicker()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(launch(size, {{"term", true}}));
+        QVERIFY(ui->tap("_combtosesso"));
+        QVERIFY(screen()->_sesso);
+        QVERIFY(ui->find("row2"));
+        QVERIFY(!ui->find("row3"));
+        QVERIFY(!ui->screenshot(shot("sesso")).isEmpty());
+        QVERIFY(ui->tap("row2"));
+        platform->manualClock->advance(100);
+        ui->settle();
+        QVERIFY(!screen()->_sesso);
+        QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Coppia");
+    }
+
+    void enterButtons()
+    {
+        QVERIFY(launch(QSize(800, 480), {{"term", true}}));
+        QVERIFY(ui->tap("_entra_rosse"));
+        QCOMPARE(vars::room, "Zorvel Prive");
+        QCOMPARE(vars::roomWhere, "donna");
+        QVERIFY(ui->tap("_entra"));
+        QCOMPARE(vars::room, "I 3 Zorvel");
+        QCOMPARE(vars::roomWhere, "tutti");
+    }
+};
+
+QTEST_MAIN(tst_ui_login)
+#include "tst_ui_login.moc"
