@@ -21,21 +21,21 @@ Item {
         gradient: Theme.backdrop
     }
 
-    // Soft discs behind the brand.
+    // Soft discs behind the brand, kept inside the screen so its edges stay clean.
     Rectangle {
-        x: -120
-        y: 250
-        width: 360
-        height: 360
-        radius: 180
+        x: -90
+        y: 262
+        width: 210
+        height: 210
+        radius: 105
         color: "#14FFFFFF"
     }
     Rectangle {
-        x: 250
-        y: -90
-        width: 220
-        height: 220
-        radius: 110
+        x: 262
+        y: 14
+        width: 130
+        height: 130
+        radius: 65
         color: "#0FFFFFFF"
     }
 

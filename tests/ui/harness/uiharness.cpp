@@ -65,7 +65,7 @@ QQuickWindow *UiHarness::loadItem(const QUrl &url, const QVariantMap &properties
         return nullptr;
     }
     m_window = std::make_unique<QQuickWindow>();
-    m_window->setColor(Qt::black);
+    m_window->setColor(QColor(0x30, 0x30, 0x38));
     m_root.reset(item);
     item->setParentItem(m_window->contentItem());
     return adopt(size);
