@@ -22,6 +22,8 @@ namespace {
 // What the connect answer announces; players only look for the keys.
 constexpr double ServerCapabilities = 31;
 constexpr quint32 WindowSize = 2500000;
+// How long a closed session's socket may take to send what is queued.
+constexpr int LingerMs = 10000;
 
 // "name?token=..." publishes and plays "name".
 QString streamName(const QString &requested)
@@ -59,7 +61,19 @@ ServerSession::ServerSession(RtmpServer *server, QTcpSocket *socket, quint64 id)
     m_session->start(socket);
 }
 
-ServerSession::~ServerSession() = default;
+ServerSession::~ServerSession()
+{
+    // A closing socket may still hold a reject or the last messages: let it finish on its own.
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        QTcpSocket *socket = m_socket;
+        socket->setParent(nullptr);
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(LingerMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+    }
+}
 
 qint64 ServerSession::bytesToWrite() const
 {
