@@ -11,15 +11,14 @@ namespace {
 
 // The smiley vocabulary of the chat, in its order.
 const QStringList kVocabulary = {
-    "infoMsg", "cry",      "pig2",    "beer",    "smoke",   "left",    "right",   "recmic",
-    "warning", "ask",      "awe",     "cool",    "evil",    "faint",   "fuck",    "grin",
-    "heart",   "jgrin",    "kiss",    "meow",    "read",    "red",     "roll",    "rolleyes",
-    "sad",     "shocked",  "poop",    "smile",   "tongue",  "up",      "weird",   "wink",
-    "woof",    "yeah",     "zzz",     "flag",    "flower",  "phone",   "whistle", "pig",
-    "present", "baby",     "clap",    "cow",     "doctor",  "nerd",    "upp",     "FoToSend",
-    "Admin",   "AdminY",   "AdminC",  "Coppia",  "CoppiaC", "CoppiaY", "Donna",   "DonnaC",
-    "DonnaY",  "Mod",      "ModC",    "ModY",    "Opp",     "OppC",    "OppY",    "Uomo",
-    "UomoC",   "UomoY",    "OpPvt",   "OpPvtC",  "OpPvtY",
+    "infoMsg", "cry",    "pig2",     "beer",  "smoke",   "left",     "right",  "recmic",  "warning",
+    "ask",     "awe",    "cool",     "evil",  "faint",   "fuck",     "grin",   "heart",   "jgrin",
+    "kiss",    "meow",   "read",     "red",   "roll",    "rolleyes", "sad",    "shocked", "poop",
+    "smile",   "tongue", "up",       "weird", "wink",    "woof",     "yeah",   "zzz",     "flag",
+    "flower",  "phone",  "whistle",  "pig",   "present", "baby",     "clap",   "cow",     "doctor",
+    "nerd",    "upp",    "FoToSend", "Admin", "AdminY",  "AdminC",   "Coppia", "CoppiaC", "CoppiaY",
+    "Donna",   "DonnaC", "DonnaY",   "Mod",   "ModC",    "ModY",     "Opp",    "OppC",    "OppY",
+    "Uomo",    "UomoC",  "UomoY",    "OpPvt", "OpPvtC",  "OpPvtY",
 };
 const QStringList kListIcons = {"info", "loading", "lecter", "roomNO", "roomSI", "roomRE"};
 const QStringList kKinds = {"Uomo", "Donna", "Coppia", "Admin", "Mod", "Opp", "OpPvt"};
@@ -27,14 +26,12 @@ const QStringList kKinds = {"Uomo", "Donna", "Coppia", "Admin", "Mod", "Opp", "O
 // Rows and list icons must not be animated: list views and the user list show them still.
 const QStringList kMustStayStill = kKinds + kListIcons + QStringList{"poop", "piker"};
 
-QImage load(const QString &name)
-{
+QImage load(const QString &name) {
     QImageReader reader(pictures::resourcePath(name));
     return reader.read();
 }
 
-QByteArray pixelHash(const QImage &image)
-{
+QByteArray pixelHash(const QImage &image) {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int y = 0; y < argb.height(); ++y)
@@ -49,25 +46,22 @@ class TestPictureLibrary : public QObject {
     Q_OBJECT
 
 private slots:
-    void namesAreTheVocabularyThenIconsAndPalette()
-    {
+    void namesAreTheVocabularyThenIconsAndPalette() {
         QCOMPARE(kVocabulary.size(), 69);
         QCOMPARE(pictures::names(), kVocabulary + kListIcons + QStringList{"piker"});
     }
 
-    void everyPictureLoads_data()
-    {
+    void everyPictureLoads_data() {
         QTest::addColumn<QString>("name");
         for (const QString &name : kVocabulary + kListIcons)
             QTest::newRow(qPrintable(name)) << name;
     }
 
-    void everyPictureLoads()
-    {
+    void everyPictureLoads() {
         QFETCH(QString, name);
         const QString path = pictures::resourcePath(name);
-        QCOMPARE(path, QStringLiteral(":/pictures/") + name
-                           + (pictures::isAnimated(name) ? ".gif" : ".png"));
+        QCOMPARE(path, QStringLiteral(":/pictures/") + name +
+                           (pictures::isAnimated(name) ? ".gif" : ".png"));
 
         QImageReader reader(path);
         const QImage image = reader.read();
@@ -85,8 +79,7 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     }
 
-    void animatedPicturesMove()
-    {
+    void animatedPicturesMove() {
         int animated = 0;
         for (const QString &name : pictures::names()) {
             QImageReader reader(pictures::resourcePath(name));
@@ -105,8 +98,7 @@ private slots:
         QVERIFY(animated > 0);
     }
 
-    void statusPicturesDifferFromEachOther()
-    {
+    void statusPicturesDifferFromEachOther() {
         // A camera mark or the other mark must change the picture, and no two kinds may share
         // one, or the chat would show the wrong status.
         QSet<QByteArray> seen;
@@ -121,19 +113,16 @@ private slots:
         QCOMPARE(seen.size(), 21);
     }
 
-    void smileysAndIconsAreDistinct()
-    {
+    void smileysAndIconsAreDistinct() {
         QHash<QByteArray, QString> seen;
         for (const QString &name : pictures::names()) {
             const QByteArray hash = pixelHash(load(name));
-            QVERIFY2(!seen.contains(hash),
-                     qPrintable(name + " looks like " + seen.value(hash)));
+            QVERIFY2(!seen.contains(hash), qPrintable(name + " looks like " + seen.value(hash)));
             seen.insert(hash, name);
         }
     }
 
-    void palette()
-    {
+    void palette() {
         QCOMPARE(pictures::resourcePath("piker"), QStringLiteral(":/pictures/piker.png"));
         QVERIFY(!pictures::isAnimated("piker"));
         const QImage image = load("piker").convertToFormat(QImage::Format_ARGB32);
@@ -156,8 +145,7 @@ private slots:
         QCOMPARE(hues.size(), 12);
     }
 
-    void resourcesHoldExactlyTheLibrary()
-    {
+    void resourcesHoldExactlyTheLibrary() {
         QStringList expected;
         for (const QString &name : pictures::names())
             expected.append(pictures::resourcePath(name).mid(QStringLiteral(":/pictures/").size()));
@@ -167,17 +155,15 @@ private slots:
         QCOMPARE(present, expected);
     }
 
-    void unknownNames_data()
-    {
+    void unknownNames_data() {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"", "Smile", "SMILE", "hello", "smile.png", ":smile:", " smile",
-                                 "smile ", "../smile", "pictures/smile", "Warning", "uomo",
-                                 "UomoX", "OpPvtCY", "Piker", "LOADING"})
+        for (const char *name :
+             {"", "Smile", "SMILE", "hello", "smile.png", ":smile:", " smile", "smile ", "../smile",
+              "pictures/smile", "Warning", "uomo", "UomoX", "OpPvtCY", "Piker", "LOADING"})
             QTest::newRow(name[0] ? name : "empty") << QString::fromLatin1(name);
     }
 
-    void unknownNames()
-    {
+    void unknownNames() {
         QFETCH(QString, name);
         QCOMPARE(pictures::resourcePath(name), QString());
         QVERIFY(!pictures::isAnimated(name));
