@@ -1,0 +1,76 @@
+#include "botcamera.h"
+
+#include "amf0.h"
+#include "clock.h"
+#include "livepublisher.h"
+
+namespace devserver {
+namespace {
+
+// A short pause between the end of the file and its start again, as one frame would take.
+constexpr qint64 loopGapMs = 100;
+
+} // namespace
+
+BotCamera::BotCamera(rtmp::LivePublisher *publisher, FlvTags tags, Clock *clock, QObject *parent)
+    : QObject(parent), m_publisher(publisher), m_tags(std::move(tags)), m_clock(clock),
+      m_timer(clock->createTimer(this)), m_startMs(clock->nowMs())
+{
+    if (!m_tags->isEmpty()) {
+        const quint32 first = m_tags->first().timestamp;
+        m_loopLength = qint64(m_tags->last().timestamp) - first + loopGapMs;
+    }
+    connect(m_timer, &Timer::timeout, this, &BotCamera::pump);
+    pump();
+}
+
+BotCamera::~BotCamera() = default;
+
+void BotCamera::pump()
+{
+    if (m_tags->isEmpty() || !m_publisher)
+        return;
+    const quint32 base = m_tags->first().timestamp;
+    const qint64 elapsed = m_clock->nowMs() - m_startMs;
+    // A long stall (a stopped debugger, a manual clock jumping minutes) skips ahead rather
+    // than bursting out every frame it missed.
+    if (elapsed - m_loopOffset > 2 * m_loopLength + 1000) {
+        const qint64 skipped = (elapsed - m_loopOffset) / m_loopLength;
+        m_loopOffset += skipped * m_loopLength;
+        m_loops += int(skipped);
+        m_next = 0;
+    }
+    for (;;) {
+        if (m_next >= m_tags->size()) {
+            m_next = 0;
+            m_loopOffset += m_loopLength;
+            ++m_loops;
+        }
+        const FlvTag &tag = m_tags->at(m_next);
+        const qint64 due = m_loopOffset + qint64(tag.timestamp) - base;
+        if (due > elapsed) {
+            m_timer->start(int(qMax<qint64>(1, due - elapsed)));
+            return;
+        }
+        const quint32 timestamp = quint32(due);
+        switch (tag.type) {
+        case FlvTag::Video:
+            m_publisher->sendVideo(timestamp, tag.data);
+            break;
+        case FlvTag::Audio:
+            m_publisher->sendAudio(timestamp, tag.data);
+            break;
+        case FlvTag::Script:
+            if (m_loops == 0) {
+                const auto values = rtmp::Amf0Decoder::decodeAll(tag.data);
+                if (values && values->size() >= 2 && values->at(1).hasProperties())
+                    m_publisher->sendMetaData(values->at(1));
+            }
+            break;
+        }
+        ++m_sent;
+        ++m_next;
+    }
+}
+
+} // namespace devserver

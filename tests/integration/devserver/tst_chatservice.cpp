@@ -1,0 +1,378 @@
+// The chat service's admission rules, calls and callbacks, with fake peers and no sockets.
+#include "chatfixture.h"
+#include "moderation.h"
+#include "roomcatalog.h"
+
+#include <QTest>
+
+using devserver::ChatService;
+using rtmp::AmfValue;
+using rtmp::AmfValueList;
+
+class TestChatService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void admission_data();
+    void admission();
+    void banEndsAndNickIsFreedOnLeave();
+    void greetingsOnJoin();
+    void publicLineReachesTheWholeRoomOnly();
+    void privateLinesAndRefusals();
+    void joinRoomAnswers_data();
+    void joinRoomAnswers();
+    void leavingTellsTheRoom();
+    void cameraStatusChanges();
+    void streamRequestGoesToTheWatchedUser();
+    void abuseIsRecorded();
+    void badCallsAreIgnoredThenDropped_data();
+    void badCallsAreIgnoredThenDropped();
+    void moderationCallbacks();
+    void roomCountsCoverBothTablesAndOtherRooms();
+};
+
+void TestChatService::admission_data()
+{
+    QTest::addColumn<AmfValueList>("args");
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("code");
+
+    const QString ok = "NetConnection.Connect.Success";
+    const QString failed = "NetConnection.Connect.Failed";
+    const QString rejected = "NetConnection.Connect.Rejected";
+    const auto args = ChatFixture::connectArgs;
+    QTest::newRow("guest") << args("@mario", "UomoC", "30", {}) << "I_3_Zorvel_" << ok;
+    QTest::newRow("nick with underscore") << args("@abc_d", "Donna", "18", {}) << "Roma_" << ok;
+    QTest::newRow("nick taken in this room") << args("@taken", "Uomo", "30", {}) << "I_3_Zorvel_"
+                                             << failed;
+    QTest::newRow("nick taken elsewhere") << args("@taken", "Uomo", "30", {}) << "Roma_" << ok;
+    QTest::newRow("banned nick") << args("@bad", "Uomo", "30", "other") << "Roma_" << rejected;
+    QTest::newRow("banned device") << args("@newname", "Uomo", "30", "bad-device") << "Roma_"
+                                   << rejected;
+    QTest::newRow("no @") << args("mario", "Uomo", "30", {}) << "Roma_" << failed;
+    QTest::newRow("claims Admin") << args("@mario", "AdminC", "30", {}) << "Roma_" << failed;
+    QTest::newRow("under 18") << args("@mario", "Uomo", "17", {}) << "Roma_" << failed;
+    QTest::newRow("age not a number") << args("@mario", "Uomo", "tanti", {}) << "Roma_" << failed;
+    QTest::newRow("no room") << args("@mario", "Uomo", "30", {}) << "" << failed;
+    QTest::newRow("no arguments") << AmfValueList{} << "Roma_" << failed;
+    QTest::newRow("nick as number") << AmfValueList{42, "Uomo", "30"} << "Roma_" << failed;
+    QTest::newRow("device key as object")
+        << AmfValueList{"@mario", "Uomo", "30", "", "", "", "", "", AmfValue::object()} << "Roma_"
+        << failed;
+    QTest::newRow("three arguments are enough") << AmfValueList{"@mario", "Uomo", "30"} << "Roma_"
+                                                << ok;
+}
+
+void TestChatService::admission()
+{
+    QFETCH(AmfValueList, args);
+    QFETCH(QString, instance);
+    QFETCH(QString, code);
+
+    ChatFixture f;
+    QVERIFY(f.join("@taken"));
+    f.chat.bans().add({"@bad", "bad-device", "test", f.clock.nowMs() + 60000});
+    const ChatService::Admission admission = f.chat.admit("videozorvelchat", instance, args);
+    QCOMPARE(admission.code, code);
+    QCOMPARE(admission.ok, code == "NetConnection.Connect.Success");
+}
+
+void TestChatService::banEndsAndNickIsFreedOnLeave()
+{
+    ChatFixture f;
+    FakePeer *first = f.join("@mario");
+    QVERIFY(first);
+    QVERIFY(!f.join("@mario"));
+    f.chat.leave(first);
+    QVERIFY(f.join("@mario"));
+
+    devserver::Moderation moderation(&f.chat);
+    moderation.banIdentity("@luigi", "dev-9", 5, "spam");
+    const auto args = ChatFixture::connectArgs("@luigi");
+    QCOMPARE(f.chat.admit("videozorvelchat", "Roma_", args).code,
+             "NetConnection.Connect.Rejected");
+    f.clock.advance(5 * 60000 - 1);
+    QCOMPARE(f.chat.admit("videozorvelpvt", "_NOcasa_", args).code,
+             "NetConnection.Connect.Rejected");
+    f.clock.advance(1);
+    QVERIFY(f.chat.admit("videozorvelchat", "Roma_", args).ok);
+}
+
+void TestChatService::greetingsOnJoin()
+{
+    ChatFixture f;
+    FakePeer peer;
+    QVERIFY(f.chat.enter(&peer, "videozorvelchat", "I_3_Zorvel_", ChatFixture::connectArgs("@abc")));
+    QCOMPARE(peer.methods(),
+             QStringList({"welcome", "receive_topic", "receive_messagestanza"}));
+    QVERIFY(peer.calls[0].args.value(0).toString().contains("I 3 Zorvel"));
+    QCOMPARE(peer.calls[1].args.value(0).size(), 2);
+    QVERIFY(!peer.calls[1].args.value(0).item(1).toString().isEmpty());
+    QCOMPARE(peer.calls[2].args.value(0).size(), 2);
+}
+
+void TestChatService::publicLineReachesTheWholeRoomOnly()
+{
+    ChatFixture f;
+    FakePeer *a = f.join("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC");
+    FakePeer *b = f.join("@bruno");
+    FakePeer *elsewhere = f.join("@carlo", "Roma_");
+    f.chat.call(a, "message", {"<font color='#000000'>ciao :smile:</font>"});
+    const AmfValue expected =
+        AmfValue::strictArray({"@anna", "<font color='#000000'>ciao :smile:</font>", "DonnaC"});
+    for (FakePeer *peer : {a, b}) {
+        QCOMPARE(peer->of("receive_message").size(), 1);
+        QCOMPARE(peer->of("receive_message").first().args.value(0), expected);
+    }
+    QVERIFY(elsewhere->calls.isEmpty());
+}
+
+void TestChatService::privateLinesAndRefusals()
+{
+    ChatFixture f;
+    FakePeer *a = f.join("@anna", "I_3_Zorvel_", "videozorvelchat", "Donna");
+    FakePeer *b = f.join("@bruno");
+    FakePeer *other = f.join("@carlo");
+
+    f.chat.call(a, "Iprivate_message", {"@bruno", "ciao"});
+    f.chat.call(a, "Iprivate_mes", {"@bruno", "ciao"});
+    QCOMPARE(b->of("receive_pvt").size(), 1);
+    QCOMPARE(b->of("receive_pvt").first().args.value(0),
+             AmfValue::strictArray({"@anna", "ciao", "Donna"}));
+    QCOMPARE(a->of("receive_mypvt").size(), 1);
+    QCOMPARE(a->of("receive_mypvt").first().args.value(0), AmfValue::strictArray({"@bruno", "ciao"}));
+    QVERIFY(a->of("receive_pvt").isEmpty());
+
+    // Bruno's client ignores Anna, then blocks private lines: Anna hears of it.
+    f.chat.call(b, "Iprivate_message_ignora", {"@anna"});
+    f.chat.call(b, "Iprivate_message_bloccati", {"@anna"});
+    QCOMPARE(a->of("riceve_ignora").size(), 1);
+    QCOMPARE(a->of("riceve_ignora").first().args.value(0).item(0).toString(), "@bruno");
+    QCOMPARE(a->of("riceve_bloccati").size(), 1);
+    QCOMPARE(a->of("riceve_bloccati").first().args.value(0).item(0).toString(), "@bruno");
+    QVERIFY(other->calls.isEmpty());
+
+    // A peer in another room is still reached; nobody by that nick: nothing at all.
+    FakePeer *roma = f.join("@dario", "Roma_");
+    f.chat.call(a, "Iprivate_message", {"@dario", "ehi"});
+    QCOMPARE(roma->of("receive_pvt").size(), 1);
+    f.chat.call(a, "Iprivate_message", {"@nessuno", "ehi"});
+    QCOMPARE(a->drops, 0);
+}
+
+void TestChatService::joinRoomAnswers_data()
+{
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<bool>("isPublic");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("toldName");
+
+    QTest::newRow("public") << "Sesso 2" << true << "Sesso 2" << "Sesso 2";
+    QTest::newRow("cantina") << "Cantina" << true << "Cantina" << "Cantina";
+    QTest::newRow("private from the list") << " SIcasa mia" << false << " SIcasa mia" << "casa mia";
+    QTest::newRow("private open to all") << " NOcasa" << false << " NOcasa" << "casa";
+    QTest::newRow("typed name") << "casa mia" << false << " NOcasa mia" << "casa mia";
+}
+
+void TestChatService::joinRoomAnswers()
+{
+    QFETCH(QString, room);
+    QFETCH(bool, isPublic);
+    QFETCH(QString, answer);
+    QFETCH(QString, toldName);
+
+    ChatFixture f;
+    FakePeer *a = f.join("@anna");
+    FakePeer *b = f.join("@bruno");
+    f.chat.call(a, "join_Room_", {room, isPublic});
+    QCOMPARE(a->of("receive_room").size(), 1);
+    QCOMPARE(a->of("receive_room").first().args, (AmfValueList{answer, isPublic}));
+    QVERIFY(b->calls.isEmpty());
+
+    // The client then reconnects: its old room hears where it went.
+    f.chat.leave(a);
+    QCOMPARE(b->methods(), QStringList{"join_room"});
+    QCOMPARE(b->calls.first().args.value(0), AmfValue::strictArray({"@anna", toldName}));
+    // The private room's key follows from the answer, as the client makes its label.
+    if (!isPublic)
+        QVERIFY(devserver::roomcatalog::isPrivateKey(devserver::roomcatalog::key(answer)));
+}
+
+void TestChatService::leavingTellsTheRoom()
+{
+    ChatFixture f;
+    FakePeer *a = f.join("@anna");
+    FakePeer *b = f.join("@bruno");
+    FakePeer *elsewhere = f.join("@carlo", "Roma_");
+    f.chat.leave(a);
+    QCOMPARE(b->of("disconnected").size(), 1);
+    QCOMPARE(b->of("disconnected").first().args, AmfValueList{"@anna"});
+    QVERIFY(elsewhere->calls.isEmpty());
+    f.chat.leave(a); // twice is harmless
+    QCOMPARE(b->calls.size(), 1);
+}
+
+void TestChatService::cameraStatusChanges()
+{
+    ChatFixture f;
+    FakePeer *a = f.join("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC");
+    FakePeer *b = f.join("@bruno");
+
+    f.chat.call(a, "UserStreamStop", {"@anna"});
+    f.chat.call(a, "new_icon_Iph", {"Donna"});
+    QCOMPARE(f.user(a)->status, "Donna");
+    QCOMPARE(b->of("publishStreamStop").size(), 1);
+    QCOMPARE(b->of("publishStreamStop").first().args, AmfValueList{"@anna"});
+
+    f.chat.call(a, "new_icon_Iph", {"DonnaC"});
+    QCOMPARE(f.user(a)->status, "DonnaC");
+    // Turning the camera off through new_icon_Iph alone tells the room too.
+    f.chat.call(a, "new_icon_Iph", {"Donna"});
+    QCOMPARE(b->of("publishStreamStop").size(), 2);
+
+    // A client may not promote itself.
+    f.chat.call(a, "new_icon_Iph", {"AdminC"});
+    f.chat.call(a, "new_icon_Iph", {"UomoC"});
+    QCOMPARE(f.user(a)->status, "Donna");
+}
+
+void TestChatService::streamRequestGoesToTheWatchedUser()
+{
+    ChatFixture f;
+    FakePeer *a = f.join("@anna");
+    FakePeer *b = f.join("@bruno");
+    FakePeer *elsewhere = f.join("@carlo", "Roma_");
+    const QString bId = QString::number(f.user(b)->id);
+
+    f.chat.call(a, "getUserStreamID", {bId});
+    QCOMPARE(b->methods(), QStringList{"publishStream"});
+    f.chat.call(a, "getUserStreamID", {double(f.user(b)->id)});
+    QCOMPARE(b->of("publishStream").size(), 2);
+    f.chat.call(a, "getUserStreamID", {"-1"});
+    f.chat.call(a, "getUserStreamID", {QString::number(f.user(elsewhere)->id)});
+    QVERIFY(elsewhere->calls.isEmpty());
+    QCOMPARE(b->calls.size(), 2);
+}
+
+void TestChatService::abuseIsRecorded()
+{
+    ChatFixture f;
+    FakePeer *a = f.join("@anna");
+    f.chat.call(a, "Iabuse", {AmfValue::strictArray({"@someoneelse", "Video segnalato"})});
+    QCOMPARE(f.chat.abuseReports().size(), 1);
+    QCOMPARE(f.chat.abuseReports().first().reporter, "@anna");
+    QCOMPARE(f.chat.abuseReports().first().text, "Video segnalato");
+    QCOMPARE(f.chat.abuseReports().first().room, "videozorvelchat/I_3_Zorvel_");
+}
+
+void TestChatService::badCallsAreIgnoredThenDropped_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<AmfValueList>("args");
+
+    QTest::newRow("unknown method") << "hackTheServer" << AmfValueList{"x"};
+    QTest::newRow("message without line") << "message" << AmfValueList{};
+    QTest::newRow("message as number") << "message" << AmfValueList{3.0};
+    QTest::newRow("overlong message") << "message"
+                                      << AmfValueList{QString(ChatService::maxLineLength + 1, 'a')};
+    QTest::newRow("join flag as text") << "join_Room_" << AmfValueList{"Roma", "true"};
+    QTest::newRow("join empty room") << "join_Room_" << AmfValueList{"  ", true};
+    QTest::newRow("private without line") << "Iprivate_message" << AmfValueList{"@bruno"};
+    QTest::newRow("stream id object") << "getUserStreamID" << AmfValueList{AmfValue::object()};
+    QTest::newRow("abuse as text") << "Iabuse" << AmfValueList{"Video segnalato"};
+    QTest::newRow("icon as null") << "new_icon_Iph" << AmfValueList{AmfValue::null()};
+}
+
+void TestChatService::badCallsAreIgnoredThenDropped()
+{
+    QFETCH(QString, method);
+    QFETCH(AmfValueList, args);
+
+    ChatFixture f;
+    FakePeer *a = f.join("@anna");
+    FakePeer *b = f.join("@bruno");
+    for (int i = 0; i < ChatService::maxBadCalls; ++i)
+        f.chat.call(a, method, args);
+    QCOMPARE(a->drops, 0);
+    QVERIFY(b->calls.isEmpty());
+    QVERIFY(a->calls.isEmpty());
+    f.chat.call(a, method, args);
+    QCOMPARE(a->drops, 1);
+    QCOMPARE(b->drops, 0);
+    // The rest of the room carries on.
+    f.chat.call(b, "message", {"ancora qui"});
+    QCOMPARE(b->of("receive_message").size(), 1);
+}
+
+void TestChatService::moderationCallbacks()
+{
+    ChatFixture f;
+    devserver::Moderation moderation(&f.chat);
+    FakePeer *a = f.join("@anna");
+    FakePeer *b = f.join("@bruno");
+    const int id = f.user(a)->id;
+
+    QVERIFY(moderation.mute(id));
+    f.chat.call(a, "message", {"zitto"});
+    QVERIFY(b->of("receive_message").isEmpty());
+    QVERIFY(moderation.unmute(id));
+    f.chat.call(a, "message", {"parlo"});
+    QCOMPARE(b->of("receive_message").size(), 1);
+    QVERIFY(moderation.moveToCantina(id));
+    QVERIFY(moderation.setRestricted(id, true));
+    QVERIFY(moderation.askToPublish(id));
+    QVERIFY(moderation.askToPublish(id, true));
+    QVERIFY(moderation.invoke(id, "banner", {true}));
+    QCOMPARE(a->methods(), QStringList({"receive_muto", "leva_muto", "receive_message", "movecantina",
+                                        "receive_debugIp", "publishStream", "publishStreamSee",
+                                        "banner"}));
+    QCOMPARE(a->of("movecantina").first().args, AmfValueList{"Cantina"});
+    QCOMPARE(a->of("receive_debugIp").first().args, (AmfValueList{false, "@anna"}));
+    QCOMPARE(a->of("publishStreamSee").first().args, AmfValueList{"I_3_Zorvel_@anna"});
+
+    QCOMPARE(moderation.sendTopic("videozorvelchat", "I_3_Zorvel_", "nuove regole"), 2);
+    QCOMPARE(b->of("receive_topic").last().args.value(0).item(1).toString(), "nuove regole");
+    FakePeer late;
+    f.chat.enter(&late, "videozorvelchat", "I_3_Zorvel_", ChatFixture::connectArgs("@late"));
+    QCOMPARE(late.of("receive_topic").first().args.value(0).item(1).toString(), "nuove regole");
+    QCOMPARE(moderation.clearRoom("videozorvelchat", "I_3_Zorvel_"), 3);
+    QCOMPARE(b->of("user_clear").size(), 1);
+
+    QVERIFY(moderation.ban(id, 10, "spam", true));
+    QCOMPARE(a->of("banned_time").size(), 1);
+    const AmfValue banned = a->of("banned_time").first().args.value(0);
+    QCOMPARE(banned.size(), 3);
+    QCOMPARE(banned.item(2).toString(), "spam");
+    QCOMPARE(a->drops, 1);
+    f.chat.leave(a);
+    QCOMPARE(f.chat.admit("videozorvelchat", "Roma_", ChatFixture::connectArgs("@anna")).code,
+             "NetConnection.Connect.Rejected");
+    QCOMPARE(moderation.unban("@anna"), 1);
+    QVERIFY(f.chat.admit("videozorvelchat", "Roma_", ChatFixture::connectArgs("@anna")).ok);
+
+    QVERIFY(moderation.dropConnection(f.user(b)->id));
+    QCOMPARE(b->drops, 1);
+    QVERIFY(!moderation.mute(9999));
+}
+
+void TestChatService::roomCountsCoverBothTablesAndOtherRooms()
+{
+    ChatFixture f;
+    f.join("@anna");
+    f.join("@bruno");
+    f.join("@carlo", "_SIcasa_mia_", "videozorvelpvt");
+    FakePeer *cantina = f.join("@dario", "Cantina_");
+    const QMap<QString, int> counts = f.chat.directory().roomCounts();
+    QCOMPARE(counts.value("I_3_Zorvel_"), 2);
+    QCOMPARE(counts.value("_SIcasa_mia_"), 1);
+    QCOMPARE(counts.value("Cantina_"), 1);
+    QVERIFY(counts.contains("Solo_uomini_4_"));
+    QCOMPARE(counts.value("Salerno_", -1), 0);
+    QCOMPARE(counts.size(), 26 + 16 + 2);
+    f.chat.leave(cantina);
+    QVERIFY(!f.chat.directory().roomCounts().contains("Cantina_"));
+}
+
+QTEST_GUILESS_MAIN(TestChatService)
+#include "tst_chatservice.moc"
