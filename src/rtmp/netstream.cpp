@@ -166,9 +166,16 @@ void NetStream::onCommand(const CommandMessage &command)
         emit netStatus(status.code, status.info);
 }
 
+bool NetStream::carriesOurs(quint32 streamId) const
+{
+    // A server in the manner of ffmpeg's listen mode sends a played stream's media on message
+    // stream 0, which no command-less stream can own otherwise.
+    return m_streamId != 0 && (streamId == m_streamId || streamId == 0);
+}
+
 void NetStream::onMedia(const RtmpMessage &message)
 {
-    if (m_closed || m_streamId == 0 || message.streamId != m_streamId || m_mode != Mode::Play ||
+    if (m_closed || !carriesOurs(message.streamId) || m_mode != Mode::Play ||
         message.payload.isEmpty())
         return;
     QPointer<NetStream> self(this);
@@ -192,7 +199,7 @@ void NetStream::onMedia(const RtmpMessage &message)
 
 void NetStream::onData(const DataMessage &data)
 {
-    if (m_closed || m_streamId == 0 || data.streamId != m_streamId)
+    if (m_closed || !carriesOurs(data.streamId) || m_mode != Mode::Play)
         return;
     emit dataMessage(data.name, data.arguments);
 }

@@ -25,7 +25,8 @@ class RtmpSession;
 // live() is true from Play.Start or Publish.Start to the stream's stop, failure or close.
 //
 // Media are FLV tag bodies (the bytes after the 11-byte tag header) with millisecond
-// timestamps; the media layer encodes and decodes them.
+// timestamps; the media layer encodes and decodes them. A played stream also takes media and
+// data sent on message stream 0, as ffmpeg's listen mode sends them.
 class NetStream : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ private:
     void onMedia(const RtmpMessage &message);
     void onData(const DataMessage &data);
     void onSessionClosed();
+    bool carriesOurs(quint32 streamId) const;
     void sendPending();
     void setLive(bool live);
     void sendMediaMessage(quint8 type, quint32 timestamp, const QByteArray &body);

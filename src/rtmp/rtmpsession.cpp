@@ -247,7 +247,7 @@ void RtmpSession::dispatchAggregate(const RtmpMessage &message)
     while (p.size() - pos >= 11) {
         const char *h = p.constData() + pos;
         const quint32 size = qFromBigEndian<quint32>(h) & 0xffffff;
-        const quint32 ts = (qFromBigEndian<quint32>(h + 3) >> 8) | (quint32(quint8(h[7])) << 24);
+        const quint32 ts = (qFromBigEndian<quint32>(h + 4) >> 8) | (quint32(quint8(h[7])) << 24);
         if (size > quint64(p.size() - pos - 11))
             break;
         if (first)
