@@ -1,23 +1,24 @@
 #include "amf0.h"
 
 #include "amf3reader_p.h"
-#include "amfbytereader_p.h"
 #include "amfbytewriter_p.h"
+#include "amfdecoder_p.h"
 
 #include <memory>
 
 namespace rtmp {
 
-struct Amf0Decoder::Private {
+namespace {
+
+struct Amf0Private final : AmfDecoder::Private {
     template <typename... Args>
-    explicit Private(Args &&...args) : in(std::forward<Args>(args)...)
+    explicit Amf0Private(Args &&...args) : AmfDecoder::Private(std::forward<Args>(args)...)
     {
     }
 
-    bool readValue(AmfValue &out);
+    bool readValue(AmfValue &out) override;
     bool readContainer(Amf0Marker marker, AmfValue &out);
     bool readProperties(AmfPropertyList &props);
-    bool readReference(AmfValue &out);
     bool readText16(AmfText &out)
     {
         quint16 n;
@@ -28,39 +29,12 @@ struct Amf0Decoder::Private {
         quint32 n;
         return in.u32(n) && in.text(n, out);
     }
-    std::optional<AmfValue> read()
-    {
-        AmfValue v;
-        if (in.failed() || !readValue(v))
-            return std::nullopt;
-        return v;
-    }
-    std::optional<AmfValueList> readAll()
-    {
-        AmfValueList values;
-        while (!in.failed() && !in.atEnd()) {
-            AmfValue v;
-            if (!readValue(v))
-                return std::nullopt;
-            values.append(std::move(v));
-        }
-        if (in.failed())
-            return std::nullopt;
-        return values;
-    }
 
-    struct Entry {
-        AmfValue value;
-        AmfByteReader::Weight weight;
-        bool done = false;
-    };
-
-    AmfByteReader in;
+    AmfReferenceTable references{in};
     std::unique_ptr<Amf3Reader> amf3; // made at the first switch to AMF3
-    QList<Entry> references;
 };
 
-bool Amf0Decoder::Private::readValue(AmfValue &out)
+bool Amf0Private::readValue(AmfValue &out)
 {
     quint8 byte;
     if (!in.countValue() || !in.u8(byte))
@@ -98,8 +72,10 @@ bool Amf0Decoder::Private::readValue(AmfValue &out)
     case Amf0Marker::Unsupported:
         out = AmfValue::unsupported();
         return true;
-    case Amf0Marker::Reference:
-        return readReference(out);
+    case Amf0Marker::Reference: {
+        quint16 index;
+        return in.u16(index) && references.resolve(index, out);
+    }
     case Amf0Marker::Object:
     case Amf0Marker::TypedObject:
     case Amf0Marker::EcmaArray:
@@ -126,29 +102,14 @@ bool Amf0Decoder::Private::readValue(AmfValue &out)
     return in.fail(QStringLiteral("unknown AMF0 marker 0x%1").arg(byte, 2, 16, QLatin1Char('0')));
 }
 
-bool Amf0Decoder::Private::readReference(AmfValue &out)
+// Objects, typed objects, ECMA and strict arrays: the values a reference may point at.
+bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out)
 {
-    quint16 index;
-    if (!in.u16(index))
+    if (!in.enter())
         return false;
-    if (index >= references.size())
-        return in.fail(QStringLiteral("reference %1 to no object").arg(index));
-    const Entry &entry = references.at(index);
-    // Values are trees: a reference back into an unfinished object (a cycle) has no value.
-    if (!entry.done)
-        return in.fail(QStringLiteral("reference %1 to an object still being read").arg(index));
-    if (!in.reuse(entry.weight))
+    const qsizetype slot = references.reserve();
+    if (slot < 0)
         return false;
-    out = entry.value;
-    return true;
-}
-
-bool Amf0Decoder::Private::readContainer(Amf0Marker marker, AmfValue &out)
-{
-    const qsizetype slot = references.size();
-    if (!in.enter() || !in.checkTable(slot + 1))
-        return false;
-    references.append(Entry());
     const AmfByteReader::Weight start = in.total();
     bool ok = false;
     AmfPropertyList props;
@@ -188,17 +149,12 @@ bool Amf0Decoder::Private::readContainer(Amf0Marker marker, AmfValue &out)
     }
     }
     in.leave();
-    if (!ok)
-        return false;
-    const AmfByteReader::Weight end = in.total();
-    Entry &entry = references[slot];
-    entry.value = out;
-    entry.weight = {end.values - start.values, end.bytes - start.bytes};
-    entry.done = true;
-    return true;
+    if (ok)
+        references.finish(slot, start, out);
+    return ok;
 }
 
-bool Amf0Decoder::Private::readProperties(AmfPropertyList &props)
+bool Amf0Private::readProperties(AmfPropertyList &props)
 {
     for (;;) {
         quint16 n;
@@ -222,85 +178,44 @@ bool Amf0Decoder::Private::readProperties(AmfPropertyList &props)
     }
 }
 
+} // namespace
+
 Amf0Decoder::Amf0Decoder(const QByteArray &data, const AmfLimits &limits)
-    : d(new Private(data, 0, data.size(), limits))
+    : AmfDecoder(std::make_unique<Amf0Private>(data, 0, data.size(), limits))
 {
 }
 
 Amf0Decoder::Amf0Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
                          const AmfLimits &limits)
-    : d(new Private(data, offset, length, limits))
+    : AmfDecoder(std::make_unique<Amf0Private>(data, offset, length, limits))
 {
 }
 
 Amf0Decoder::Amf0Decoder(QByteArrayView data, const AmfLimits &limits)
-    : d(new Private(data, limits))
+    : AmfDecoder(std::make_unique<Amf0Private>(data, limits))
 {
-}
-
-Amf0Decoder::~Amf0Decoder() = default;
-
-std::optional<AmfValue> Amf0Decoder::read()
-{
-    return d->read();
-}
-
-std::optional<AmfValueList> Amf0Decoder::readAll()
-{
-    return d->readAll();
 }
 
 std::optional<AmfText> Amf0Decoder::readUtf8()
 {
+    auto *p = static_cast<Amf0Private *>(d.get());
     AmfText text;
-    if (d->in.failed() || !d->readText16(text))
+    if (p->in.failed() || !p->readText16(text))
         return std::nullopt;
     return text;
-}
-
-bool Amf0Decoder::atEnd() const
-{
-    return d->in.atEnd();
-}
-
-qsizetype Amf0Decoder::position() const
-{
-    return d->in.position();
-}
-
-qsizetype Amf0Decoder::remaining() const
-{
-    return d->in.remaining();
-}
-
-bool Amf0Decoder::hasError() const
-{
-    return d->in.failed();
-}
-
-QString Amf0Decoder::errorString() const
-{
-    return d->in.error();
 }
 
 std::optional<AmfValue> Amf0Decoder::decode(const QByteArray &data, QString *error,
                                             const AmfLimits &limits)
 {
-    Private p(data, 0, data.size(), limits);
-    std::optional<AmfValue> value = p.read();
-    if (value && !p.in.atEnd()) {
-        p.in.fail(QStringLiteral("%1 bytes after the value").arg(p.in.remaining()));
-        value.reset();
-    }
-    if (!value && error)
-        *error = p.in.error();
-    return value;
+    Amf0Private p(data, 0, data.size(), limits);
+    return p.decodeWhole(error);
 }
 
 std::optional<AmfValueList> Amf0Decoder::decodeAll(const QByteArray &data, QString *error,
                                                    const AmfLimits &limits)
 {
-    Private p(data, 0, data.size(), limits);
+    Amf0Private p(data, 0, data.size(), limits);
     std::optional<AmfValueList> values = p.readAll();
     if (!values && error)
         *error = p.in.error();

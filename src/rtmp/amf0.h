@@ -1,5 +1,6 @@
 #pragma once
 
+#include "amfdecoder.h"
 #include "amflimits.h"
 #include "amfvalue.h"
 
@@ -7,7 +8,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace rtmp {
@@ -34,33 +34,18 @@ enum class Amf0Marker : quint8 {
     AvmPlus = 0x11, // the next value is AMF3
 };
 
-// Reads AMF0 values one after the other from a byte range, never past its end. After the first
-// error the decoder stays failed: read() returns nothing and errorString() says why.
-//
-// Fed a QByteArray, decoded texts share its buffer (see AmfText); fed a view, they are copied.
-// A 0x11 marker switches to AMF3 for one value; the AMF3 reference tables live as long as the
-// decoder, i.e. one message.
-class Amf0Decoder {
+// Reads AMF0 values (see AmfDecoder). Fed a QByteArray, decoded texts share its buffer (see
+// AmfText); fed a view, they are copied. A 0x11 marker switches to AMF3 for one value; the AMF3
+// reference tables live as long as the decoder, i.e. one message.
+class Amf0Decoder : public AmfDecoder {
 public:
     explicit Amf0Decoder(const QByteArray &data, const AmfLimits &limits = AmfLimits());
     Amf0Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
                 const AmfLimits &limits = AmfLimits());
     explicit Amf0Decoder(QByteArrayView data, const AmfLimits &limits = AmfLimits());
-    ~Amf0Decoder();
-    Amf0Decoder(const Amf0Decoder &) = delete;
-    Amf0Decoder &operator=(const Amf0Decoder &) = delete;
 
-    std::optional<AmfValue> read();
-    // Every value up to the end of the range.
-    std::optional<AmfValueList> readAll();
     // A bare AMF0 UTF-8 text (16-bit length, no marker), as shared-object events carry names.
     std::optional<AmfText> readUtf8();
-
-    bool atEnd() const;
-    qsizetype position() const; // relative to the start of the range
-    qsizetype remaining() const;
-    bool hasError() const;
-    QString errorString() const;
 
     // One value filling the whole input; trailing bytes are an error.
     static std::optional<AmfValue> decode(const QByteArray &data, QString *error = nullptr,
@@ -68,10 +53,6 @@ public:
     // A sequence, e.g. a command body: name, transaction id, command object, arguments.
     static std::optional<AmfValueList> decodeAll(const QByteArray &data, QString *error = nullptr,
                                                  const AmfLimits &limits = AmfLimits());
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
 };
 
 // Writes AMF0. Strings longer than 65535 bytes become long strings; byte arrays (AMF3 only) go

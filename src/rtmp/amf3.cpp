@@ -1,8 +1,8 @@
 #include "amf3.h"
 
 #include "amf3reader_p.h"
-#include "amfbytereader_p.h"
 #include "amfbytewriter_p.h"
+#include "amfdecoder_p.h"
 
 #include <QHash>
 
@@ -10,98 +10,42 @@
 
 namespace rtmp {
 
-struct Amf3Decoder::Private {
+namespace {
+
+struct Amf3Private final : AmfDecoder::Private {
     template <typename... Args>
-    explicit Private(Args &&...args) : in(std::forward<Args>(args)...), reader(in)
+    explicit Amf3Private(Args &&...args) : AmfDecoder::Private(std::forward<Args>(args)...)
     {
     }
 
-    std::optional<AmfValue> read()
-    {
-        AmfValue v;
-        if (in.failed() || !reader.readValue(v))
-            return std::nullopt;
-        return v;
-    }
+    bool readValue(AmfValue &out) override { return reader.readValue(out); }
 
-    AmfByteReader in;
-    Amf3Reader reader;
+    Amf3Reader reader{in};
 };
 
+} // namespace
+
 Amf3Decoder::Amf3Decoder(const QByteArray &data, const AmfLimits &limits)
-    : d(new Private(data, 0, data.size(), limits))
+    : AmfDecoder(std::make_unique<Amf3Private>(data, 0, data.size(), limits))
 {
 }
 
 Amf3Decoder::Amf3Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
                          const AmfLimits &limits)
-    : d(new Private(data, offset, length, limits))
+    : AmfDecoder(std::make_unique<Amf3Private>(data, offset, length, limits))
 {
 }
 
 Amf3Decoder::Amf3Decoder(QByteArrayView data, const AmfLimits &limits)
-    : d(new Private(data, limits))
+    : AmfDecoder(std::make_unique<Amf3Private>(data, limits))
 {
-}
-
-Amf3Decoder::~Amf3Decoder() = default;
-
-std::optional<AmfValue> Amf3Decoder::read()
-{
-    return d->read();
-}
-
-std::optional<AmfValueList> Amf3Decoder::readAll()
-{
-    AmfValueList values;
-    while (!d->in.failed() && !d->in.atEnd()) {
-        std::optional<AmfValue> v = d->read();
-        if (!v)
-            return std::nullopt;
-        values.append(std::move(*v));
-    }
-    if (d->in.failed())
-        return std::nullopt;
-    return values;
-}
-
-bool Amf3Decoder::atEnd() const
-{
-    return d->in.atEnd();
-}
-
-qsizetype Amf3Decoder::position() const
-{
-    return d->in.position();
-}
-
-qsizetype Amf3Decoder::remaining() const
-{
-    return d->in.remaining();
-}
-
-bool Amf3Decoder::hasError() const
-{
-    return d->in.failed();
-}
-
-QString Amf3Decoder::errorString() const
-{
-    return d->in.error();
 }
 
 std::optional<AmfValue> Amf3Decoder::decode(const QByteArray &data, QString *error,
                                             const AmfLimits &limits)
 {
-    Private p(data, 0, data.size(), limits);
-    std::optional<AmfValue> value = p.read();
-    if (value && !p.in.atEnd()) {
-        p.in.fail(QStringLiteral("%1 bytes after the value").arg(p.in.remaining()));
-        value.reset();
-    }
-    if (!value && error)
-        *error = p.in.error();
-    return value;
+    Amf3Private p(data, 0, data.size(), limits);
+    return p.decodeWhole(error);
 }
 
 // --- encoding ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "amfdecoder.h"
 #include "amflimits.h"
 #include "amfvalue.h"
 
@@ -34,8 +35,8 @@ enum class Amf3Marker : quint8 {
     Dictionary = 0x11,
 };
 
-// Reads AMF3 values with their string, object and trait reference tables, which live as long as
-// the decoder. Mapping onto AmfValue: integers become numbers; arrays become strict arrays when
+// Reads AMF3 values (see AmfDecoder) with their string, object and trait reference tables, which
+// live as long as the decoder. Mapping onto AmfValue: integers become numbers; arrays become strict arrays when
 // dense, ECMA arrays when they have named entries (named entries first, then the dense ones
 // under "0", "1", ...); vectors become strict arrays; a dictionary becomes an ECMA array keyed
 // by the text of its keys; both XML kinds become XML documents; objects become objects or typed
@@ -43,32 +44,15 @@ enum class Amf3Marker : quint8 {
 // and flex.messaging.io.ObjectProxy (which stand for the value they wrap); any other one is an
 // error because its body cannot be skipped. A reference to an object still being read (a cycle)
 // is an error too.
-class Amf3Decoder {
+class Amf3Decoder : public AmfDecoder {
 public:
     explicit Amf3Decoder(const QByteArray &data, const AmfLimits &limits = AmfLimits());
     Amf3Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
                 const AmfLimits &limits = AmfLimits());
     explicit Amf3Decoder(QByteArrayView data, const AmfLimits &limits = AmfLimits());
-    ~Amf3Decoder();
-    Amf3Decoder(const Amf3Decoder &) = delete;
-    Amf3Decoder &operator=(const Amf3Decoder &) = delete;
-
-    std::optional<AmfValue> read();
-    std::optional<AmfValueList> readAll();
-
-    bool atEnd() const;
-    qsizetype position() const;
-    qsizetype remaining() const;
-    bool hasError() const;
-    QString errorString() const;
 
     static std::optional<AmfValue> decode(const QByteArray &data, QString *error = nullptr,
                                           const AmfLimits &limits = AmfLimits());
-
-    struct Private;
-
-private:
-    std::unique_ptr<Private> d;
 };
 
 // Writes AMF3: integers in the 29-bit range as integers, other numbers as doubles; strings,

@@ -72,45 +72,28 @@ bool Amf3Reader::readString(AmfText &out)
     return true;
 }
 
-bool Amf3Reader::reference(quint32 index, AmfValue &out)
-{
-    if (index >= quint32(m_objects.size()))
-        return m_in.fail(QStringLiteral("object reference %1 to nothing").arg(index));
-    const Entry &entry = m_objects.at(index);
-    // Values are trees: a reference back into an unfinished object (a cycle) has no value.
-    if (!entry.done)
-        return m_in.fail(QStringLiteral("reference %1 to an object still being read").arg(index));
-    if (!m_in.reuse(entry.weight))
-        return false;
-    out = entry.value;
-    return true;
-}
-
 bool Amf3Reader::readHeader(quint32 &header, AmfValue &out, bool &isReference)
 {
     if (!u29(header))
         return false;
     isReference = !(header & 1);
-    return !isReference || reference(header >> 1, out);
+    return !isReference || m_objects.resolve(header >> 1, out);
 }
 
-qsizetype Amf3Reader::reserve()
+bool Amf3Reader::readNamed(AmfPropertyList &props)
 {
-    if (!m_in.checkTable(m_objects.size() + 1))
-        return -1;
-    m_objects.append(Entry());
-    return m_objects.size() - 1;
-}
-
-bool Amf3Reader::finish(qsizetype slot, const AmfByteReader::Weight &start,
-                        const AmfValue &value)
-{
-    const AmfByteReader::Weight end = m_in.total();
-    Entry &entry = m_objects[slot];
-    entry.value = value;
-    entry.weight = {end.values - start.values, end.bytes - start.bytes};
-    entry.done = true;
-    return true;
+    for (;;) {
+        AmfProperty prop;
+        if (!readString(prop.name))
+            return false;
+        if (prop.name.isEmpty())
+            return true;
+        if (props.size() >= m_in.limits().maxElements)
+            return m_in.fail(QStringLiteral("more than %1 entries").arg(m_in.limits().maxElements));
+        if (!readValue(prop.value))
+            return false;
+        props.append(std::move(prop));
+    }
 }
 
 bool Amf3Reader::readValue(AmfValue &out)
@@ -177,7 +160,7 @@ bool Amf3Reader::readComplex(quint8 marker, AmfValue &out)
         return true;
     if (!m_in.enter())
         return false;
-    const qsizetype slot = reserve();
+    const qsizetype slot = m_objects.reserve();
     if (slot < 0)
         return false;
     const AmfByteReader::Weight start = m_in.total();
@@ -214,24 +197,16 @@ bool Amf3Reader::readComplex(quint8 marker, AmfValue &out)
         break;
     }
     m_in.leave();
-    return ok && finish(slot, start, out);
+    if (ok)
+        m_objects.finish(slot, start, out);
+    return ok;
 }
 
 bool Amf3Reader::readArray(quint32 header, AmfValue &out)
 {
     AmfPropertyList named;
-    for (;;) {
-        AmfProperty prop;
-        if (!readString(prop.name))
-            return false;
-        if (prop.name.isEmpty())
-            break;
-        if (named.size() >= m_in.limits().maxElements)
-            return m_in.fail(QStringLiteral("more than %1 entries").arg(m_in.limits().maxElements));
-        if (!readValue(prop.value))
-            return false;
-        named.append(std::move(prop));
-    }
+    if (!readNamed(named))
+        return false;
     const quint32 dense = header >> 1;
     if (!m_in.checkCount(dense, 1))
         return false;
@@ -303,19 +278,8 @@ bool Amf3Reader::readObject(quint32 header, AmfValue &out)
             return false;
         props.append(std::move(prop));
     }
-    while (traits.dynamic) {
-        AmfProperty prop;
-        if (!readString(prop.name))
-            return false;
-        if (prop.name.isEmpty())
-            break;
-        if (props.size() >= m_in.limits().maxElements)
-            return m_in.fail(
-                QStringLiteral("more than %1 properties").arg(m_in.limits().maxElements));
-        if (!readValue(prop.value))
-            return false;
-        props.append(std::move(prop));
-    }
+    if (traits.dynamic && !readNamed(props))
+        return false;
     out = traits.className.isEmpty()
         ? AmfValue::object(std::move(props))
         : AmfValue::typedObject(std::move(traits.className), std::move(props));

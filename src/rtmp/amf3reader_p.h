@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amfbytereader_p.h"
+#include "amfdecoder_p.h"
 #include "amfvalue.h"
 
 #include <QList>
@@ -22,19 +23,12 @@ private:
         bool dynamic = false;
         bool externalizable = false;
     };
-    struct Entry {
-        AmfValue value;
-        AmfByteReader::Weight weight;
-        bool done = false;
-    };
-
     bool u29(quint32 &v);
     bool readString(AmfText &out);
     // Reads a U29 header; for a reference it fills `out` and sets `isReference`.
     bool readHeader(quint32 &header, AmfValue &out, bool &isReference);
-    bool reference(quint32 index, AmfValue &out);
-    qsizetype reserve();
-    bool finish(qsizetype slot, const AmfByteReader::Weight &start, const AmfValue &value);
+    // Named entries up to the empty name, as arrays and dynamic objects end theirs.
+    bool readNamed(AmfPropertyList &props);
     bool readTraits(quint32 header, Traits &traits);
     bool readComplex(quint8 marker, AmfValue &out);
     bool readArray(quint32 header, AmfValue &out);
@@ -44,7 +38,7 @@ private:
 
     AmfByteReader &m_in;
     QList<AmfText> m_strings;
-    QList<Entry> m_objects;
+    AmfReferenceTable m_objects{m_in};
     QList<Traits> m_traits;
 };
 

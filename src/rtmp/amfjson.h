@@ -33,8 +33,9 @@ namespace rtmp {
 //   byte array (AMF3)        {"$bytes":"base64"}
 //
 // Reading JSON: a JSON object whose first member name starts with "$" is one of the tagged forms
-// above (an unknown tag is an error); any other JSON object is an AMF0 object. Numbers are read
-// as doubles. Input is bounded (nesting depth 64, as for AMF).
+// above (an unknown tag is an error); any other JSON object is an AMF0 object. Inside "$ecma",
+// "$object" and "props" the member names are taken as they are. Numbers are read as doubles
+// (beyond the double range: infinity). Nesting is bounded (depth 200).
 enum class AmfJsonFormat { Compact, Indented };
 
 QByteArray amfToJson(const AmfValue &value, AmfJsonFormat format = AmfJsonFormat::Indented);

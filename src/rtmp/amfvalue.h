@@ -102,7 +102,8 @@ public:
     static AmfValue date(const QDateTime &dateTime);
     static AmfValue xmlDocument(AmfText xml);
     static AmfValue byteArray(const QByteArray &bytes);
-    static AmfValue byteArray(AmfText bytes);
+    static AmfValue byteArray(const char *bytes) { return byteArray(QByteArray(bytes)); }
+    static AmfValue byteArray(AmfText bytes); // shares what the text shares
 
     Type type() const { return m_type; }
     bool isUndefined() const { return m_type == Type::Undefined; }

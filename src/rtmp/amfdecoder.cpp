@@ -1,0 +1,110 @@
+#include "amfdecoder_p.h"
+
+namespace rtmp {
+
+std::optional<AmfValue> AmfDecoder::Private::read()
+{
+    AmfValue v;
+    if (in.failed() || !readValue(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<AmfValueList> AmfDecoder::Private::readAll()
+{
+    AmfValueList values;
+    while (!in.failed() && !in.atEnd()) {
+        AmfValue v;
+        if (!readValue(v))
+            return std::nullopt;
+        values.append(std::move(v));
+    }
+    if (in.failed())
+        return std::nullopt;
+    return values;
+}
+
+std::optional<AmfValue> AmfDecoder::Private::decodeWhole(QString *error)
+{
+    std::optional<AmfValue> value = read();
+    if (value && !in.atEnd()) {
+        in.fail(QStringLiteral("%1 bytes after the value").arg(in.remaining()));
+        value.reset();
+    }
+    if (!value && error)
+        *error = in.error();
+    return value;
+}
+
+qsizetype AmfReferenceTable::reserve()
+{
+    if (!m_in.checkTable(m_entries.size() + 1))
+        return -1;
+    m_entries.append(Entry());
+    return m_entries.size() - 1;
+}
+
+void AmfReferenceTable::finish(qsizetype slot, const AmfByteReader::Weight &start,
+                               const AmfValue &value)
+{
+    const AmfByteReader::Weight end = m_in.total();
+    Entry &entry = m_entries[slot];
+    entry.value = value;
+    entry.weight = {end.values - start.values, end.bytes - start.bytes};
+    entry.done = true;
+}
+
+bool AmfReferenceTable::resolve(quint32 index, AmfValue &out)
+{
+    if (index >= quint32(m_entries.size()))
+        return m_in.fail(QStringLiteral("object reference %1 to nothing").arg(index));
+    const Entry &entry = m_entries.at(index);
+    // Values are trees: a reference back into an unfinished object (a cycle) has no value.
+    if (!entry.done)
+        return m_in.fail(QStringLiteral("reference %1 to an object still being read").arg(index));
+    if (!m_in.reuse(entry.weight))
+        return false;
+    out = entry.value;
+    return true;
+}
+
+AmfDecoder::AmfDecoder(std::unique_ptr<Private> d) : d(std::move(d)) {}
+
+AmfDecoder::~AmfDecoder() = default;
+
+std::optional<AmfValue> AmfDecoder::read()
+{
+    return d->read();
+}
+
+std::optional<AmfValueList> AmfDecoder::readAll()
+{
+    return d->readAll();
+}
+
+bool AmfDecoder::atEnd() const
+{
+    return d->in.atEnd();
+}
+
+qsizetype AmfDecoder::position() const
+{
+    return d->in.position();
+}
+
+qsizetype AmfDecoder::remaining() const
+{
+    return d->in.remaining();
+}
+
+bool AmfDecoder::hasError() const
+{
+    return d->in.failed();
+}
+
+QString AmfDecoder::errorString() const
+{
+    return d->in.error();
+}
+
+} // namespace rtmp
