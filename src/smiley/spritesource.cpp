@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QPointer>
+#include <QSet>
 
 namespace smiley {
 
@@ -14,6 +15,7 @@ namespace {
 // Scaled frames kept per source; a view only ever asks for a few sizes.
 constexpr qsizetype kMaxScaledFrames = 256;
 constexpr int kMaxPictureSide = 1024;
+constexpr qsizetype kMaxFailedPaths = 1024;
 
 // The sources live as long as the application object, which owns them.
 QHash<QString, QPointer<SpriteSource>> &sources() {
@@ -34,9 +36,15 @@ SpriteSource *SpriteSource::forPath(const QString &path) {
     auto &table = sources();
     if (auto it = table.constFind(path); it != table.cend() && *it)
         return *it;
+    // A path that failed once is not read again, nor reported again.
+    static QSet<QString> failed;
+    if (failed.contains(path))
+        return nullptr;
     auto *source = new SpriteSource(QCoreApplication::instance());
     if (!source->load(path)) {
         delete source;
+        if (failed.size() < kMaxFailedPaths)
+            failed.insert(path);
         return nullptr;
     }
     table.insert(path, source);

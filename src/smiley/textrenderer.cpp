@@ -53,7 +53,9 @@ TextRenderer::TextRenderer(QQuickItem *parent)
     connect(m_doc, &QTextDocument::contentsChanged, this, &TextRenderer::contentChanged);
 }
 
-TextRenderer::~TextRenderer() = default;
+TextRenderer::~TextRenderer() {
+    endChange();
+}
 
 void TextRenderer::setHtml(bool html) {
     if (m_html == html)
@@ -147,6 +149,21 @@ void TextRenderer::clear() {
     setScrollV(1);
 }
 
+void TextRenderer::beginChange() {
+    if (!m_change) {
+        m_change = new QTextCursor(m_doc);
+        m_change->beginEditBlock();
+    }
+}
+
+void TextRenderer::endChange() {
+    if (m_change) {
+        m_change->endEditBlock();
+        delete m_change;
+        m_change = nullptr;
+    }
+}
+
 void TextRenderer::setDefaultTextFormat(const TextFormat &format) {
     TextFormat next = format;
     if (!next.letterSpacing)
@@ -159,9 +176,8 @@ void TextRenderer::recoverDefaultFormat() {
 }
 
 void TextRenderer::contentChanged() {
+    // Lines are counted again only when asked: one append inserts several times.
     m_linesValid = false;
-    if (m_scrollV > numLines())
-        setScrollV(numLines());
     update();
     emit textChanged();
 }

@@ -5,6 +5,7 @@
 #include <QQuickPaintedItem>
 #include <QTextBlock>
 
+class QTextCursor;
 class QTextDocument;
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -63,6 +64,9 @@ public:
     // The format an inserted character would take from its neighbours.
     QTextCharFormat neighbourFormat(int index) const;
     void clear();
+    // Changes between these two are laid out once, at the end.
+    void beginChange();
+    void endChange();
 
     TextFormat defaultTextFormat() const { return m_defaultFormat; }
     void setDefaultTextFormat(const TextFormat &format);
@@ -124,6 +128,7 @@ private:
     int m_scrollV = 1;
     mutable std::vector<Line> m_lines;
     mutable bool m_linesValid = false;
+    QTextCursor *m_change = nullptr;
     QPointF m_pressPos;
     qreal m_dragRest = 0;
     bool m_dragging = false;

@@ -120,6 +120,7 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
                           bool autoWordWrap, const std::optional<TextFormat> &format) {
     const int firstLine = m_text->scrollV();
     const int oldLength = m_text->length();
+    m_text->beginChange();
     int newLength = 0;
     // An html line of pictures only still makes its own paragraph, or its pictures would join
     // the previous line.
@@ -140,6 +141,7 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
     }
     if (faces)
         insertFaces(*faces, oldLength, oldLength + newLength, html() && oldLength != 0);
+    m_text->endChange();
     if (m_autoScroll) {
         if (!m_text->lastLineVisible())
             m_text->setScrollV(m_text->maxScrollV());
@@ -207,7 +209,15 @@ bool zorvelSmiley::isSpriteAt(int index) const {
 }
 
 qreal zorvelSmiley::placeholderWidth(const QFont &font) const {
-    return QFontMetricsF(font).horizontalAdvance(m_placeholder);
+    // Measuring resolves the font each time; a view meets only a few fonts and sizes.
+    const QString key = font.key();
+    if (auto it = m_placeholderWidths.constFind(key); it != m_placeholderWidths.cend())
+        return *it;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(m_placeholder);
+    if (m_placeholderWidths.size() >= 64)
+        m_placeholderWidths.clear();
+    m_placeholderWidths.insert(key, width);
+    return width;
 }
 
 QTextCharFormat zorvelSmiley::placeholderFormat(int index, const QSizeF &size) const {

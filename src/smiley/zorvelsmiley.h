@@ -4,6 +4,7 @@
 #include "textformat.h"
 
 #include <QColor>
+#include <QHash>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -93,6 +94,7 @@ private:
     int m_verticalMargin = 0;
     bool m_autoScroll = false;
     QMetaObject::Connection m_scrollConnection;
+    mutable QHash<QString, qreal> m_placeholderWidths;
 };
 
 } // namespace smiley
