@@ -31,9 +31,10 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart)
         [&sinceStart] {
             std::printf("first-frame %lld\n", static_cast<long long>(sinceStart.elapsed()));
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
         },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 } // namespace

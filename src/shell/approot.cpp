@@ -50,9 +50,8 @@ void appRoot::start(QQuickWindow *stage)
                      [this] { resizeStage(m_stage->size()); });
     QObject::connect(stage, &QWindow::heightChanged, this,
                      [this] { resizeStage(m_stage->size()); });
-    // The remote flag needs TLS set up: keep that off the path to the first frame.
     QObject::connect(
-        stage, &QQuickWindow::frameSwapped, this, [this] { fetchRemoteFlag(); },
+        stage, &QQuickWindow::frameSwapped, this, [this] { afterFirstFrame(); },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     start(stage->size());
 }
@@ -73,9 +72,6 @@ void appRoot::start(QSize stage)
             qCDebug(lcShell) << "device services: back button failed";
     }
     isStart = true;
-    vars::cam = m_platform.permissions && m_platform.permissions->hasCamera()
-                    ? QStringLiteral("C")
-                    : QString();
     applyLayout(stage);
     vars::register_ = QStringLiteral("guestAndroid");
     vars::versione = QStringLiteral("android:4");
@@ -106,7 +102,18 @@ void appRoot::start(QSize stage)
 
     // Without a stage (tests, headless) there is no first frame to wait for.
     if (!m_stage)
-        fetchRemoteFlag();
+        afterFirstFrame();
+}
+
+void appRoot::afterFirstFrame()
+{
+    // Both are slow (the media backend, TLS) and nothing on the login screen needs them: the
+    // camera is looked up again when connecting, and a login before the flag arrives uses
+    // whatever vars::debug holds.
+    vars::cam = m_platform.permissions && m_platform.permissions->hasCamera()
+                    ? QStringLiteral("C")
+                    : QString();
+    fetchRemoteFlag();
 }
 
 void appRoot::resizeStage(QSize stage)

@@ -52,7 +52,7 @@ public:
     void start(QSize stage);
     // The stage changed size (a desktop window); the canvas follows it.
     void resizeStage(QSize stage);
-    // Fetches the remote flag; start-up calls it once the first frame is out.
+    // Fetches the remote flag (once per process).
     void fetchRemoteFlag();
 
     // Preferences store.
@@ -131,6 +131,8 @@ signals:
 
 private:
     void applyLayout(QSize stage);
+    // The last start-up steps, run once the first frame is on the screen.
+    void afterFirstFrame();
     void showNewLogin();
     void dropChat();
     void setChatTop(double top);

@@ -54,7 +54,8 @@ Item {
             color: text === field.placeholder ? Theme.textHint : Theme.textPrimary
         }
 
-        Canvas {
+        // A chevron made of two strokes.
+        Item {
             id: chevron
 
             anchors.right: parent.right
@@ -62,16 +63,25 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 14
             height: 8
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.strokeStyle = Theme.textSecondary
-                ctx.lineWidth = 2
-                ctx.beginPath()
-                ctx.moveTo(1, 1)
-                ctx.lineTo(width / 2, height - 1)
-                ctx.lineTo(width - 1, 1)
-                ctx.stroke()
+
+            Rectangle {
+                x: -0.5
+                y: 3
+                width: 9
+                height: 2
+                radius: 1
+                rotation: 40
+                color: Theme.textSecondary
+            }
+
+            Rectangle {
+                x: 5.5
+                y: 3
+                width: 9
+                height: 2
+                radius: 1
+                rotation: -40
+                color: Theme.textSecondary
             }
         }
     }

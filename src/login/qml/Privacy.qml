@@ -95,20 +95,17 @@ Item {
             anchors.bottom: parent.bottom
             height: 72
 
-            CheckBox {
+            TickBox {
                 objectName: "_check"
                 anchors.left: parent.left
-                anchors.leftMargin: 16
+                anchors.leftMargin: 28
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.screen._check !== null
                 checked: root.screen._check ? root.screen._check.checked : false
                 text: root.screen._check ? root.screen._check.text : ""
-                focusPolicy: Qt.NoFocus
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.italic: true
-                Material.accent: Theme.primary
-                Material.foreground: Theme.textSecondary
                 onToggled: root.screen._check.toggle(checked)
             }
 

@@ -80,6 +80,7 @@ private slots:
 
         QVERIFY(ui->tap("_check"));
         QCOMPARE(platform->memoryStore("zorvel")->deviceContents().value("term"), true);
+        QVERIFY(!ui->screenshot(shot("terms_ticked")).isEmpty());
         QVERIFY(ui->tap("_check"));
         QCOMPARE(platform->memoryStore("zorvel")->deviceContents().value("term"), false);
 
