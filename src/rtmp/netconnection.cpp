@@ -4,6 +4,7 @@
 #include "connectcommand.h"
 #include "rtmplog.h"
 #include "rtmpsession.h"
+#include "streamcommands.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -157,6 +158,12 @@ void NetConnection::onCommand(const CommandMessage &command)
         return; // a stream's, for its NetStream
     const bool result = command.name == QLatin1String("_result");
     if (result || command.name == QLatin1String("_error")) {
+        if (m_abandonedStreams.removeOne(command.transactionId) && result &&
+            command.argument(0).isNumber()) {
+            m_session->sendCommand(
+                DeleteStreamCommand{quint32(command.argument(0).toNumber())}.encode());
+            return;
+        }
         if (m_phase != Phase::Requesting || command.transactionId != 1)
             return; // answers to a NetStream's createStream, or stray ones
         const AmfValue info = command.argument(0);
@@ -256,6 +263,7 @@ void NetConnection::report(const QString &code, const AmfValue &info)
 void NetConnection::teardown()
 {
     ++m_generation;
+    m_abandonedStreams.clear();
     m_phase = Phase::Idle;
     if (m_session) {
         m_session->disconnect(this);

@@ -73,7 +73,11 @@ signals:
     void netStatus(const QString &code, const rtmp::AmfValue &info);
 
 private:
+    friend class NetStream;
     enum class Phase { Idle, Connecting, Handshaking, Requesting, Connected };
+
+    // A stream gone before the server answered its createStream: delete it when it comes.
+    void abandonStream(double transactionId) { m_abandonedStreams.append(transactionId); }
 
     void openSocket();
     void onSocketConnected();
@@ -98,6 +102,7 @@ private:
     QTcpSocket *m_socket = nullptr;
     RtmpSession *m_session = nullptr;
     quint64 m_generation = 0; // invalidates queued reports of an earlier attempt
+    QList<double> m_abandonedStreams;
 };
 
 } // namespace rtmp

@@ -56,6 +56,8 @@ NetStream::NetStream(NetConnection *connection, QObject *parent)
 NetStream::~NetStream()
 {
     close();
+    if (m_streamId == 0 && m_session && m_connection && m_connection->session() == m_session)
+        m_connection->abandonStream(m_createTransaction);
 }
 
 void NetStream::publish(const QString &name, const QString &type)
