@@ -1,0 +1,161 @@
+// The zorvel-devserver executable: its command line, the state files it writes and a clean
+// stop on SIGTERM.
+#include "httpwait.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString serverPath = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void helpNamesEveryOption();
+    void badArguments_data();
+    void badArguments();
+    void startWriteStateAndStop();
+    void busyPortIsReported();
+};
+
+void TestCli::helpNamesEveryOption()
+{
+    QProcess p;
+    p.start(serverPath, {"--help"});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *option : {"--state", "--listen", "--client-host", "--rtmp-port", "--web-port",
+                               "--admin-port", "--bots", "--bot-rooms", "--bot-pace", "--bot-seed",
+                               "--bot-video", "--remote-flag", "--client-camera", "--verbose",
+                               "--version"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    for (const char *operation : {"/ban", "/mute", "/cantina", "/restricted", "/topic", "/clear",
+                                  "/publish", "/drop", "/flag", "/invoke", "admin.token"})
+        QVERIFY2(help.contains(QLatin1String(operation)), operation);
+}
+
+void TestCli::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("port too big") << QStringList{"--rtmp-port", "70000"};
+    QTest::newRow("port not a number") << QStringList{"--web-port", "tanti"};
+    QTest::newRow("negative bots") << QStringList{"--bots", "-1"};
+    QTest::newRow("unknown option") << QStringList{"--bogus"};
+    QTest::newRow("camera") << QStringList{"--client-camera", "phone"};
+    QTest::newRow("listen") << QStringList{"--listen", "not-an-address"};
+    QTest::newRow("pace") << QStringList{"--bot-pace", "0"};
+    QTest::newRow("stray argument") << QStringList{"extra"};
+}
+
+void TestCli::badArguments()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(serverPath, QStringList{"--state", dir.path()} + args);
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("zorvel-devserver:"));
+    QVERIFY(!QFile::exists(dir.filePath("ready.json")));
+}
+
+void TestCli::startWriteStateAndStop()
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(serverPath, {"--state", dir.path(), "--rtmp-port", "0", "--web-port", "0", "--bots",
+                         "2", "--bot-pace", "0.05", "--bot-seed", "7", "--remote-flag", "false"});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("ready.json")), 20000);
+    const QJsonObject ready = readJson(dir.filePath("ready.json"));
+    const int rtmpPort = ready.value("rtmpPort").toInt();
+    const int webPort = ready.value("webPort").toInt();
+    const int adminPort = ready.value("adminPort").toInt();
+    QVERIFY(rtmpPort > 0 && webPort > 0 && adminPort > 0);
+
+    // client.ini is a settings file the client reads as it is.
+    Settings settings;
+    QString error;
+    QVERIFY2(settings.loadFile(dir.filePath("client.ini"), &error), qPrintable(error));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(rtmpPort);
+    QCOMPARE(settings.chatHost1(), host);
+    QCOMPARE(settings.chatHost2(), host);
+    QCOMPARE(settings.videoHost1(), host);
+    QCOMPARE(settings.videoHost2(), host);
+    QCOMPARE(settings.baseUrl(), QUrl(QStringLiteral("https://127.0.0.1:%1").arg(webPort)));
+    QCOMPARE(QFileInfo(settings.caFile()), QFileInfo(dir.filePath("web-ca.pem")));
+    QCOMPARE(settings.cameraSource(), Settings::CameraSource::Synthetic);
+
+    // The web host answers over TLS that the written CA vouches for.
+    QNetworkAccessManager nam;
+    QNetworkRequest flag(settings.webUrl("/versioneandroid.php"));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(settings.caFile()));
+    flag.setSslConfiguration(tls);
+    QCOMPARE(waitFor(nam.get(flag)).body, "false");
+
+    // The admin token is the owner's alone and opens the admin interface.
+    const QString tokenPath = dir.filePath("admin.token");
+    QCOMPARE(QFile::permissions(tokenPath) & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+    QFile tokenFile(tokenPath);
+    QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+    const QByteArray token = tokenFile.readAll().trimmed();
+    QNetworkRequest users(QUrl(QStringLiteral("http://127.0.0.1:%1/users").arg(adminPort)));
+    users.setRawHeader("Authorization", "Bearer " + token);
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonDocument::fromJson(waitFor(nam.get(users)).body)
+                                  .object()
+                                  .value("users")
+                                  .toArray()
+                                  .size(),
+                              2, 20000);
+
+    p.terminate();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFile::exists(dir.filePath("ready.json")));
+    const QString log = QString::fromUtf8(p.readAll());
+    QVERIFY2(log.contains("entered videozorvelchat/I_3_Zorvel_"), qPrintable(log.left(2000)));
+}
+
+void TestCli::busyPortIsReported()
+{
+    QTcpServer busy;
+    QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(serverPath, {"--state", dir.path(), "--rtmp-port", QString::number(busy.serverPort()),
+                         "--web-port", "0"});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardError().contains("RTMP"));
+    QVERIFY(!QFile::exists(dir.filePath("ready.json")));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
