@@ -20,8 +20,7 @@ class WebHost;
 // "Authorization: Bearer <token>". GET /users, /rooms, /bans, /abuse and /flag read; POST
 // /ban, /unban, /mute, /unmute, /cantina, /restricted, /topic, /clear, /publish, /drop,
 // /flag and /invoke act (see Moderation for what each does).
-class AdminHttp : public QObject
-{
+class AdminHttp : public QObject {
     Q_OBJECT
 public:
     AdminHttp(Moderation *moderation, WebHost *web, QByteArray token, QObject *parent = nullptr);

@@ -2,20 +2,17 @@
 
 namespace devserver {
 
-void BanList::add(const Entry &entry)
-{
+void BanList::add(const Entry &entry) {
     if (entry.nick.isEmpty() && entry.deviceKey.isEmpty())
         return;
     m_entries.append(entry);
 }
 
-void BanList::purge(qint64 nowMs)
-{
+void BanList::purge(qint64 nowMs) {
     m_entries.removeIf([nowMs](const Entry &e) { return e.untilMs <= nowMs; });
 }
 
-const BanList::Entry *BanList::find(const QString &nick, const QString &deviceKey, qint64 nowMs)
-{
+const BanList::Entry *BanList::find(const QString &nick, const QString &deviceKey, qint64 nowMs) {
     purge(nowMs);
     for (const Entry &e : m_entries) {
         if ((!e.nick.isEmpty() && e.nick == nick) ||
@@ -25,17 +22,14 @@ const BanList::Entry *BanList::find(const QString &nick, const QString &deviceKe
     return nullptr;
 }
 
-int BanList::lift(const QString &nickOrKey)
-{
+int BanList::lift(const QString &nickOrKey) {
     if (nickOrKey.isEmpty())
         return 0;
-    return int(m_entries.removeIf([&](const Entry &e) {
-        return e.nick == nickOrKey || e.deviceKey == nickOrKey;
-    }));
+    return int(m_entries.removeIf(
+        [&](const Entry &e) { return e.nick == nickOrKey || e.deviceKey == nickOrKey; }));
 }
 
-QList<BanList::Entry> BanList::active(qint64 nowMs)
-{
+QList<BanList::Entry> BanList::active(qint64 nowMs) {
     purge(nowMs);
     return m_entries;
 }

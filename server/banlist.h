@@ -8,11 +8,9 @@ namespace devserver {
 
 // Bans by nick and by device key, each with its end. A ban on a user covers both, so that a new
 // nick on the same device stays out, and so does the same nick on another device.
-class BanList
-{
+class BanList {
 public:
-    struct Entry
-    {
+    struct Entry {
         QString nick;
         QString deviceKey;
         QString reason;

@@ -13,9 +13,12 @@ constexpr qint64 loopGapMs = 100;
 } // namespace
 
 BotCamera::BotCamera(rtmp::LivePublisher *publisher, FlvTags tags, Clock *clock, QObject *parent)
-    : QObject(parent), m_publisher(publisher), m_tags(std::move(tags)), m_clock(clock),
-      m_timer(clock->createTimer(this)), m_startMs(clock->nowMs())
-{
+    : QObject(parent)
+    , m_publisher(publisher)
+    , m_tags(std::move(tags))
+    , m_clock(clock)
+    , m_timer(clock->createTimer(this))
+    , m_startMs(clock->nowMs()) {
     if (!m_tags->isEmpty()) {
         const quint32 first = m_tags->first().timestamp;
         m_loopLength = qint64(m_tags->last().timestamp) - first + loopGapMs;
@@ -26,8 +29,7 @@ BotCamera::BotCamera(rtmp::LivePublisher *publisher, FlvTags tags, Clock *clock,
 
 BotCamera::~BotCamera() = default;
 
-void BotCamera::pump()
-{
+void BotCamera::pump() {
     if (m_tags->isEmpty() || !m_publisher)
         return;
     const quint32 base = m_tags->first().timestamp;

@@ -20,8 +20,7 @@ using FlvTags = std::shared_ptr<const QList<FlvTag>>;
 
 // A bot's camera: plays the tags of an FLV file into a live stream of the relay, in real time
 // by the clock, over and over. The stream lasts as long as the camera.
-class BotCamera : public QObject
-{
+class BotCamera : public QObject {
     Q_OBJECT
 public:
     // Takes ownership of publisher. tags must hold at least one audio or video tag.

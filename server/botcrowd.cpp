@@ -10,55 +10,54 @@
 namespace devserver {
 namespace {
 
-struct Persona
-{
+struct Persona {
     const char *name;
     const char *kind;
 };
 
 // First names with the kind they chat as; nicks add two digits.
 constexpr Persona personas[] = {
-    {"Giulia", "Donna"},  {"Marco", "Uomo"},    {"Sara", "Donna"},      {"Luca", "Uomo"},
-    {"Chiara", "Donna"},  {"Andrea", "Uomo"},   {"CoppiaRoma", "Coppia"}, {"Martina", "Donna"},
-    {"Matteo", "Uomo"},   {"Francesca", "Donna"}, {"Davide", "Uomo"},   {"Elena", "Donna"},
-    {"Simone", "Uomo"},   {"Valentina", "Donna"}, {"Paolo", "Uomo"},    {"CoppiaMi", "Coppia"},
-    {"Alessia", "Donna"}, {"Stefano", "Uomo"},  {"Federica", "Donna"},  {"Giorgio", "Uomo"},
+    {"Giulia", "Donna"},  {"Marco", "Uomo"},      {"Sara", "Donna"},        {"Luca", "Uomo"},
+    {"Chiara", "Donna"},  {"Andrea", "Uomo"},     {"CoppiaRoma", "Coppia"}, {"Martina", "Donna"},
+    {"Matteo", "Uomo"},   {"Francesca", "Donna"}, {"Davide", "Uomo"},       {"Elena", "Donna"},
+    {"Simone", "Uomo"},   {"Valentina", "Donna"}, {"Paolo", "Uomo"},        {"CoppiaMi", "Coppia"},
+    {"Alessia", "Donna"}, {"Stefano", "Uomo"},    {"Federica", "Donna"},    {"Giorgio", "Uomo"},
 };
-constexpr const char *colors[] = {"#000000", "#0000CC", "#990099", "#006600", "#CC3300",
-                                  "#333399", "#663300"};
+constexpr const char *colors[] = {"#000000", "#0000CC", "#990099", "#006600",
+                                  "#CC3300", "#333399", "#663300"};
 
 } // namespace
 
-BotCrowd::BotCrowd(ChatService *chat, Clock *clock, rtmp::LiveRelay *relay,
-                   BotVideoLibrary *videos, quint32 seed, double pace, QObject *parent)
-    : QObject(parent), m_chat(chat), m_clock(clock), m_relay(relay), m_videos(videos),
-      m_pace(pace), m_random(seed ? seed : std::random_device{}())
-{
+BotCrowd::BotCrowd(ChatService *chat, Clock *clock, rtmp::LiveRelay *relay, BotVideoLibrary *videos,
+                   quint32 seed, double pace, QObject *parent)
+    : QObject(parent)
+    , m_chat(chat)
+    , m_clock(clock)
+    , m_relay(relay)
+    , m_videos(videos)
+    , m_pace(pace)
+    , m_random(seed ? seed : std::random_device{}()) {
     connect(chat, &ChatService::userEntered, this,
             [this](int id, const QString &nick, const QString &) { onUserEntered(id, nick); });
 }
 
-BotCrowd::~BotCrowd()
-{
+BotCrowd::~BotCrowd() {
     stop();
 }
 
-int BotCrowd::randomInt(int min, int max)
-{
+int BotCrowd::randomInt(int min, int max) {
     if (max <= min)
         return min;
     return std::uniform_int_distribution<int>(min, max)(m_random);
 }
 
-QString BotCrowd::pick(const QStringList &choices)
-{
+QString BotCrowd::pick(const QStringList &choices) {
     if (choices.isEmpty())
         return {};
     return choices.at(randomInt(0, int(choices.size()) - 1));
 }
 
-void BotCrowd::start(const QStringList &roomNames, int perRoom)
-{
+void BotCrowd::start(const QStringList &roomNames, int perRoom) {
     m_stopping = false;
     int persona = randomInt(0, int(std::size(personas)) - 1);
     QStringList nicks;
@@ -66,7 +65,8 @@ void BotCrowd::start(const QStringList &roomNames, int perRoom)
         for (int i = 0; i < perRoom; ++i) {
             const Persona &p = personas[persona++ % std::size(personas)];
             BotProfile profile;
-            profile.nick = QStringLiteral("@%1%2").arg(QLatin1String(p.name)).arg(randomInt(10, 99));
+            profile.nick =
+                QStringLiteral("@%1%2").arg(QLatin1String(p.name)).arg(randomInt(10, 99));
             profile.kind = QLatin1String(p.kind);
             profile.age = QString::number(randomInt(19, 58));
             profile.color = QLatin1String(colors[randomInt(0, int(std::size(colors)) - 1)]);
@@ -83,8 +83,7 @@ void BotCrowd::start(const QStringList &roomNames, int perRoom)
                                  << "in" << roomNames.join(QStringLiteral(", "));
 }
 
-void BotCrowd::stop()
-{
+void BotCrowd::stop() {
     m_stopping = true;
     for (DemoBot *bot : std::as_const(m_bots))
         bot->leaveRoom(false);
@@ -92,8 +91,7 @@ void BotCrowd::stop()
     m_bots.clear();
 }
 
-DemoBot *BotCrowd::botByNick(const QString &nick) const
-{
+DemoBot *BotCrowd::botByNick(const QString &nick) const {
     for (DemoBot *bot : m_bots) {
         if (bot->profile().nick == nick)
             return bot;
@@ -101,8 +99,7 @@ DemoBot *BotCrowd::botByNick(const QString &nick) const
     return nullptr;
 }
 
-void BotCrowd::onUserEntered(int id, const QString &nick)
-{
+void BotCrowd::onUserEntered(int id, const QString &nick) {
     const ChatUser *user = m_chat->directory().find(id);
     if (!user || user->bot || m_stopping)
         return;

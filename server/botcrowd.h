@@ -20,8 +20,7 @@ class DemoBot;
 
 // The demo bots of the server: a number of them in each bot room, sharing one source of
 // chance (seeded, so that a test or a demo can repeat a room) and one clock.
-class BotCrowd : public QObject
-{
+class BotCrowd : public QObject {
     Q_OBJECT
 public:
     BotCrowd(ChatService *chat, Clock *clock, rtmp::LiveRelay *relay, BotVideoLibrary *videos,

@@ -2,8 +2,7 @@
 
 namespace devserver::botlines {
 
-const QStringList &publicLines()
-{
+const QStringList &publicLines() {
     static const QStringList lines{
         QStringLiteral("ciao a tutti :smile:"),
         QStringLiteral("buonasera stanza :wink:"),
@@ -41,8 +40,7 @@ const QStringList &publicLines()
     return lines;
 }
 
-const QStringList &greetings()
-{
+const QStringList &greetings() {
     static const QStringList lines{
         QStringLiteral("ciao %1 :smile:"),
         QStringLiteral("benvenuto %1 :wink:"),
@@ -52,8 +50,7 @@ const QStringList &greetings()
     return lines;
 }
 
-const QStringList &privateReplies()
-{
+const QStringList &privateReplies() {
     static const QStringList lines{
         QStringLiteral("ahah sì :grin:"),
         QStringLiteral("davvero? :shocked:"),
@@ -69,8 +66,7 @@ const QStringList &privateReplies()
     return lines;
 }
 
-const QStringList &firstPrivateReplies()
-{
+const QStringList &firstPrivateReplies() {
     static const QStringList lines{
         QStringLiteral("ciao %1! :smile:"),
         QStringLiteral("ehi %1, piacere :wink:"),
@@ -79,8 +75,7 @@ const QStringList &firstPrivateReplies()
     return lines;
 }
 
-QString styled(const QString &text, const QString &color)
-{
+QString styled(const QString &text, const QString &color) {
     return QStringLiteral("<font color='%1'>%2</font>").arg(color, text);
 }
 

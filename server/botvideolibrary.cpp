@@ -18,13 +18,11 @@ constexpr auto fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 BotVideoLibrary::BotVideoLibrary(const QString &stateDir, const QString &genericFile,
                                  QObject *parent)
-    : QObject(parent), m_dir(QDir(stateDir).filePath(QStringLiteral("botcams"))),
-      m_generic(genericFile)
-{
-}
+    : QObject(parent)
+    , m_dir(QDir(stateDir).filePath(QStringLiteral("botcams")))
+    , m_generic(genericFile) {}
 
-BotVideoLibrary::~BotVideoLibrary()
-{
+BotVideoLibrary::~BotVideoLibrary() {
     if (m_process) {
         m_process->disconnect(this);
         m_process->kill();
@@ -32,8 +30,7 @@ BotVideoLibrary::~BotVideoLibrary()
     }
 }
 
-FlvTags BotVideoLibrary::load(const QString &path, QString *error)
-{
+FlvTags BotVideoLibrary::load(const QString &path, QString *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -57,26 +54,24 @@ FlvTags BotVideoLibrary::load(const QString &path, QString *error)
         if (tag.type == FlvTag::Audio || tag.type == FlvTag::Video || tag.type == FlvTag::Script)
             tags->append(tag);
     }
-    const bool hasMedia = std::any_of(tags->cbegin(), tags->cend(), [](const FlvTag &t) {
-        return t.type != FlvTag::Script;
-    });
+    const bool hasMedia = std::any_of(tags->cbegin(), tags->cend(),
+                                      [](const FlvTag &t) { return t.type != FlvTag::Script; });
     if (!hasMedia) {
         if (error)
-            *error = reader.error().isEmpty() ? QStringLiteral("no audio or video") : reader.error();
+            *error =
+                reader.error().isEmpty() ? QStringLiteral("no audio or video") : reader.error();
         return {};
     }
     return tags;
 }
 
-QString BotVideoLibrary::ownFile(const QString &nick) const
-{
+QString BotVideoLibrary::ownFile(const QString &nick) const {
     QString safe = nick;
     safe.remove(QLatin1Char('@'));
     return QDir(m_dir).filePath(safe + QStringLiteral(".flv"));
 }
 
-FlvTags BotVideoLibrary::tagsFor(const QString &nick)
-{
+FlvTags BotVideoLibrary::tagsFor(const QString &nick) {
     const QString own = ownFile(nick);
     const QString path = QFileInfo::exists(own) && !m_queue.contains(nick) ? own : m_generic;
     if (const FlvTags cached = m_cache.value(path))
@@ -91,8 +86,7 @@ FlvTags BotVideoLibrary::tagsFor(const QString &nick)
     return tags;
 }
 
-void BotVideoLibrary::prepare(const QStringList &nicks, bool makeOwn)
-{
+void BotVideoLibrary::prepare(const QStringList &nicks, bool makeOwn) {
     if (!makeOwn)
         return;
     m_ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -110,8 +104,7 @@ void BotVideoLibrary::prepare(const QStringList &nicks, bool makeOwn)
         makeNext();
 }
 
-void BotVideoLibrary::makeNext()
-{
+void BotVideoLibrary::makeNext() {
     if (m_queue.isEmpty())
         return;
     const QString nick = m_queue.first();
@@ -123,19 +116,38 @@ void BotVideoLibrary::makeNext()
                        .arg(nick);
     if (QFileInfo::exists(QString::fromLatin1(fontFile)))
         draw += QStringLiteral(":fontfile=") + QString::fromLatin1(fontFile);
-    const QStringList args{
-        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-        QStringLiteral("-nostdin"), QStringLiteral("-y"),
-        QStringLiteral("-f"), QStringLiteral("lavfi"),
-        QStringLiteral("-i"), QStringLiteral("testsrc2=size=192x162:rate=10"),
-        QStringLiteral("-f"), QStringLiteral("lavfi"),
-        QStringLiteral("-i"), QStringLiteral("sine=frequency=330:sample_rate=11025"),
-        QStringLiteral("-t"), QStringLiteral("8"), QStringLiteral("-vf"), draw,
-        QStringLiteral("-c:v"), QStringLiteral("flv"), QStringLiteral("-b:v"),
-        QStringLiteral("200k"), QStringLiteral("-g"), QStringLiteral("10"),
-        QStringLiteral("-c:a"), QStringLiteral("nellymoser"), QStringLiteral("-ac"),
-        QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("11025"),
-        QStringLiteral("-f"), QStringLiteral("flv"), partial};
+    const QStringList args{QStringLiteral("-hide_banner"),
+                           QStringLiteral("-loglevel"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-nostdin"),
+                           QStringLiteral("-y"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
+                           QStringLiteral("testsrc2=size=192x162:rate=10"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
+                           QStringLiteral("sine=frequency=330:sample_rate=11025"),
+                           QStringLiteral("-t"),
+                           QStringLiteral("8"),
+                           QStringLiteral("-vf"),
+                           draw,
+                           QStringLiteral("-c:v"),
+                           QStringLiteral("flv"),
+                           QStringLiteral("-b:v"),
+                           QStringLiteral("200k"),
+                           QStringLiteral("-g"),
+                           QStringLiteral("10"),
+                           QStringLiteral("-c:a"),
+                           QStringLiteral("nellymoser"),
+                           QStringLiteral("-ac"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-ar"),
+                           QStringLiteral("11025"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("flv"),
+                           partial};
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process, &QProcess::finished, this,

@@ -14,15 +14,13 @@ namespace devserver {
 // The pictures bots send as their camera. Each bot gets a moving test picture with its own
 // nick drawn in, made once with ffmpeg into <state>/botcams/ and kept; until it is made (or
 // without ffmpeg) the bot loops the generic file built with the server.
-class BotVideoLibrary : public QObject
-{
+class BotVideoLibrary : public QObject {
     Q_OBJECT
 public:
     // Files longer than this are not loaded: a camera loop is a few seconds.
     static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
 
-    BotVideoLibrary(const QString &stateDir, const QString &genericFile,
-                    QObject *parent = nullptr);
+    BotVideoLibrary(const QString &stateDir, const QString &genericFile, QObject *parent = nullptr);
     ~BotVideoLibrary() override;
 
     // Starts making the per-nick files that are missing, one ffmpeg at a time. With

@@ -6,12 +6,10 @@
 namespace devserver {
 
 CappedSslServer::CappedSslServer(qint64 budgetBytes, QObject *parent)
-    : QSslServer(parent), m_budget(budgetBytes)
-{
-}
+    : QSslServer(parent)
+    , m_budget(budgetBytes) {}
 
-QTcpSocket *CappedSslServer::nextPendingConnection()
-{
+QTcpSocket *CappedSslServer::nextPendingConnection() {
     QTcpSocket *socket = QSslServer::nextPendingConnection();
     // Before the HTTP server connects its own handler, so the budget sees each chunk first.
     if (socket)

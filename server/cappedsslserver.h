@@ -7,8 +7,7 @@ namespace devserver {
 // A TLS listener that drops a connection once it has sent more than a byte budget. The HTTP
 // server library reads whole request bodies into memory before any handler sees them, so the
 // cap has to sit on the socket.
-class CappedSslServer : public QSslServer
-{
+class CappedSslServer : public QSslServer {
     Q_OBJECT
 public:
     explicit CappedSslServer(qint64 budgetBytes, QObject *parent = nullptr);

@@ -7,8 +7,7 @@
 
 namespace devserver {
 
-void watchBudget(QTcpSocket *socket, qint64 budgetBytes)
-{
+void watchBudget(QTcpSocket *socket, qint64 budgetBytes) {
     auto received = std::make_shared<qint64>(0);
     QObject::connect(socket, &QIODevice::readyRead, socket, [socket, received, budgetBytes] {
         *received += socket->bytesAvailable();
@@ -18,15 +17,14 @@ void watchBudget(QTcpSocket *socket, qint64 budgetBytes)
             socket->abort();
         }
     });
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, [received] { *received = 0; });
 }
 
 CappedTcpServer::CappedTcpServer(qint64 budgetBytes, QObject *parent)
-    : QTcpServer(parent), m_budget(budgetBytes)
-{
-}
+    : QTcpServer(parent)
+    , m_budget(budgetBytes) {}
 
-QTcpSocket *CappedTcpServer::nextPendingConnection()
-{
+QTcpSocket *CappedTcpServer::nextPendingConnection() {
     QTcpSocket *socket = QTcpServer::nextPendingConnection();
     if (socket)
         watchBudget(socket, m_budget);

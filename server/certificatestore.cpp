@@ -3,9 +3,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QFile>
 #include <QSaveFile>
 
 #include <openssl/bio.h>
@@ -25,17 +25,14 @@ constexpr auto certFile = "web-cert.pem";
 constexpr auto keyFile = "web-key.pem";
 constexpr int validDays = 825;
 
-struct Free
-{
+struct Free {
     void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
     void operator()(X509 *p) const { X509_free(p); }
     void operator()(BIO *p) const { BIO_free(p); }
 };
-template<typename T>
-using Owned = std::unique_ptr<T, Free>;
+template <typename T> using Owned = std::unique_ptr<T, Free>;
 
-bool addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
-{
+bool addExtension(X509 *cert, X509 *issuer, int nid, const char *value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
@@ -48,8 +45,7 @@ bool addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
 }
 
 Owned<X509> makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer,
-                            EVP_PKEY *issuerKey, const QByteArray &altNames)
-{
+                            EVP_PKEY *issuerKey, const QByteArray &altNames) {
     Owned<X509> cert(X509_new());
     if (!cert)
         return {};
@@ -68,15 +64,16 @@ Owned<X509> makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *
     ok = ok && X509_set_pubkey(cert.get(), subjectKey) == 1;
     X509_NAME *name = X509_get_subject_name(cert.get());
     ok = ok && X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                                          reinterpret_cast<const unsigned char *>("Zorvel"), -1,
-                                          -1, 0) == 1;
+                                          reinterpret_cast<const unsigned char *>("Zorvel"), -1, -1,
+                                          0) == 1;
     ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                          reinterpret_cast<const unsigned char *>(commonName),
-                                          -1, -1, 0) == 1;
+                                          reinterpret_cast<const unsigned char *>(commonName), -1,
+                                          -1, 0) == 1;
     X509 *signer = issuer ? issuer : cert.get();
     ok = ok && X509_set_issuer_name(cert.get(), X509_get_subject_name(signer)) == 1;
     if (altNames.isEmpty()) {
-        ok = ok && addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+        ok = ok &&
+             addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
         ok = ok && addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         ok = ok && addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
@@ -94,8 +91,7 @@ Owned<X509> makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *
     return cert;
 }
 
-QByteArray pemOf(X509 *cert)
-{
+QByteArray pemOf(X509 *cert) {
     Owned<BIO> bio(BIO_new(BIO_s_mem()));
     if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1)
         return {};
@@ -104,18 +100,17 @@ QByteArray pemOf(X509 *cert)
     return QByteArray(data, int(len));
 }
 
-QByteArray pemOf(EVP_PKEY *key)
-{
+QByteArray pemOf(EVP_PKEY *key) {
     Owned<BIO> bio(BIO_new(BIO_s_mem()));
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    if (!bio ||
+        PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return {};
     char *data = nullptr;
     const long len = BIO_get_mem_data(bio.get(), &data);
     return QByteArray(data, int(len));
 }
 
-bool writeFile(const QString &path, const QByteArray &data, QFile::Permissions perms)
-{
+bool writeFile(const QString &path, const QByteArray &data, QFile::Permissions perms) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -123,8 +118,7 @@ bool writeFile(const QString &path, const QByteArray &data, QFile::Permissions p
     return file.write(data) == data.size() && file.commit();
 }
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -134,8 +128,7 @@ QByteArray readFile(const QString &path)
 } // namespace
 
 CertificateStore::CertificateStore(QString stateDir, QStringList extraHosts)
-    : m_dir(std::move(stateDir))
-{
+    : m_dir(std::move(stateDir)) {
     // Only plain names and addresses go into the certificate's configuration text.
     static const QRegularExpression dnsName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
     for (const QString &host : extraHosts) {
@@ -144,20 +137,17 @@ CertificateStore::CertificateStore(QString stateDir, QStringList extraHosts)
     }
 }
 
-QString CertificateStore::caPath() const
-{
+QString CertificateStore::caPath() const {
     return QDir(m_dir).filePath(caFile);
 }
 
-bool CertificateStore::ensure()
-{
+bool CertificateStore::ensure() {
     if (load())
         return true;
     return generate();
 }
 
-bool CertificateStore::load()
-{
+bool CertificateStore::load() {
     const QDir dir(m_dir);
     const QList<QSslCertificate> ca = QSslCertificate::fromData(readFile(dir.filePath(caFile)));
     const QList<QSslCertificate> cert = QSslCertificate::fromData(readFile(dir.filePath(certFile)));
@@ -182,15 +172,15 @@ bool CertificateStore::load()
     return true;
 }
 
-bool CertificateStore::generate()
-{
+bool CertificateStore::generate() {
     Owned<EVP_PKEY> caKey(EVP_EC_gen("P-256"));
     Owned<EVP_PKEY> serverKey(EVP_EC_gen("P-256"));
     if (!caKey || !serverKey) {
         m_error = QStringLiteral("could not make TLS keys");
         return false;
     }
-    Owned<X509> ca = makeCertificate(caKey.get(), "Zorvel development CA", nullptr, caKey.get(), {});
+    Owned<X509> ca =
+        makeCertificate(caKey.get(), "Zorvel development CA", nullptr, caKey.get(), {});
     if (!ca) {
         m_error = QStringLiteral("could not make the CA certificate");
         return false;
@@ -208,7 +198,8 @@ bool CertificateStore::generate()
     const QByteArray certPem = pemOf(cert.get());
     const QByteArray keyPem = pemOf(serverKey.get());
     const QDir dir(m_dir);
-    const auto publicPerms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto publicPerms =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (!writeFile(dir.filePath(keyFile), keyPem, QFile::ReadOwner | QFile::WriteOwner) ||
         !writeFile(dir.filePath(certFile), certPem, publicPerms) ||
         !writeFile(dir.filePath(caFile), caPem, publicPerms)) {

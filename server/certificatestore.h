@@ -11,8 +11,7 @@ namespace devserver {
 // trust) and a loopback server certificate issued by it (web-cert.pem, web-key.pem). Made with
 // OpenSSL at first start and reused while it stays valid; the CA's key is thrown away once the
 // server certificate is signed, so nothing else can ever be issued under it.
-class CertificateStore
-{
+class CertificateStore {
 public:
     // extraHosts: names or addresses beyond loopback that clients reach the web host by.
     explicit CertificateStore(QString stateDir, QStringList extraHosts = {});

@@ -3,8 +3,7 @@
 
 namespace devserver {
 
-QString ChatUser::kind() const
-{
+QString ChatUser::kind() const {
     if (status.endsWith(QLatin1Char('C')) || status.endsWith(QLatin1Char('Y')))
         return status.chopped(1);
     return status;
@@ -13,8 +12,7 @@ QString ChatUser::kind() const
 ChatDirectory::ChatDirectory() = default;
 ChatDirectory::~ChatDirectory() = default;
 
-ChatUser *ChatDirectory::add(const ChatUser &user)
-{
+ChatUser *ChatDirectory::add(const ChatUser &user) {
     auto owned = std::make_unique<ChatUser>(user);
     owned->id = m_nextId++;
     ChatUser *raw = owned.get();
@@ -22,19 +20,16 @@ ChatUser *ChatDirectory::add(const ChatUser &user)
     return raw;
 }
 
-void ChatDirectory::remove(int id)
-{
+void ChatDirectory::remove(int id) {
     m_users.erase(id);
 }
 
-ChatUser *ChatDirectory::find(int id) const
-{
+ChatUser *ChatDirectory::find(int id) const {
     const auto it = m_users.find(id);
     return it == m_users.end() ? nullptr : it->second.get();
 }
 
-ChatUser *ChatDirectory::findByPeer(const ChatPeer *peer) const
-{
+ChatUser *ChatDirectory::findByPeer(const ChatPeer *peer) const {
     if (!peer)
         return nullptr;
     for (const auto &[id, user] : m_users) {
@@ -45,8 +40,7 @@ ChatUser *ChatDirectory::findByPeer(const ChatPeer *peer) const
 }
 
 ChatUser *ChatDirectory::findNick(const QString &app, const QString &instance,
-                                  const QString &nick) const
-{
+                                  const QString &nick) const {
     for (const auto &[id, user] : m_users) {
         if (user->nick == nick && user->instance == instance && user->app == app)
             return user.get();
@@ -54,8 +48,7 @@ ChatUser *ChatDirectory::findNick(const QString &app, const QString &instance,
     return nullptr;
 }
 
-ChatUser *ChatDirectory::findNickNear(const QString &nick, const ChatUser &near) const
-{
+ChatUser *ChatDirectory::findNickNear(const QString &nick, const ChatUser &near) const {
     if (ChatUser *same = findNick(near.app, near.instance, nick))
         return same;
     for (const auto &[id, user] : m_users) {
@@ -65,8 +58,7 @@ ChatUser *ChatDirectory::findNickNear(const QString &nick, const ChatUser &near)
     return nullptr;
 }
 
-QList<ChatUser *> ChatDirectory::usersIn(const QString &app, const QString &instance) const
-{
+QList<ChatUser *> ChatDirectory::usersIn(const QString &app, const QString &instance) const {
     QList<ChatUser *> out;
     for (const auto &[id, user] : m_users) {
         if (user->app == app && user->instance == instance)
@@ -75,8 +67,7 @@ QList<ChatUser *> ChatDirectory::usersIn(const QString &app, const QString &inst
     return out;
 }
 
-QList<ChatUser *> ChatDirectory::all() const
-{
+QList<ChatUser *> ChatDirectory::all() const {
     QList<ChatUser *> out;
     out.reserve(qsizetype(m_users.size()));
     for (const auto &[id, user] : m_users)
@@ -84,8 +75,7 @@ QList<ChatUser *> ChatDirectory::all() const
     return out;
 }
 
-QMap<QString, int> ChatDirectory::roomCounts() const
-{
+QMap<QString, int> ChatDirectory::roomCounts() const {
     QMap<QString, int> counts;
     for (const QStringList *table : {&roomcatalog::blueRooms(), &roomcatalog::redRooms()}) {
         for (const QString &name : *table)

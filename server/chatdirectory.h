@@ -15,8 +15,7 @@ class ChatPeer;
 
 // Who is connected to which room of the chat applications: ids, one nick per room instance,
 // and the user count of every room key.
-class ChatDirectory
-{
+class ChatDirectory {
 public:
     ChatDirectory();
     ~ChatDirectory();

@@ -7,8 +7,7 @@
 namespace devserver {
 
 // The far end of one chat connection: an RTMP client session or an in-process demo bot.
-class ChatPeer
-{
+class ChatPeer {
 public:
     virtual ~ChatPeer() = default;
 

@@ -1,7 +1,7 @@
 #include "chatservice.h"
 #include "chatpeer.h"
-#include "roomcatalog.h"
 #include "devserverlog.h"
+#include "roomcatalog.h"
 
 #include "clock.h"
 
@@ -19,8 +19,7 @@ constexpr int maxShortText = 200;
 constexpr int maxRoomText = 64;
 
 // The text argument at index, when it is one and not longer than maxLength.
-bool textArg(const AmfValueList &args, qsizetype index, int maxLength, QString *out)
-{
+bool textArg(const AmfValueList &args, qsizetype index, int maxLength, QString *out) {
     if (index >= args.size() || !args.at(index).isString())
         return false;
     if (args.at(index).text().size() > maxLength * 4) // UTF-8 bytes, before converting
@@ -29,34 +28,30 @@ bool textArg(const AmfValueList &args, qsizetype index, int maxLength, QString *
     return out->size() <= maxLength;
 }
 
-QString shortForm(const QString &text)
-{
+QString shortForm(const QString &text) {
     return text.size() > 80 ? text.left(77) + QStringLiteral("...") : text;
 }
 
-QString roomKeyOf(const QString &app, const QString &instance)
-{
+QString roomKeyOf(const QString &app, const QString &instance) {
     return app + QLatin1Char('/') + instance;
 }
 
 } // namespace
 
 ChatService::ChatService(Clock *clock, rtmp::RtmpServer *objects, QObject *parent)
-    : QObject(parent), m_clock(clock), m_objects(objects, &m_directory)
-{
-}
+    : QObject(parent)
+    , m_clock(clock)
+    , m_objects(objects, &m_directory) {}
 
 ChatService::~ChatService() = default;
 
-bool ChatService::isChatApp(const QString &app)
-{
+bool ChatService::isChatApp(const QString &app) {
     return app == QLatin1String(roomcatalog::publicChatApp) ||
            app == QLatin1String(roomcatalog::privateChatApp);
 }
 
 ChatService::Admission ChatService::admit(const QString &app, const QString &instance,
-                                          const AmfValueList &args)
-{
+                                          const AmfValueList &args) {
     static const QRegularExpression nickRule(
         QStringLiteral("^@[A-Za-z0-9]{3,20}(_[A-Za-z0-9]{1,20})?$"));
     static const QRegularExpression statusRule(QStringLiteral("^(Uomo|Donna|Coppia)[CY]?$"));
@@ -94,8 +89,7 @@ ChatService::Admission ChatService::admit(const QString &app, const QString &ins
 }
 
 ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &instance,
-                             const AmfValueList &args, bool bot)
-{
+                             const AmfValueList &args, bool bot) {
     if (!peer || !admit(app, instance, args).ok)
         return nullptr;
     ChatUser fresh;
@@ -123,8 +117,7 @@ ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &
     return user;
 }
 
-void ChatService::greet(ChatUser &user)
-{
+void ChatService::greet(ChatUser &user) {
     const QString room = roomName(user);
     send(&user, QStringLiteral("welcome"),
          {QStringLiteral("Benvenuto %1 nella stanza %2").arg(user.nick, room)});
@@ -136,8 +129,7 @@ void ChatService::greet(ChatUser &user)
                                  QStringLiteral("%1 utenti collegati").arg(count)})});
 }
 
-void ChatService::leave(ChatPeer *peer)
-{
+void ChatService::leave(ChatPeer *peer) {
     ChatUser *user = m_directory.findByPeer(peer);
     if (!user)
         return;
@@ -151,34 +143,30 @@ void ChatService::leave(ChatPeer *peer)
     } else {
         sendRoom(gone.app, gone.instance, QStringLiteral("join_room"),
                  {AmfValue::strictArray({gone.nick, gone.leavingFor})});
-        qCInfo(lcChat).noquote() << gone.nick << "left" << gone.app + "/" + gone.instance
-                                 << "for" << gone.leavingFor;
+        qCInfo(lcChat).noquote() << gone.nick << "left" << gone.app + "/" + gone.instance << "for"
+                                 << gone.leavingFor;
     }
     emit userLeft(gone.id, gone.nick, roomName(gone));
 }
 
-QString ChatService::roomName(const ChatUser &user)
-{
+QString ChatService::roomName(const ChatUser &user) {
     return roomcatalog::displayName(user.instance);
 }
 
-QString ChatService::topic(const QString &app, const QString &instance) const
-{
+QString ChatService::topic(const QString &app, const QString &instance) const {
     return m_topics.value(roomKeyOf(app, instance),
                           QStringLiteral("Regole della stanza: rispetta gli altri utenti, niente "
                                          "offese, niente spam e niente numeri di telefono. Per "
                                          "segnalare una cam usa il tasto Segnala."));
 }
 
-int ChatService::setTopic(const QString &app, const QString &instance, const QString &text)
-{
+int ChatService::setTopic(const QString &app, const QString &instance, const QString &text) {
     m_topics.insert(roomKeyOf(app, instance), text);
     return sendRoom(app, instance, QStringLiteral("receive_topic"),
                     {AmfValue::strictArray({QStringLiteral("Zorvel"), text})});
 }
 
-void ChatService::send(ChatUser *user, const QString &method, const AmfValueList &args)
-{
+void ChatService::send(ChatUser *user, const QString &method, const AmfValueList &args) {
     if (!user || !user->peer)
         return;
     qCDebug(lcChat).noquote() << "->" << user->nick << method
@@ -187,8 +175,7 @@ void ChatService::send(ChatUser *user, const QString &method, const AmfValueList
 }
 
 int ChatService::sendRoom(const QString &app, const QString &instance, const QString &method,
-                          const AmfValueList &args, const ChatUser *except)
-{
+                          const AmfValueList &args, const ChatUser *except) {
     int told = 0;
     // A peer may drop itself while it is being told (a bot leaving); walk ids, not pointers.
     QList<int> ids;
@@ -204,14 +191,12 @@ int ChatService::sendRoom(const QString &app, const QString &instance, const QSt
     return told;
 }
 
-void ChatService::statusChanged(ChatUser *user)
-{
+void ChatService::statusChanged(ChatUser *user) {
     if (user)
         m_objects.userChanged(*user);
 }
 
-const QHash<QString, ChatService::Handler> &ChatService::handlers()
-{
+const QHash<QString, ChatService::Handler> &ChatService::handlers() {
     static const QHash<QString, Handler> table{
         {QStringLiteral("message"), &ChatService::onMessage},
         {QStringLiteral("join_Room_"), &ChatService::onJoinRoom},
@@ -227,8 +212,7 @@ const QHash<QString, ChatService::Handler> &ChatService::handlers()
     return table;
 }
 
-void ChatService::call(ChatPeer *peer, const QString &method, const AmfValueList &args)
-{
+void ChatService::call(ChatPeer *peer, const QString &method, const AmfValueList &args) {
     ChatUser *user = m_directory.findByPeer(peer);
     if (!user) {
         qCDebug(lcChat) << "call" << method.left(64) << "from a connection without a user";
@@ -242,19 +226,17 @@ void ChatService::call(ChatPeer *peer, const QString &method, const AmfValueList
     (this->*handler)(*user, args);
 }
 
-void ChatService::badCall(ChatUser &user, const QString &method, const QString &why)
-{
+void ChatService::badCall(ChatUser &user, const QString &method, const QString &why) {
     const int count = ++m_badCalls[user.id];
-    qCWarning(lcChat).noquote() << QStringLiteral("%1 calls %2: %3, ignored").arg(user.nick, method,
-                                                                                  why);
+    qCWarning(lcChat).noquote()
+        << QStringLiteral("%1 calls %2: %3, ignored").arg(user.nick, method, why);
     if (count > maxBadCalls) {
         qCWarning(lcChat).noquote() << user.nick << "made" << count << "bad calls: dropped";
         user.peer->drop();
     }
 }
 
-void ChatService::onMessage(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onMessage(ChatUser &user, const AmfValueList &args) {
     QString line;
     if (!textArg(args, 0, maxLineLength, &line))
         return badCall(user, QStringLiteral("message"), QStringLiteral("needs a line of text"));
@@ -262,18 +244,18 @@ void ChatService::onMessage(ChatUser &user, const AmfValueList &args)
         qCInfo(lcChat).noquote() << user.nick << "is muted; line dropped";
         return;
     }
-    qCInfo(lcChat).noquote() << QStringLiteral("[%1] %2: %3").arg(user.instance, user.nick,
-                                                                  shortForm(line));
+    qCInfo(lcChat).noquote()
+        << QStringLiteral("[%1] %2: %3").arg(user.instance, user.nick, shortForm(line));
     sendRoom(user.app, user.instance, QStringLiteral("receive_message"),
              {AmfValue::strictArray({user.nick, line, user.status})});
     emit publicLine(user.id, user.nick, line);
 }
 
-void ChatService::onJoinRoom(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onJoinRoom(ChatUser &user, const AmfValueList &args) {
     QString room;
     if (!textArg(args, 0, maxRoomText, &room) || args.size() < 2 || !args.at(1).isBool())
-        return badCall(user, QStringLiteral("join_Room_"), QStringLiteral("needs a room and a flag"));
+        return badCall(user, QStringLiteral("join_Room_"),
+                       QStringLiteral("needs a room and a flag"));
     if (room.trimmed().isEmpty())
         return badCall(user, QStringLiteral("join_Room_"), QStringLiteral("empty room"));
     const bool isPublic = args.at(1).toBool();
@@ -284,16 +266,14 @@ void ChatService::onJoinRoom(ChatUser &user, const AmfValueList &args)
     send(&user, QStringLiteral("receive_room"), {answer, isPublic});
 }
 
-void ChatService::onStreamStop(ChatUser &user, const AmfValueList &)
-{
+void ChatService::onStreamStop(ChatUser &user, const AmfValueList &) {
     qCInfo(lcChat).noquote() << user.nick << "turns the camera off";
     user.status = user.kind();
     statusChanged(&user);
     sendRoom(user.app, user.instance, QStringLiteral("publishStreamStop"), {user.nick});
 }
 
-void ChatService::onNewIcon(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onNewIcon(ChatUser &user, const AmfValueList &args) {
     QString status;
     if (!textArg(args, 0, 16, &status))
         return badCall(user, QStringLiteral("new_icon_Iph"), QStringLiteral("needs a status code"));
@@ -301,8 +281,9 @@ void ChatService::onNewIcon(ChatUser &user, const AmfValueList &args)
     const QString suffix = status.mid(user.kind().size());
     if (!status.startsWith(user.kind()) || suffix.size() > 1 ||
         (!suffix.isEmpty() && suffix != QLatin1String("C") && suffix != QLatin1String("Y")))
-        return badCall(user, QStringLiteral("new_icon_Iph"),
-                       QStringLiteral("status %1 does not fit %2").arg(status.left(16), user.kind()));
+        return badCall(
+            user, QStringLiteral("new_icon_Iph"),
+            QStringLiteral("status %1 does not fit %2").arg(status.left(16), user.kind()));
     const bool camWentOff = user.hasCam() && !status.endsWith(QLatin1Char('C'));
     qCInfo(lcChat).noquote() << user.nick << "status" << user.status << "->" << status;
     user.status = status;
@@ -311,8 +292,7 @@ void ChatService::onNewIcon(ChatUser &user, const AmfValueList &args)
         sendRoom(user.app, user.instance, QStringLiteral("publishStreamStop"), {user.nick});
 }
 
-void ChatService::onGetStream(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onGetStream(ChatUser &user, const AmfValueList &args) {
     const AmfValue &arg = args.value(0);
     bool ok = false;
     int id = -1;
@@ -334,8 +314,7 @@ void ChatService::onGetStream(ChatUser &user, const AmfValueList &args)
     send(target, QStringLiteral("publishStream"));
 }
 
-void ChatService::onAbuse(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onAbuse(ChatUser &user, const AmfValueList &args) {
     const AmfValue &report = args.value(0);
     if (!report.isStrictArray())
         return badCall(user, QStringLiteral("Iabuse"), QStringLiteral("needs an array"));
@@ -350,8 +329,7 @@ void ChatService::onAbuse(ChatUser &user, const AmfValueList &args)
     qCInfo(lcChat).noquote() << user.nick << "reports abuse:" << entry.text;
 }
 
-void ChatService::onPrivate(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onPrivate(ChatUser &user, const AmfValueList &args) {
     QString peerNick, line;
     if (!textArg(args, 0, 42, &peerNick) || !textArg(args, 1, maxLineLength, &line))
         return badCall(user, QStringLiteral("Iprivate_message"),
@@ -361,14 +339,13 @@ void ChatService::onPrivate(ChatUser &user, const AmfValueList &args)
         qCInfo(lcChat).noquote() << user.nick << "writes to" << peerNick << "who is not here";
         return;
     }
-    qCInfo(lcChat).noquote() << QStringLiteral("%1 -> %2 (private): %3")
-                                    .arg(user.nick, target->nick, shortForm(line));
+    qCInfo(lcChat).noquote()
+        << QStringLiteral("%1 -> %2 (private): %3").arg(user.nick, target->nick, shortForm(line));
     send(target, QStringLiteral("receive_pvt"),
          {AmfValue::strictArray({user.nick, line, user.status})});
 }
 
-void ChatService::onPrivateCopy(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onPrivateCopy(ChatUser &user, const AmfValueList &args) {
     QString peerNick, line;
     if (!textArg(args, 0, 42, &peerNick) || !textArg(args, 1, maxLineLength, &line))
         return badCall(user, QStringLiteral("Iprivate_mes"),
@@ -376,18 +353,15 @@ void ChatService::onPrivateCopy(ChatUser &user, const AmfValueList &args)
     send(&user, QStringLiteral("receive_mypvt"), {AmfValue::strictArray({peerNick, line})});
 }
 
-void ChatService::onPrivateIgnored(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onPrivateIgnored(ChatUser &user, const AmfValueList &args) {
     refuseBack(user, args, "riceve_ignora");
 }
 
-void ChatService::onPrivateBlocked(ChatUser &user, const AmfValueList &args)
-{
+void ChatService::onPrivateBlocked(ChatUser &user, const AmfValueList &args) {
     refuseBack(user, args, "riceve_bloccati");
 }
 
-void ChatService::refuseBack(ChatUser &user, const AmfValueList &args, const char *callback)
-{
+void ChatService::refuseBack(ChatUser &user, const AmfValueList &args, const char *callback) {
     QString senderNick;
     const QString method = QLatin1String(callback) == QLatin1String("riceve_ignora")
                                ? QStringLiteral("Iprivate_message_ignora")
@@ -399,8 +373,7 @@ void ChatService::refuseBack(ChatUser &user, const AmfValueList &args, const cha
         return;
     qCInfo(lcChat).noquote() << user.nick << "refuses the private lines of" << sender->nick
                              << "(" + QLatin1String(callback) + ")";
-    send(sender, QString::fromLatin1(callback),
-         {AmfValue::strictArray({user.nick, user.status})});
+    send(sender, QString::fromLatin1(callback), {AmfValue::strictArray({user.nick, user.status})});
 }
 
 } // namespace devserver

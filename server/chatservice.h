@@ -23,18 +23,15 @@ class ChatPeer;
 
 // The chat servers of the public and the private rooms: admits connections, carries out the
 // calls clients make, and calls the clients back, as the chat service does.
-class ChatService : public QObject
-{
+class ChatService : public QObject {
     Q_OBJECT
 public:
-    struct Admission
-    {
+    struct Admission {
         bool ok = false;
         QString code;
         QString description;
     };
-    struct AbuseReport
-    {
+    struct AbuseReport {
         qint64 atMs = 0;
         QString reporter;
         QString room;
@@ -53,8 +50,7 @@ public:
     static bool isChatApp(const QString &app);
 
     // Whether a connect with these arguments may enter that room instance now.
-    Admission admit(const QString &app, const QString &instance,
-                    const rtmp::AmfValueList &args);
+    Admission admit(const QString &app, const QString &instance, const rtmp::AmfValueList &args);
     // Registers an admitted connection and greets it. Call after the connect has been
     // answered with success, so that the greetings follow it.
     ChatUser *enter(ChatPeer *peer, const QString &app, const QString &instance,

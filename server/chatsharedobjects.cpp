@@ -7,35 +7,30 @@
 namespace devserver {
 namespace {
 
-rtmp::AmfValue userSlot(const ChatUser &user)
-{
+rtmp::AmfValue userSlot(const ChatUser &user) {
     // The id travels as text: clients hand it back as text in getUserStreamID.
     return rtmp::AmfValue::strictArray(
         {QString::number(user.id), user.nick, user.status, user.age});
 }
 
-QString roomOf(const QString &app, const QString &instance)
-{
+QString roomOf(const QString &app, const QString &instance) {
     return app + QLatin1Char('/') + instance;
 }
 
 } // namespace
 
 ChatSharedObjects::ChatSharedObjects(rtmp::RtmpServer *server, const ChatDirectory *directory)
-    : m_server(server), m_directory(directory)
-{
-}
+    : m_server(server)
+    , m_directory(directory) {}
 
 rtmp::SharedObjectHost *ChatSharedObjects::object(const QString &app, const QString &instance,
-                                                  const char *name) const
-{
+                                                  const char *name) const {
     if (!m_server)
         return nullptr;
     return m_server->sharedObject(app, instance, QString::fromLatin1(name));
 }
 
-void ChatSharedObjects::userAdded(const ChatUser &user)
-{
+void ChatSharedObjects::userAdded(const ChatUser &user) {
     if (auto *users = object(user.app, user.instance, usersName))
         users->setValue(QString::number(user.id), userSlot(user));
     const QString room = roomOf(user.app, user.instance);
@@ -48,22 +43,19 @@ void ChatSharedObjects::userAdded(const ChatUser &user)
     refreshCounts();
 }
 
-void ChatSharedObjects::userChanged(const ChatUser &user)
-{
+void ChatSharedObjects::userChanged(const ChatUser &user) {
     if (auto *users = object(user.app, user.instance, usersName))
         users->setValue(QString::number(user.id), userSlot(user));
 }
 
-void ChatSharedObjects::userRemoved(const ChatUser &user)
-{
+void ChatSharedObjects::userRemoved(const ChatUser &user) {
     if (auto *users = object(user.app, user.instance, usersName))
         users->removeValue(QString::number(user.id));
     refreshCounts();
 }
 
 void ChatSharedObjects::fillRoomList(rtmp::SharedObjectHost *roomList,
-                                     const QMap<QString, int> &counts)
-{
+                                     const QMap<QString, int> &counts) {
     for (const QString &slot : roomList->slotNames()) {
         if (!counts.contains(slot))
             roomList->removeValue(slot);
@@ -75,8 +67,7 @@ void ChatSharedObjects::fillRoomList(rtmp::SharedObjectHost *roomList,
     }
 }
 
-void ChatSharedObjects::refreshCounts()
-{
+void ChatSharedObjects::refreshCounts() {
     const QMap<QString, int> counts = m_directory->roomCounts();
     if (counts == m_counts)
         return;

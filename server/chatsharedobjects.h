@@ -17,8 +17,7 @@ struct ChatUser;
 // Keeps the two shared objects of every chat room instance in step with the directory:
 // "users" (slot = user id, value [id, nick, status code, age]) and "roomList" (room key to user
 // count, the same table in every instance).
-class ChatSharedObjects
-{
+class ChatSharedObjects {
 public:
     ChatSharedObjects(rtmp::RtmpServer *server, const ChatDirectory *directory);
 

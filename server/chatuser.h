@@ -8,17 +8,16 @@ namespace devserver {
 class ChatPeer;
 
 // One connection to a chat application, as the server knows it.
-struct ChatUser
-{
+struct ChatUser {
     int id = 0;
-    QString nick;      // "@" + the nickname typed
-    QString status;    // kind word plus an optional "C" (camera on) or "Y"
+    QString nick;   // "@" + the nickname typed
+    QString status; // kind word plus an optional "C" (camera on) or "Y"
     QString age;
     QString deviceKey;
-    QString account;   // "guestAndroid", "user", ...
-    QString version;   // "android:4"
-    QString app;       // the chat application: public or private rooms
-    QString instance;  // the room key
+    QString account;  // "guestAndroid", "user", ...
+    QString version;  // "android:4"
+    QString app;      // the chat application: public or private rooms
+    QString instance; // the room key
     bool muted = false;
     bool restricted = false;
     bool bot = false;

@@ -4,8 +4,8 @@
 #include "botlines.h"
 #include "botvideolibrary.h"
 #include "chatservice.h"
-#include "roomcatalog.h"
 #include "devserverlog.h"
+#include "roomcatalog.h"
 
 #include "clock.h"
 #include "liverelay.h"
@@ -18,17 +18,19 @@ using rtmp::AmfValue;
 // A bot answers one person at most this often, so that a flood gets few replies.
 constexpr qint64 replyIntervalMs = 5000;
 
-QString bare(const QString &nick)
-{
+QString bare(const QString &nick) {
     return nick.startsWith(QLatin1Char('@')) ? nick.mid(1) : nick;
 }
 
 } // namespace
 
 DemoBot::DemoBot(const BotProfile &profile, const QString &roomName, BotCrowd *crowd)
-    : QObject(crowd), m_profile(profile), m_room(roomName), m_crowd(crowd),
-      m_chatter(crowd->clock()->createTimer(this)), m_presence(crowd->clock()->createTimer(this))
-{
+    : QObject(crowd)
+    , m_profile(profile)
+    , m_room(roomName)
+    , m_crowd(crowd)
+    , m_chatter(crowd->clock()->createTimer(this))
+    , m_presence(crowd->clock()->createTimer(this)) {
     connect(m_chatter, &Timer::timeout, this, &DemoBot::chatter);
     connect(m_presence, &Timer::timeout, this, [this] {
         if (isPresent())
@@ -38,19 +40,16 @@ DemoBot::DemoBot(const BotProfile &profile, const QString &roomName, BotCrowd *c
     });
 }
 
-DemoBot::~DemoBot()
-{
+DemoBot::~DemoBot() {
     if (isPresent())
         m_crowd->chat()->leave(this);
 }
 
-qint64 DemoBot::delay(int minSeconds, int maxSeconds) const
-{
+qint64 DemoBot::delay(int minSeconds, int maxSeconds) const {
     return qint64(m_crowd->randomInt(minSeconds * 1000, maxSeconds * 1000) * m_crowd->pace());
 }
 
-bool DemoBot::enterRoom()
-{
+bool DemoBot::enterRoom() {
     if (isPresent() || m_crowd->isStopping())
         return isPresent();
     const rtmp::AmfValueList args{m_profile.nick,
@@ -65,7 +64,8 @@ bool DemoBot::enterRoom()
     const QString app = QString::fromLatin1(roomcatalog::publicChatApp);
     const QString instance = roomcatalog::key(m_room);
     ChatService::Admission admission = m_crowd->chat()->admit(app, instance, args);
-    ChatUser *user = admission.ok ? m_crowd->chat()->enter(this, app, instance, args, true) : nullptr;
+    ChatUser *user =
+        admission.ok ? m_crowd->chat()->enter(this, app, instance, args, true) : nullptr;
     if (!user) {
         qCInfo(lcBots).noquote() << m_profile.nick << "cannot enter" << m_room << ":"
                                  << admission.description << "; trying again later";
@@ -79,8 +79,7 @@ bool DemoBot::enterRoom()
     return true;
 }
 
-void DemoBot::leaveRoom(bool comeBack)
-{
+void DemoBot::leaveRoom(bool comeBack) {
     m_chatter->stop();
     m_presence->stop();
     stopCamera();
@@ -92,8 +91,7 @@ void DemoBot::leaveRoom(bool comeBack)
         m_presence->start(int(delay(30, 90)));
 }
 
-void DemoBot::greet(const QString &nick)
-{
+void DemoBot::greet(const QString &nick) {
     if (!isPresent() || m_crowd->randomInt(0, 1) == 0)
         return;
     const QString line = m_crowd->pick(botlines::greetings()).arg(bare(nick));
@@ -103,19 +101,16 @@ void DemoBot::greet(const QString &nick)
     });
 }
 
-void DemoBot::call(const QString &method, const rtmp::AmfValueList &args)
-{
+void DemoBot::call(const QString &method, const rtmp::AmfValueList &args) {
     if (isPresent())
         m_crowd->chat()->call(this, method, args);
 }
 
-void DemoBot::scheduleChatter()
-{
+void DemoBot::scheduleChatter() {
     m_chatter->start(int(delay(20, 70)));
 }
 
-void DemoBot::chatter()
-{
+void DemoBot::chatter() {
     if (!isPresent())
         return;
     if (!m_muted)
@@ -124,8 +119,7 @@ void DemoBot::chatter()
     scheduleChatter();
 }
 
-void DemoBot::invoke(const QString &method, const rtmp::AmfValueList &args)
-{
+void DemoBot::invoke(const QString &method, const rtmp::AmfValueList &args) {
     // Reactions run from the clock, never inside the server's own loop over the room.
     if (method == QLatin1String("receive_pvt")) {
         const QString sender = args.value(0).item(0).toString();
@@ -156,8 +150,7 @@ void DemoBot::invoke(const QString &method, const rtmp::AmfValueList &args)
     }
 }
 
-void DemoBot::onPrivateLine(const QString &sender)
-{
+void DemoBot::onPrivateLine(const QString &sender) {
     if (!isPresent() || sender.isEmpty() || sender == m_profile.nick)
         return;
     const ChatUser *me = m_crowd->chat()->directory().find(m_userId);
@@ -179,8 +172,7 @@ void DemoBot::onPrivateLine(const QString &sender)
     });
 }
 
-void DemoBot::startCamera()
-{
+void DemoBot::startCamera() {
     if (!isPresent() || m_camera)
         return;
     const QString instance = roomcatalog::key(m_room);
@@ -198,19 +190,16 @@ void DemoBot::startCamera()
     m_camera = new BotCamera(publisher, tags, m_crowd->clock(), this);
 }
 
-void DemoBot::stopCamera()
-{
+void DemoBot::stopCamera() {
     delete m_camera;
 }
 
-void DemoBot::drop()
-{
+void DemoBot::drop() {
     // Like a closed socket: the server hears of it a moment later.
     m_crowd->clock()->singleShot(0, this, [this] { gone(); });
 }
 
-void DemoBot::gone()
-{
+void DemoBot::gone() {
     if (!isPresent())
         return;
     qCInfo(lcBots).noquote() << m_profile.nick << "was disconnected by the server";

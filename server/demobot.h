@@ -14,10 +14,9 @@ namespace devserver {
 class BotCamera;
 class BotCrowd;
 
-struct BotProfile
-{
-    QString nick;  // with its "@"
-    QString kind;  // "Uomo", "Donna" or "Coppia"
+struct BotProfile {
+    QString nick; // with its "@"
+    QString kind; // "Uomo", "Donna" or "Coppia"
     QString age;
     QString color; // of its public lines
 };
@@ -25,8 +24,7 @@ struct BotProfile
 // A demo user living inside the server: it enters a room of the public chat like a client,
 // chats at a human pace, answers private lines, leaves and comes back, and sends a camera
 // picture when the server asks it to publish.
-class DemoBot : public QObject, public ChatPeer
-{
+class DemoBot : public QObject, public ChatPeer {
     Q_OBJECT
 public:
     DemoBot(const BotProfile &profile, const QString &roomName, BotCrowd *crowd);

@@ -5,9 +5,9 @@
 #include "certificatestore.h"
 #include "chatservice.h"
 #include "demobot.h"
+#include "devserverlog.h"
 #include "moderation.h"
 #include "rtmpfrontend.h"
-#include "devserverlog.h"
 #include "webhost.h"
 
 #include "rtmpserver.h"
@@ -25,8 +25,7 @@
 namespace devserver {
 namespace {
 
-bool writePrivate(const QString &path, const QByteArray &data)
-{
+bool writePrivate(const QString &path, const QByteArray &data) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -37,8 +36,8 @@ bool writePrivate(const QString &path, const QByteArray &data)
 } // namespace
 
 DevServer::DevServer(const ServerOptions &options, Clock *clock, QObject *parent)
-    : QObject(parent), m_options(options)
-{
+    : QObject(parent)
+    , m_options(options) {
     if (!clock) {
         m_ownClock = std::make_unique<SystemClock>();
         clock = m_ownClock.get();
@@ -46,13 +45,11 @@ DevServer::DevServer(const ServerOptions &options, Clock *clock, QObject *parent
     m_clock = clock;
 }
 
-DevServer::~DevServer()
-{
+DevServer::~DevServer() {
     stop();
 }
 
-bool DevServer::fail(QString *error, const QString &message)
-{
+bool DevServer::fail(QString *error, const QString &message) {
     qCCritical(lcServer).noquote() << message;
     if (error)
         *error = message;
@@ -60,52 +57,48 @@ bool DevServer::fail(QString *error, const QString &message)
     return false;
 }
 
-quint16 DevServer::rtmpPort() const
-{
+quint16 DevServer::rtmpPort() const {
     return m_rtmp ? m_rtmp->serverPort() : 0;
 }
 
-quint16 DevServer::webPort() const
-{
+quint16 DevServer::webPort() const {
     return m_web ? m_web->port() : 0;
 }
 
-quint16 DevServer::adminPort() const
-{
+quint16 DevServer::adminPort() const {
     return m_admin ? m_admin->port() : 0;
 }
 
-QString DevServer::caPath() const
-{
+QString DevServer::caPath() const {
     return QDir(m_options.stateDir).filePath(QStringLiteral("web-ca.pem"));
 }
 
-QString DevServer::clientIniPath() const
-{
+QString DevServer::clientIniPath() const {
     return QDir(m_options.stateDir).filePath(QStringLiteral("client.ini"));
 }
 
-QString DevServer::readyPath() const
-{
+QString DevServer::readyPath() const {
     return QDir(m_options.stateDir).filePath(QStringLiteral("ready.json"));
 }
 
-QString DevServer::defaultBotVideo() const
-{
+QString DevServer::defaultBotVideo() const {
     if (!m_options.botVideo.isEmpty())
         return m_options.botVideo;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bot-camera.flv"));
 }
 
-bool DevServer::start(QString *error)
-{
+bool DevServer::start(QString *error) {
     if (m_started)
         return true;
-    const QDir state(m_options.stateDir);
+    const bool fresh = !QFileInfo::exists(m_options.stateDir);
     if (m_options.stateDir.isEmpty() || !QDir().mkpath(m_options.stateDir))
-        return fail(error, QStringLiteral("cannot make the state folder %1").arg(m_options.stateDir));
-    QFile::setPermissions(state.absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return fail(error,
+                    QStringLiteral("cannot make the state folder %1").arg(m_options.stateDir));
+    // A folder made here holds a private key and the admin token: the owner's alone. A folder
+    // that was there already keeps its permissions; the secret files are private either way.
+    if (fresh)
+        QFile::setPermissions(m_options.stateDir,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::remove(readyPath());
     QStringList extraHosts;
     if (m_options.effectiveClientHost() != QLatin1String("127.0.0.1") &&
@@ -138,8 +131,9 @@ bool DevServer::start(QString *error)
     m_token = AdminHttp::makeToken();
     m_admin = std::make_unique<AdminHttp>(m_moderation.get(), m_web.get(), m_token);
     if (!m_admin->start(m_options.adminPort))
-        return fail(error, QStringLiteral("admin: cannot listen on 127.0.0.1 port %1")
-                               .arg(m_options.adminPort));
+        return fail(
+            error,
+            QStringLiteral("admin: cannot listen on 127.0.0.1 port %1").arg(m_options.adminPort));
 
     m_videos = std::make_unique<BotVideoLibrary>(m_options.stateDir, defaultBotVideo());
     m_bots = std::make_unique<BotCrowd>(m_chat.get(), m_clock, m_rtmp->liveRelay(), m_videos.get(),
@@ -158,8 +152,7 @@ bool DevServer::start(QString *error)
     return true;
 }
 
-bool DevServer::writeStateFiles(QString *error)
-{
+bool DevServer::writeStateFiles(QString *error) {
     if (!writePrivate(QDir(m_options.stateDir).filePath(QStringLiteral("admin.token")),
                       m_token + '\n'))
         return fail(error, QStringLiteral("cannot write admin.token"));
@@ -196,8 +189,7 @@ bool DevServer::writeStateFiles(QString *error)
     return true;
 }
 
-void DevServer::stop()
-{
+void DevServer::stop() {
     if (m_bots)
         m_bots->stop();
     if (m_rtmp)

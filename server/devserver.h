@@ -27,8 +27,7 @@ class WebHost;
 // The whole development server in one object: chat servers and video relay on one RTMP port,
 // the HTTPS web host, the admin interface and the demo bots. The executable is a thin shell
 // around it; integration tests run it in-process on free ports.
-class DevServer : public QObject
-{
+class DevServer : public QObject {
     Q_OBJECT
 public:
     // clock: the bots' and bans' clock (a manual one in tests); null uses the system clock.

@@ -15,16 +15,14 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
-{
+void onSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
 // SIGINT and SIGTERM end the event loop, so that the server closes cleanly and takes its
 // ready.json away.
-void quitOnSignals(QCoreApplication *app)
-{
+void quitOnSignals(QCoreApplication *app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
@@ -43,8 +41,7 @@ void quitOnSignals(QCoreApplication *app)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvel-devserver"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -63,9 +60,8 @@ int main(int argc, char *argv[])
 
     qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
                                       "%{if-critical}error: %{endif}%{category}: %{message}"));
-    QLoggingCategory::setFilterRules(options.verbose
-                                         ? QStringLiteral("zorvel.*.debug=true")
-                                         : QStringLiteral("zorvel.*.debug=false"));
+    QLoggingCategory::setFilterRules(options.verbose ? QStringLiteral("zorvel.*.debug=true")
+                                                     : QStringLiteral("zorvel.*.debug=false"));
 
     devserver::DevServer server(options);
     if (!server.start(&error)) {

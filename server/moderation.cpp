@@ -1,8 +1,8 @@
 #include "moderation.h"
 #include "chatpeer.h"
 #include "chatservice.h"
-#include "roomcatalog.h"
 #include "devserverlog.h"
+#include "roomcatalog.h"
 
 #include "clock.h"
 
@@ -13,22 +13,20 @@ namespace {
 
 using rtmp::AmfValue;
 
-QString timeOfDay()
-{
+QString timeOfDay() {
     return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace
 
-Moderation::Moderation(ChatService *chat) : m_chat(chat) {}
+Moderation::Moderation(ChatService *chat)
+    : m_chat(chat) {}
 
-ChatUser *Moderation::user(int id) const
-{
+ChatUser *Moderation::user(int id) const {
     return m_chat->directory().find(id);
 }
 
-bool Moderation::ban(int id, int minutes, const QString &reason, bool timed)
-{
+bool Moderation::ban(int id, int minutes, const QString &reason, bool timed) {
     ChatUser *target = user(id);
     if (!target)
         return false;
@@ -41,8 +39,7 @@ bool Moderation::ban(int id, int minutes, const QString &reason, bool timed)
 }
 
 void Moderation::banIdentity(const QString &nick, const QString &deviceKey, int minutes,
-                             const QString &reason)
-{
+                             const QString &reason) {
     BanList::Entry entry;
     entry.nick = nick;
     entry.deviceKey = deviceKey;
@@ -53,25 +50,21 @@ void Moderation::banIdentity(const QString &nick, const QString &deviceKey, int 
                               << "for" << qMax(1, minutes) << "minutes:" << reason;
 }
 
-int Moderation::unban(const QString &nickOrKey)
-{
+int Moderation::unban(const QString &nickOrKey) {
     const int lifted = m_chat->bans().lift(nickOrKey);
     qCInfo(lcAdmin).noquote() << "lifted" << lifted << "bans on" << nickOrKey;
     return lifted;
 }
 
-bool Moderation::mute(int id)
-{
+bool Moderation::mute(int id) {
     return setMuted(id, true);
 }
 
-bool Moderation::unmute(int id)
-{
+bool Moderation::unmute(int id) {
     return setMuted(id, false);
 }
 
-bool Moderation::setMuted(int id, bool muted)
-{
+bool Moderation::setMuted(int id, bool muted) {
     ChatUser *target = user(id);
     if (!target)
         return false;
@@ -81,18 +74,17 @@ bool Moderation::setMuted(int id, bool muted)
     return true;
 }
 
-bool Moderation::moveToCantina(int id)
-{
+bool Moderation::moveToCantina(int id) {
     ChatUser *target = user(id);
     if (!target)
         return false;
     qCInfo(lcAdmin).noquote() << target->nick << "sent to the Cantina";
-    m_chat->send(target, QStringLiteral("movecantina"), {QString::fromLatin1(roomcatalog::cantina)});
+    m_chat->send(target, QStringLiteral("movecantina"),
+                 {QString::fromLatin1(roomcatalog::cantina)});
     return true;
 }
 
-bool Moderation::setRestricted(int id, bool restricted)
-{
+bool Moderation::setRestricted(int id, bool restricted) {
     ChatUser *target = user(id);
     if (!target)
         return false;
@@ -102,20 +94,17 @@ bool Moderation::setRestricted(int id, bool restricted)
     return true;
 }
 
-int Moderation::sendTopic(const QString &app, const QString &instance, const QString &text)
-{
+int Moderation::sendTopic(const QString &app, const QString &instance, const QString &text) {
     qCInfo(lcAdmin).noquote() << "topic of" << app + "/" + instance << ":" << text;
     return m_chat->setTopic(app, instance, text);
 }
 
-int Moderation::clearRoom(const QString &app, const QString &instance)
-{
+int Moderation::clearRoom(const QString &app, const QString &instance) {
     qCInfo(lcAdmin).noquote() << "clearing" << app + "/" + instance;
     return m_chat->sendRoom(app, instance, QStringLiteral("user_clear"));
 }
 
-bool Moderation::askToPublish(int id, bool withMicrophone)
-{
+bool Moderation::askToPublish(int id, bool withMicrophone) {
     ChatUser *target = user(id);
     if (!target)
         return false;
@@ -127,8 +116,7 @@ bool Moderation::askToPublish(int id, bool withMicrophone)
     return true;
 }
 
-bool Moderation::dropConnection(int id)
-{
+bool Moderation::dropConnection(int id) {
     ChatUser *target = user(id);
     if (!target)
         return false;
@@ -137,8 +125,7 @@ bool Moderation::dropConnection(int id)
     return true;
 }
 
-bool Moderation::invoke(int id, const QString &method, const rtmp::AmfValueList &args)
-{
+bool Moderation::invoke(int id, const QString &method, const rtmp::AmfValueList &args) {
     ChatUser *target = user(id);
     if (!target)
         return false;
@@ -148,14 +135,12 @@ bool Moderation::invoke(int id, const QString &method, const rtmp::AmfValueList 
 }
 
 int Moderation::invokeRoom(const QString &app, const QString &instance, const QString &method,
-                           const rtmp::AmfValueList &args)
-{
+                           const rtmp::AmfValueList &args) {
     qCInfo(lcAdmin).noquote() << "calling" << method << "on" << app + "/" + instance;
     return m_chat->sendRoom(app, instance, method, args);
 }
 
-QJsonObject Moderation::describe(const ChatUser &user)
-{
+QJsonObject Moderation::describe(const ChatUser &user) {
     return {{QStringLiteral("id"), user.id},
             {QStringLiteral("nick"), user.nick},
             {QStringLiteral("status"), user.status},
@@ -169,16 +154,14 @@ QJsonObject Moderation::describe(const ChatUser &user)
             {QStringLiteral("address"), user.peer ? user.peer->address() : QString()}};
 }
 
-QJsonArray Moderation::users() const
-{
+QJsonArray Moderation::users() const {
     QJsonArray out;
     for (const ChatUser *u : m_chat->directory().all())
         out.append(describe(*u));
     return out;
 }
 
-QJsonArray Moderation::rooms() const
-{
+QJsonArray Moderation::rooms() const {
     QJsonArray out;
     const QMap<QString, int> counts = m_chat->directory().roomCounts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -189,8 +172,7 @@ QJsonArray Moderation::rooms() const
     return out;
 }
 
-QJsonArray Moderation::bans() const
-{
+QJsonArray Moderation::bans() const {
     QJsonArray out;
     const qint64 now = m_chat->clock()->nowMs();
     for (const BanList::Entry &e : m_chat->bans().active(now)) {
@@ -202,8 +184,7 @@ QJsonArray Moderation::bans() const
     return out;
 }
 
-QJsonArray Moderation::abuseReports() const
-{
+QJsonArray Moderation::abuseReports() const {
     QJsonArray out;
     for (const ChatService::AbuseReport &r : m_chat->abuseReports()) {
         out.append(QJsonObject{

@@ -16,8 +16,7 @@ struct ChatUser;
 // What the staff of a chat can do to its users, as one C++ interface: the admin HTTP interface
 // and in-process tests call the same operations. Users are named by id; rooms by application
 // and instance ("videozorvelchat", "I_3_Zorvel_").
-class Moderation
-{
+class Moderation {
 public:
     explicit Moderation(ChatService *chat);
 

@@ -1,8 +1,8 @@
 #include "rtmpfrontend.h"
 #include "chatpeer.h"
 #include "chatservice.h"
-#include "roomcatalog.h"
 #include "devserverlog.h"
+#include "roomcatalog.h"
 
 #include "liverelay.h"
 #include "rtmpserver.h"
@@ -13,27 +13,25 @@
 namespace devserver {
 
 // A chat connection over RTMP.
-class SessionPeer : public ChatPeer
-{
+class SessionPeer : public ChatPeer {
 public:
-    explicit SessionPeer(rtmp::ServerSession *session) : m_session(session) {}
+    explicit SessionPeer(rtmp::ServerSession *session)
+        : m_session(session) {}
 
-    void invoke(const QString &method, const rtmp::AmfValueList &args) override
-    {
+    void invoke(const QString &method, const rtmp::AmfValueList &args) override {
         if (m_session)
             m_session->invoke(method, args);
     }
-    void drop() override
-    {
+    void drop() override {
         if (m_session)
             m_session->close();
     }
-    QString address() const override
-    {
+    QString address() const override {
         if (!m_session)
             return QStringLiteral("(gone)");
-        return QStringLiteral("%1:%2").arg(m_session->peerAddress().toString()).arg(
-            m_session->peerPort());
+        return QStringLiteral("%1:%2")
+            .arg(m_session->peerAddress().toString())
+            .arg(m_session->peerPort());
     }
 
 private:
@@ -41,14 +39,16 @@ private:
 };
 
 RtmpFrontend::RtmpFrontend(rtmp::RtmpServer *server, ChatService *chat, QObject *parent)
-    : QObject(parent), m_server(server), m_chat(chat)
-{
+    : QObject(parent)
+    , m_server(server)
+    , m_chat(chat) {
     connect(server, &rtmp::RtmpServer::connectRequested, this, &RtmpFrontend::onConnectRequested);
     connect(server, &rtmp::RtmpServer::sessionClosed, this, &RtmpFrontend::onSessionClosed);
     rtmp::LiveRelay *relay = server->liveRelay();
     connect(relay, &rtmp::LiveRelay::published, this,
             [](const QString &app, const QString &instance, const QString &name) {
-                qCInfo(lcVideo).noquote() << "stream" << name << "is live on" << app + "/" + instance;
+                qCInfo(lcVideo).noquote()
+                    << "stream" << name << "is live on" << app + "/" + instance;
             });
     connect(relay, &rtmp::LiveRelay::unpublished, this,
             [](const QString &app, const QString &instance, const QString &name) {
@@ -60,13 +60,11 @@ RtmpFrontend::RtmpFrontend(rtmp::RtmpServer *server, ChatService *chat, QObject 
             });
 }
 
-RtmpFrontend::~RtmpFrontend()
-{
+RtmpFrontend::~RtmpFrontend() {
     qDeleteAll(m_peers);
 }
 
-void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session)
-{
+void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session) {
     const QString app = session->app();
     if (ChatService::isChatApp(app)) {
         admitChat(session);
@@ -87,11 +85,10 @@ void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session)
                     QStringLiteral("No such application."));
 }
 
-void RtmpFrontend::admitChat(rtmp::ServerSession *session)
-{
+void RtmpFrontend::admitChat(rtmp::ServerSession *session) {
     const rtmp::AmfValueList args = session->connectArguments();
-    const ChatService::Admission admission = m_chat->admit(session->app(), session->instance(),
-                                                           args);
+    const ChatService::Admission admission =
+        m_chat->admit(session->app(), session->instance(), args);
     if (!admission.ok) {
         qCInfo(lcChat).noquote() << "refused" << args.value(0).toString().left(42) << "at"
                                  << session->app() + "/" + session->instance() << ":"
@@ -114,8 +111,7 @@ void RtmpFrontend::admitChat(rtmp::ServerSession *session)
         session->close();
 }
 
-void RtmpFrontend::onSessionClosed(rtmp::ServerSession *session)
-{
+void RtmpFrontend::onSessionClosed(rtmp::ServerSession *session) {
     SessionPeer *peer = m_peers.take(session);
     if (!peer)
         return;

@@ -15,8 +15,7 @@ class SessionPeer;
 
 // Puts the chat service and the video relay behind the RTMP server: sorts connect requests by
 // application, answers them, and carries calls between sessions and the service.
-class RtmpFrontend : public QObject
-{
+class RtmpFrontend : public QObject {
     Q_OBJECT
 public:
     RtmpFrontend(rtmp::RtmpServer *server, ChatService *chat, QObject *parent = nullptr);

@@ -10,8 +10,7 @@
 namespace devserver {
 namespace {
 
-bool readPort(const QString &text, quint16 *out)
-{
+bool readPort(const QString &text, quint16 *out) {
     bool ok = false;
     const uint value = text.toUInt(&ok);
     if (!ok || value > 65535)
@@ -22,8 +21,7 @@ bool readPort(const QString &text, quint16 *out)
 
 } // namespace
 
-QString ServerOptions::effectiveClientHost() const
-{
+QString ServerOptions::effectiveClientHost() const {
     if (!clientHost.isEmpty())
         return clientHost;
     if (listenAddress == QHostAddress::Any || listenAddress == QHostAddress::AnyIPv4 ||
@@ -33,8 +31,7 @@ QString ServerOptions::effectiveClientHost() const
 }
 
 ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, ServerOptions *out,
-                                                QString *error)
-{
+                                                QString *error) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Development server of the Zorvel video chat: the chat servers of the public rooms\n"
@@ -130,7 +127,8 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
         return ParseResult::Exit;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+        *error =
+            QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
         return ParseResult::Error;
     }
 

@@ -9,8 +9,7 @@ namespace devserver {
 
 // Everything the server can be told on its command line; the same struct configures it
 // in-process in tests.
-struct ServerOptions
-{
+struct ServerOptions {
     QString stateDir;
     // Where the RTMP and web listeners accept clients (the admin interface is loopback only).
     QHostAddress listenAddress = QHostAddress::LocalHost;

@@ -17,20 +17,19 @@ namespace {
 
 using Status = QHttpServerResponse::StatusCode;
 
-// Room for a photo plus headers on each of a handful of requests over one kept-alive connection.
-constexpr qint64 connectionBudget = 8 * WebHost::maxPhotoBytes;
+// A request may be a little over the photo cap and still get its 413; far beyond, it is cut off.
+constexpr qint64 requestBudget = 2 * WebHost::maxPhotoBytes;
 
-QHttpServerResponse textReply(const QByteArray &body, Status status = Status::Ok)
-{
+QHttpServerResponse textReply(const QByteArray &body, Status status = Status::Ok) {
     return QHttpServerResponse("text/plain; charset=utf-8", body, status);
 }
 
 } // namespace
 
 WebHost::WebHost(const QString &stateDir, QObject *parent)
-    : QObject(parent), m_http(std::make_unique<QHttpServer>()),
-      m_photoDir(QDir(stateDir).filePath(QStringLiteral("photos")))
-{
+    : QObject(parent)
+    , m_http(std::make_unique<QHttpServer>())
+    , m_photoDir(QDir(stateDir).filePath(QStringLiteral("photos"))) {
     m_http->route("/versioneandroid.php", QHttpServerRequest::Method::Get,
                   [this](const QHttpServerRequest &request) {
                       qCInfo(lcWeb) << "remote flag asked by" << request.remoteAddress().toString();
@@ -44,13 +43,13 @@ WebHost::WebHost(const QString &stateDir, QObject *parent)
 
 WebHost::~WebHost() = default;
 
-bool WebHost::start(const QHostAddress &address, quint16 port, const CertificateStore &certificates)
-{
+bool WebHost::start(const QHostAddress &address, quint16 port,
+                    const CertificateStore &certificates) {
     if (!QDir().mkpath(m_photoDir)) {
         qCWarning(lcWeb) << "cannot make the photo folder" << m_photoDir;
         return false;
     }
-    auto *listener = new CappedSslServer(connectionBudget, this);
+    auto *listener = new CappedSslServer(requestBudget, this);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setLocalCertificate(certificates.certificate());
     conf.setPrivateKey(certificates.privateKey());
@@ -68,27 +67,22 @@ bool WebHost::start(const QHostAddress &address, quint16 port, const Certificate
     return true;
 }
 
-void WebHost::setRemoteFlag(const QByteArray &body)
-{
+void WebHost::setRemoteFlag(const QByteArray &body) {
     m_remoteFlag = body;
     qCInfo(lcWeb) << "remote flag body is now" << body;
 }
 
-bool WebHost::isValidPhotoName(const QString &name)
-{
+bool WebHost::isValidPhotoName(const QString &name) {
     static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9@_-]{1,100}$"));
     return rule.match(name).hasMatch();
 }
 
-QString WebHost::photoPath(const QString &name) const
-{
+QString WebHost::photoPath(const QString &name) const {
     return QDir(m_photoDir).filePath(name + QStringLiteral(".jpg"));
 }
 
-QHttpServerResponse WebHost::upload(const QHttpServerRequest &request)
-{
-    const QString name = request.query().queryItemValue(QStringLiteral("nome"),
-                                                        QUrl::FullyDecoded);
+QHttpServerResponse WebHost::upload(const QHttpServerRequest &request) {
+    const QString name = request.query().queryItemValue(QStringLiteral("nome"), QUrl::FullyDecoded);
     const QByteArray body = request.body();
     if (!isValidPhotoName(name)) {
         qCWarning(lcWeb) << "upload refused: bad name" << name.left(120);
@@ -113,8 +107,7 @@ QHttpServerResponse WebHost::upload(const QHttpServerRequest &request)
     return textReply("OK");
 }
 
-QHttpServerResponse WebHost::download(const QHttpServerRequest &request)
-{
+QHttpServerResponse WebHost::download(const QHttpServerRequest &request) {
     QString name = request.query().queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
     if (!name.endsWith(QLatin1String(".jpg")))
         return textReply("not found", Status::NotFound);
@@ -128,8 +121,7 @@ QHttpServerResponse WebHost::download(const QHttpServerRequest &request)
     return QHttpServerResponse("image/jpeg", file.read(maxPhotoBytes));
 }
 
-void WebHost::trimStore()
-{
+void WebHost::trimStore() {
     QDir dir(m_photoDir);
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time | QDir::Reversed);

@@ -17,8 +17,7 @@ class CertificateStore;
 
 // The chat's web host over HTTPS: the remote flag, and photo upload and download. Photos live
 // in <state>/photos as NAME.jpg.
-class WebHost : public QObject
-{
+class WebHost : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maxPhotoBytes = 2 * 1024 * 1024;

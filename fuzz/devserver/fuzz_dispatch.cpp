@@ -17,32 +17,30 @@
 
 namespace {
 
-class SilentPeer : public devserver::ChatPeer
-{
+class SilentPeer : public devserver::ChatPeer {
 public:
-    void invoke(const QString &, const rtmp::AmfValueList &args) override { received += args.size(); }
+    void invoke(const QString &, const rtmp::AmfValueList &args) override {
+        received += args.size();
+    }
     void drop() override { ++drops; }
     QString address() const override { return QStringLiteral("fuzz"); }
     qsizetype received = 0;
     int drops = 0;
 };
 
-rtmp::AmfValueList login(const QString &nick)
-{
+rtmp::AmfValueList login(const QString &nick) {
     return {nick, "UomoC", "30", "", "guestAndroid", "android:4", "", "", "key-" + nick};
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     QLoggingCategory::setFilterRules(QStringLiteral("zorvel.*=false"));
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static ManualClock clock;
     static rtmp::RtmpServer objects; // shared objects only; never listens
     rtmp::AmfLimits limits;

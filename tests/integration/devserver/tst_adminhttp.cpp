@@ -13,8 +13,7 @@
 using rtmp::AmfValue;
 using rtmp::AmfValueList;
 
-class TestAdminHttp : public QObject
-{
+class TestAdminHttp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,7 +33,9 @@ private slots:
 private:
     HttpResult send(const QString &path, const QByteArray &body = {},
                     const QByteArray &token = QByteArray("ours"));
-    static QJsonObject json(const HttpResult &r) { return QJsonDocument::fromJson(r.body).object(); }
+    static QJsonObject json(const HttpResult &r) {
+        return QJsonDocument::fromJson(r.body).object();
+    }
 
     ChatFixture m_f;
     devserver::Moderation m_moderation{&m_f.chat};
@@ -47,8 +48,7 @@ private:
     FakePeer *m_bruno = nullptr;
 };
 
-void TestAdminHttp::initTestCase()
-{
+void TestAdminHttp::initTestCase() {
     m_web = std::make_unique<devserver::WebHost>(m_dir.path());
     m_token = devserver::AdminHttp::makeToken();
     QCOMPARE(m_token.size(), 64);
@@ -59,9 +59,10 @@ void TestAdminHttp::initTestCase()
     m_bruno = m_f.join("@bruno");
 }
 
-HttpResult TestAdminHttp::send(const QString &path, const QByteArray &body, const QByteArray &token)
-{
-    QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_admin->port()).arg(path)));
+HttpResult TestAdminHttp::send(const QString &path, const QByteArray &body,
+                               const QByteArray &token) {
+    QNetworkRequest req(
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_admin->port()).arg(path)));
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + (token == "ours" ? m_token : token));
     if (body.isNull())
@@ -70,20 +71,18 @@ HttpResult TestAdminHttp::send(const QString &path, const QByteArray &body, cons
     return waitFor(m_nam.post(req, body));
 }
 
-void TestAdminHttp::refusesWithoutTheToken_data()
-{
+void TestAdminHttp::refusesWithoutTheToken_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("token");
     QTest::newRow("read, no token") << "/users" << QByteArray() << QByteArray();
     QTest::newRow("read, wrong token") << "/users" << QByteArray() << QByteArray("0000");
     QTest::newRow("act, wrong token") << "/mute" << QByteArray(R"({"id":1})") << QByteArray("x");
-    QTest::newRow("act, token minus one digit") << "/drop" << QByteArray(R"({"id":1})")
-                                                << QByteArray("short");
+    QTest::newRow("act, token minus one digit")
+        << "/drop" << QByteArray(R"({"id":1})") << QByteArray("short");
 }
 
-void TestAdminHttp::refusesWithoutTheToken()
-{
+void TestAdminHttp::refusesWithoutTheToken() {
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, token);
@@ -95,8 +94,7 @@ void TestAdminHttp::refusesWithoutTheToken()
     QCOMPARE(m_anna->drops, 0);
 }
 
-void TestAdminHttp::listsUsersAndRooms()
-{
+void TestAdminHttp::listsUsersAndRooms() {
     const QJsonArray users = json(send("/users")).value("users").toArray();
     QCOMPARE(users.size(), 2);
     QCOMPARE(users.at(0).toObject().value("nick").toString(), "@anna");
@@ -113,8 +111,7 @@ void TestAdminHttp::listsUsersAndRooms()
     QVERIFY(found);
 }
 
-void TestAdminHttp::userOperations_data()
-{
+void TestAdminHttp::userOperations_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonObject>("extra");
     QTest::addColumn<QString>("callback");
@@ -125,12 +122,11 @@ void TestAdminHttp::userOperations_data()
     QTest::newRow("restricted") << "/restricted" << QJsonObject{{"restricted", true}}
                                 << "receive_debugIp";
     QTest::newRow("publish") << "/publish" << QJsonObject() << "publishStream";
-    QTest::newRow("publish with mic") << "/publish" << QJsonObject{{"microphone", true}}
-                                      << "publishStreamSee";
+    QTest::newRow("publish with mic")
+        << "/publish" << QJsonObject{{"microphone", true}} << "publishStreamSee";
 }
 
-void TestAdminHttp::userOperations()
-{
+void TestAdminHttp::userOperations() {
     QFETCH(QString, path);
     QFETCH(QJsonObject, extra);
     QFETCH(QString, callback);
@@ -145,14 +141,14 @@ void TestAdminHttp::userOperations()
     QCOMPARE(send(path, QJsonDocument(extra).toJson()).status, 404);
 }
 
-void TestAdminHttp::banByIdAndByIdentity()
-{
+void TestAdminHttp::banByIdAndByIdentity() {
     FakePeer *carlo = m_f.join("@carlo");
     const int id = m_f.user(carlo)->id;
-    QCOMPARE(send("/ban", QJsonDocument(QJsonObject{{"id", id}, {"minutes", 3}, {"reason", "spam"}})
-                              .toJson())
-                 .status,
-             200);
+    QCOMPARE(
+        send("/ban",
+             QJsonDocument(QJsonObject{{"id", id}, {"minutes", 3}, {"reason", "spam"}}).toJson())
+            .status,
+        200);
     QCOMPARE(carlo->of("banned").size(), 1);
     QCOMPARE(carlo->drops, 1);
     m_f.chat.leave(carlo);
@@ -167,46 +163,44 @@ void TestAdminHttp::banByIdAndByIdentity()
     QVERIFY(json(send("/bans")).value("bans").toArray().isEmpty());
 }
 
-void TestAdminHttp::roomOperations()
-{
+void TestAdminHttp::roomOperations() {
     m_anna->calls.clear();
     m_bruno->calls.clear();
     // A room by name or by key.
-    QCOMPARE(json(send("/topic", R"({"room":"I 3 Zorvel","text":"niente spam"})")).value("told").toInt(), 2);
+    QCOMPARE(
+        json(send("/topic", R"({"room":"I 3 Zorvel","text":"niente spam"})")).value("told").toInt(),
+        2);
     QCOMPARE(json(send("/clear", R"({"room":"I_3_Zorvel_"})")).value("told").toInt(), 2);
     QCOMPARE(m_bruno->methods(), QStringList({"receive_topic", "user_clear"}));
     QCOMPARE(m_bruno->calls.first().args.value(0).item(1).toString(), "niente spam");
     QCOMPARE(json(send("/clear", R"({"room":"Roma"})")).value("told").toInt(), 0);
 }
 
-void TestAdminHttp::invokeCarriesJsonArguments()
-{
+void TestAdminHttp::invokeCarriesJsonArguments() {
     m_anna->calls.clear();
-    const QByteArray body = QJsonDocument(QJsonObject{
-                                              {"id", m_f.user(m_anna)->id},
-                                              {"method", "receive_ban"},
-                                              {"args", QJsonArray{QJsonObject{{"$undefined", true}},
-                                                                  false}}})
-                                .toJson();
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"id", m_f.user(m_anna)->id},
+                                  {"method", "receive_ban"},
+                                  {"args", QJsonArray{QJsonObject{{"$undefined", true}}, false}}})
+            .toJson();
     QCOMPARE(send("/invoke", body).status, 200);
     QCOMPARE(m_anna->methods(), QStringList{"receive_ban"});
     QCOMPARE(m_anna->calls.first().args, (AmfValueList{AmfValue::undefined(), false}));
 
-    const QByteArray toRoom = R"({"room":"I_3_Zorvel_","method":"receive_msg_audio","args":[[1,"x"]]})";
+    const QByteArray toRoom =
+        R"({"room":"I_3_Zorvel_","method":"receive_msg_audio","args":[[1,"x"]]})";
     QCOMPARE(json(send("/invoke", toRoom)).value("told").toInt(), 2);
     QCOMPARE(m_bruno->of("receive_msg_audio").last().args,
              AmfValueList{AmfValue::strictArray({1, "x"})});
 }
 
-void TestAdminHttp::remoteFlag()
-{
+void TestAdminHttp::remoteFlag() {
     QCOMPARE(send("/flag", R"({"body":"false"})").status, 200);
     QCOMPARE(m_web->remoteFlag(), "false");
     QCOMPARE(json(send("/flag")).value("body").toString(), "false");
 }
 
-void TestAdminHttp::badRequests_data()
-{
+void TestAdminHttp::badRequests_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
@@ -217,15 +211,13 @@ void TestAdminHttp::badRequests_data()
     QTest::newRow("ban for ever") << "/ban" << QByteArray(R"({"id":1,"minutes":99999999})") << 400;
     QTest::newRow("ban nobody") << "/ban" << QByteArray(R"({"minutes":3})") << 400;
     QTest::newRow("invoke without method") << "/invoke" << QByteArray(R"({"id":1})") << 400;
-    QTest::newRow("invoke bad tag") << "/invoke"
-                                    << QByteArray(R"({"id":1,"method":"x","args":[{"$nope":1}]})")
-                                    << 400;
+    QTest::newRow("invoke bad tag")
+        << "/invoke" << QByteArray(R"({"id":1,"method":"x","args":[{"$nope":1}]})") << 400;
     QTest::newRow("flag not text") << "/flag" << QByteArray(R"({"body":false})") << 400;
     QTest::newRow("unknown operation") << "/explode" << QByteArray("{}") << 404;
 }
 
-void TestAdminHttp::badRequests()
-{
+void TestAdminHttp::badRequests() {
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(int, status);

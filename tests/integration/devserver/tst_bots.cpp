@@ -20,8 +20,7 @@ namespace {
 const QString botCamera = QStringLiteral(ZORVEL_BINARY_DIR "/server/bot-camera.flv");
 
 // The bots' lines, by sender, as a watcher of the room received them.
-QHash<QString, QList<QString>> linesBySender(const FakePeer &watcher)
-{
+QHash<QString, QList<QString>> linesBySender(const FakePeer &watcher) {
     QHash<QString, QList<QString>> out;
     for (const FakePeer::Call &c : watcher.of("receive_message"))
         out[c.args.value(0).item(0).toString()].append(c.args.value(0).item(1).toString());
@@ -30,8 +29,7 @@ QHash<QString, QList<QString>> linesBySender(const FakePeer &watcher)
 
 } // namespace
 
-class TestBots : public QObject
-{
+class TestBots : public QObject {
     Q_OBJECT
 
 private slots:
@@ -57,14 +55,12 @@ private:
     FakePeer *m_human = nullptr;
 };
 
-void TestBots::initTestCase()
-{
+void TestBots::initTestCase() {
     // A room's worth of chatter would bury a failure's message.
     QLoggingCategory::setFilterRules("zorvel.devserver.*.info=false");
 }
 
-void TestBots::init()
-{
+void TestBots::init() {
     m_f = std::make_unique<ChatFixture>();
     m_relay = std::make_unique<rtmp::LiveRelay>();
     m_dir = std::make_unique<QTemporaryDir>();
@@ -72,24 +68,21 @@ void TestBots::init()
     m_human = m_f->join("@umano");
 }
 
-void TestBots::cleanup()
-{
+void TestBots::cleanup() {
     m_crowd.reset();
     m_videos.reset();
     m_relay.reset();
     m_f.reset();
 }
 
-void TestBots::startBots(int perRoom, double pace)
-{
+void TestBots::startBots(int perRoom, double pace) {
     m_crowd = std::make_unique<BotCrowd>(&m_f->chat, &m_f->clock, m_relay.get(), m_videos.get(),
                                          1234, pace);
     m_crowd->start({"I 3 Zorvel"}, perRoom);
     m_f->clock.advance(15000);
 }
 
-void TestBots::enterAndChatAtHumanPace()
-{
+void TestBots::enterAndChatAtHumanPace() {
     startBots(3);
     for (DemoBot *bot : m_crowd->bots())
         QVERIFY2(bot->isPresent(), qPrintable(bot->profile().nick));
@@ -123,8 +116,7 @@ void TestBots::enterAndChatAtHumanPace()
         QVERIFY2(when.size() <= 600 / 20 + 2, qPrintable(sender));
 }
 
-void TestBots::answerPrivateLinesButNotEachOther()
-{
+void TestBots::answerPrivateLinesButNotEachOther() {
     startBots(2);
     DemoBot *bot = m_crowd->bots().first();
     DemoBot *other = m_crowd->bots().last();
@@ -155,8 +147,7 @@ void TestBots::answerPrivateLinesButNotEachOther()
     QCOMPARE(m_human->of("receive_pvt").size(), 2);
 }
 
-void TestBots::goAndComeBack()
-{
+void TestBots::goAndComeBack() {
     startBots(3);
     QSet<QString> left, returned;
     QObject watching;
@@ -174,8 +165,7 @@ void TestBots::goAndComeBack()
     QVERIFY(!m_human->of("disconnected").isEmpty());
 }
 
-void TestBots::publishWhenAsked()
-{
+void TestBots::publishWhenAsked() {
     startBots(1);
     DemoBot *bot = m_crowd->bots().first();
     const QString stream = "I_3_Zorvel_" + bot->profile().nick;
@@ -195,8 +185,7 @@ void TestBots::publishWhenAsked()
     QVERIFY(!m_relay->isPublished("videozorvel", "I_3_Zorvel_", stream));
 }
 
-void TestBots::followTheServerToTheCantina()
-{
+void TestBots::followTheServerToTheCantina() {
     startBots(1);
     DemoBot *bot = m_crowd->bots().first();
     devserver::Moderation moderation(&m_f->chat);
@@ -209,8 +198,7 @@ void TestBots::followTheServerToTheCantina()
     QCOMPARE(m_human->of("join_room").first().args.value(0).item(1).toString(), "Cantina");
 }
 
-void TestBots::stayOutWhileBanned()
-{
+void TestBots::stayOutWhileBanned() {
     startBots(1);
     DemoBot *bot = m_crowd->bots().first();
     devserver::Moderation moderation(&m_f->chat);
@@ -223,8 +211,7 @@ void TestBots::stayOutWhileBanned()
     QVERIFY(bot->isPresent());
 }
 
-void TestBots::greetNewcomers()
-{
+void TestBots::greetNewcomers() {
     startBots(2);
     int greeted = 0;
     for (int i = 0; i < 8; ++i) {

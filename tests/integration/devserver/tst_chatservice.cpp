@@ -9,8 +9,7 @@ using devserver::ChatService;
 using rtmp::AmfValue;
 using rtmp::AmfValueList;
 
-class TestChatService : public QObject
-{
+class TestChatService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,8 +31,7 @@ private slots:
     void roomCountsCoverBothTablesAndOtherRooms();
 };
 
-void TestChatService::admission_data()
-{
+void TestChatService::admission_data() {
     QTest::addColumn<AmfValueList>("args");
     QTest::addColumn<QString>("instance");
     QTest::addColumn<QString>("code");
@@ -44,12 +42,12 @@ void TestChatService::admission_data()
     const auto args = ChatFixture::connectArgs;
     QTest::newRow("guest") << args("@mario", "UomoC", "30", {}) << "I_3_Zorvel_" << ok;
     QTest::newRow("nick with underscore") << args("@abc_d", "Donna", "18", {}) << "Roma_" << ok;
-    QTest::newRow("nick taken in this room") << args("@taken", "Uomo", "30", {}) << "I_3_Zorvel_"
-                                             << failed;
+    QTest::newRow("nick taken in this room")
+        << args("@taken", "Uomo", "30", {}) << "I_3_Zorvel_" << failed;
     QTest::newRow("nick taken elsewhere") << args("@taken", "Uomo", "30", {}) << "Roma_" << ok;
     QTest::newRow("banned nick") << args("@bad", "Uomo", "30", "other") << "Roma_" << rejected;
-    QTest::newRow("banned device") << args("@newname", "Uomo", "30", "bad-device") << "Roma_"
-                                   << rejected;
+    QTest::newRow("banned device")
+        << args("@newname", "Uomo", "30", "bad-device") << "Roma_" << rejected;
     QTest::newRow("no @") << args("mario", "Uomo", "30", {}) << "Roma_" << failed;
     QTest::newRow("claims Admin") << args("@mario", "AdminC", "30", {}) << "Roma_" << failed;
     QTest::newRow("under 18") << args("@mario", "Uomo", "17", {}) << "Roma_" << failed;
@@ -60,12 +58,11 @@ void TestChatService::admission_data()
     QTest::newRow("device key as object")
         << AmfValueList{"@mario", "Uomo", "30", "", "", "", "", "", AmfValue::object()} << "Roma_"
         << failed;
-    QTest::newRow("three arguments are enough") << AmfValueList{"@mario", "Uomo", "30"} << "Roma_"
-                                                << ok;
+    QTest::newRow("three arguments are enough")
+        << AmfValueList{"@mario", "Uomo", "30"} << "Roma_" << ok;
 }
 
-void TestChatService::admission()
-{
+void TestChatService::admission() {
     QFETCH(AmfValueList, args);
     QFETCH(QString, instance);
     QFETCH(QString, code);
@@ -78,8 +75,7 @@ void TestChatService::admission()
     QCOMPARE(admission.ok, code == "NetConnection.Connect.Success");
 }
 
-void TestChatService::banEndsAndNickIsFreedOnLeave()
-{
+void TestChatService::banEndsAndNickIsFreedOnLeave() {
     ChatFixture f;
     FakePeer *first = f.join("@mario");
     QVERIFY(first);
@@ -90,8 +86,7 @@ void TestChatService::banEndsAndNickIsFreedOnLeave()
     devserver::Moderation moderation(&f.chat);
     moderation.banIdentity("@luigi", "dev-9", 5, "spam");
     const auto args = ChatFixture::connectArgs("@luigi");
-    QCOMPARE(f.chat.admit("videozorvelchat", "Roma_", args).code,
-             "NetConnection.Connect.Rejected");
+    QCOMPARE(f.chat.admit("videozorvelchat", "Roma_", args).code, "NetConnection.Connect.Rejected");
     f.clock.advance(5 * 60000 - 1);
     QCOMPARE(f.chat.admit("videozorvelpvt", "_NOcasa_", args).code,
              "NetConnection.Connect.Rejected");
@@ -99,21 +94,19 @@ void TestChatService::banEndsAndNickIsFreedOnLeave()
     QVERIFY(f.chat.admit("videozorvelchat", "Roma_", args).ok);
 }
 
-void TestChatService::greetingsOnJoin()
-{
+void TestChatService::greetingsOnJoin() {
     ChatFixture f;
     FakePeer peer;
-    QVERIFY(f.chat.enter(&peer, "videozorvelchat", "I_3_Zorvel_", ChatFixture::connectArgs("@abc")));
-    QCOMPARE(peer.methods(),
-             QStringList({"welcome", "receive_topic", "receive_messagestanza"}));
+    QVERIFY(
+        f.chat.enter(&peer, "videozorvelchat", "I_3_Zorvel_", ChatFixture::connectArgs("@abc")));
+    QCOMPARE(peer.methods(), QStringList({"welcome", "receive_topic", "receive_messagestanza"}));
     QVERIFY(peer.calls[0].args.value(0).toString().contains("I 3 Zorvel"));
     QCOMPARE(peer.calls[1].args.value(0).size(), 2);
     QVERIFY(!peer.calls[1].args.value(0).item(1).toString().isEmpty());
     QCOMPARE(peer.calls[2].args.value(0).size(), 2);
 }
 
-void TestChatService::publicLineReachesTheWholeRoomOnly()
-{
+void TestChatService::publicLineReachesTheWholeRoomOnly() {
     ChatFixture f;
     FakePeer *a = f.join("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC");
     FakePeer *b = f.join("@bruno");
@@ -128,8 +121,7 @@ void TestChatService::publicLineReachesTheWholeRoomOnly()
     QVERIFY(elsewhere->calls.isEmpty());
 }
 
-void TestChatService::privateLinesAndRefusals()
-{
+void TestChatService::privateLinesAndRefusals() {
     ChatFixture f;
     FakePeer *a = f.join("@anna", "I_3_Zorvel_", "videozorvelchat", "Donna");
     FakePeer *b = f.join("@bruno");
@@ -141,7 +133,8 @@ void TestChatService::privateLinesAndRefusals()
     QCOMPARE(b->of("receive_pvt").first().args.value(0),
              AmfValue::strictArray({"@anna", "ciao", "Donna"}));
     QCOMPARE(a->of("receive_mypvt").size(), 1);
-    QCOMPARE(a->of("receive_mypvt").first().args.value(0), AmfValue::strictArray({"@bruno", "ciao"}));
+    QCOMPARE(a->of("receive_mypvt").first().args.value(0),
+             AmfValue::strictArray({"@bruno", "ciao"}));
     QVERIFY(a->of("receive_pvt").isEmpty());
 
     // Bruno's client ignores Anna, then blocks private lines: Anna hears of it.
@@ -161,22 +154,25 @@ void TestChatService::privateLinesAndRefusals()
     QCOMPARE(a->drops, 0);
 }
 
-void TestChatService::joinRoomAnswers_data()
-{
+void TestChatService::joinRoomAnswers_data() {
     QTest::addColumn<QString>("room");
     QTest::addColumn<bool>("isPublic");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("toldName");
 
-    QTest::newRow("public") << "Sesso 2" << true << "Sesso 2" << "Sesso 2";
-    QTest::newRow("cantina") << "Cantina" << true << "Cantina" << "Cantina";
-    QTest::newRow("private from the list") << " SIcasa mia" << false << " SIcasa mia" << "casa mia";
-    QTest::newRow("private open to all") << " NOcasa" << false << " NOcasa" << "casa";
-    QTest::newRow("typed name") << "casa mia" << false << " NOcasa mia" << "casa mia";
+    QTest::newRow("public") << "Sesso 2" << true << "Sesso 2"
+                            << "Sesso 2";
+    QTest::newRow("cantina") << "Cantina" << true << "Cantina"
+                             << "Cantina";
+    QTest::newRow("private from the list") << " SIcasa mia" << false << " SIcasa mia"
+                                           << "casa mia";
+    QTest::newRow("private open to all") << " NOcasa" << false << " NOcasa"
+                                         << "casa";
+    QTest::newRow("typed name") << "casa mia" << false << " NOcasa mia"
+                                << "casa mia";
 }
 
-void TestChatService::joinRoomAnswers()
-{
+void TestChatService::joinRoomAnswers() {
     QFETCH(QString, room);
     QFETCH(bool, isPublic);
     QFETCH(QString, answer);
@@ -199,8 +195,7 @@ void TestChatService::joinRoomAnswers()
         QVERIFY(devserver::roomcatalog::isPrivateKey(devserver::roomcatalog::key(answer)));
 }
 
-void TestChatService::leavingTellsTheRoom()
-{
+void TestChatService::leavingTellsTheRoom() {
     ChatFixture f;
     FakePeer *a = f.join("@anna");
     FakePeer *b = f.join("@bruno");
@@ -213,8 +208,7 @@ void TestChatService::leavingTellsTheRoom()
     QCOMPARE(b->calls.size(), 1);
 }
 
-void TestChatService::cameraStatusChanges()
-{
+void TestChatService::cameraStatusChanges() {
     ChatFixture f;
     FakePeer *a = f.join("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC");
     FakePeer *b = f.join("@bruno");
@@ -237,8 +231,7 @@ void TestChatService::cameraStatusChanges()
     QCOMPARE(f.user(a)->status, "Donna");
 }
 
-void TestChatService::streamRequestGoesToTheWatchedUser()
-{
+void TestChatService::streamRequestGoesToTheWatchedUser() {
     ChatFixture f;
     FakePeer *a = f.join("@anna");
     FakePeer *b = f.join("@bruno");
@@ -255,8 +248,7 @@ void TestChatService::streamRequestGoesToTheWatchedUser()
     QCOMPARE(b->calls.size(), 2);
 }
 
-void TestChatService::abuseIsRecorded()
-{
+void TestChatService::abuseIsRecorded() {
     ChatFixture f;
     FakePeer *a = f.join("@anna");
     f.chat.call(a, "Iabuse", {AmfValue::strictArray({"@someoneelse", "Video segnalato"})});
@@ -266,16 +258,15 @@ void TestChatService::abuseIsRecorded()
     QCOMPARE(f.chat.abuseReports().first().room, "videozorvelchat/I_3_Zorvel_");
 }
 
-void TestChatService::badCallsAreIgnoredThenDropped_data()
-{
+void TestChatService::badCallsAreIgnoredThenDropped_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<AmfValueList>("args");
 
     QTest::newRow("unknown method") << "hackTheServer" << AmfValueList{"x"};
     QTest::newRow("message without line") << "message" << AmfValueList{};
     QTest::newRow("message as number") << "message" << AmfValueList{3.0};
-    QTest::newRow("overlong message") << "message"
-                                      << AmfValueList{QString(ChatService::maxLineLength + 1, 'a')};
+    QTest::newRow("overlong message")
+        << "message" << AmfValueList{QString(ChatService::maxLineLength + 1, 'a')};
     QTest::newRow("join flag as text") << "join_Room_" << AmfValueList{"Roma", "true"};
     QTest::newRow("join empty room") << "join_Room_" << AmfValueList{"  ", true};
     QTest::newRow("private without line") << "Iprivate_message" << AmfValueList{"@bruno"};
@@ -284,8 +275,7 @@ void TestChatService::badCallsAreIgnoredThenDropped_data()
     QTest::newRow("icon as null") << "new_icon_Iph" << AmfValueList{AmfValue::null()};
 }
 
-void TestChatService::badCallsAreIgnoredThenDropped()
-{
+void TestChatService::badCallsAreIgnoredThenDropped() {
     QFETCH(QString, method);
     QFETCH(AmfValueList, args);
 
@@ -305,8 +295,7 @@ void TestChatService::badCallsAreIgnoredThenDropped()
     QCOMPARE(b->of("receive_message").size(), 1);
 }
 
-void TestChatService::moderationCallbacks()
-{
+void TestChatService::moderationCallbacks() {
     ChatFixture f;
     devserver::Moderation moderation(&f.chat);
     FakePeer *a = f.join("@anna");
@@ -324,9 +313,9 @@ void TestChatService::moderationCallbacks()
     QVERIFY(moderation.askToPublish(id));
     QVERIFY(moderation.askToPublish(id, true));
     QVERIFY(moderation.invoke(id, "banner", {true}));
-    QCOMPARE(a->methods(), QStringList({"receive_muto", "leva_muto", "receive_message", "movecantina",
-                                        "receive_debugIp", "publishStream", "publishStreamSee",
-                                        "banner"}));
+    QCOMPARE(a->methods(),
+             QStringList({"receive_muto", "leva_muto", "receive_message", "movecantina",
+                          "receive_debugIp", "publishStream", "publishStreamSee", "banner"}));
     QCOMPARE(a->of("movecantina").first().args, AmfValueList{"Cantina"});
     QCOMPARE(a->of("receive_debugIp").first().args, (AmfValueList{false, "@anna"}));
     QCOMPARE(a->of("publishStreamSee").first().args, AmfValueList{"I_3_Zorvel_@anna"});
@@ -356,8 +345,7 @@ void TestChatService::moderationCallbacks()
     QVERIFY(!moderation.mute(9999));
 }
 
-void TestChatService::roomCountsCoverBothTablesAndOtherRooms()
-{
+void TestChatService::roomCountsCoverBothTablesAndOtherRooms() {
     ChatFixture f;
     f.join("@anna");
     f.join("@bruno");

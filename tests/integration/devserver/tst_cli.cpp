@@ -18,8 +18,7 @@ namespace {
 
 const QString serverPath = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
 
-QJsonObject readJson(const QString &path)
-{
+QJsonObject readJson(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -28,8 +27,7 @@ QJsonObject readJson(const QString &path)
 
 } // namespace
 
-class TestCli : public QObject
-{
+class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
@@ -40,25 +38,23 @@ private slots:
     void busyPortIsReported();
 };
 
-void TestCli::helpNamesEveryOption()
-{
+void TestCli::helpNamesEveryOption() {
     QProcess p;
     p.start(serverPath, {"--help"});
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *option : {"--state", "--listen", "--client-host", "--rtmp-port", "--web-port",
-                               "--admin-port", "--bots", "--bot-rooms", "--bot-pace", "--bot-seed",
-                               "--bot-video", "--remote-flag", "--client-camera", "--verbose",
-                               "--version"})
+    for (const char *option :
+         {"--state", "--listen", "--client-host", "--rtmp-port", "--web-port", "--admin-port",
+          "--bots", "--bot-rooms", "--bot-pace", "--bot-seed", "--bot-video", "--remote-flag",
+          "--client-camera", "--verbose", "--version"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     for (const char *operation : {"/ban", "/mute", "/cantina", "/restricted", "/topic", "/clear",
                                   "/publish", "/drop", "/flag", "/invoke", "admin.token"})
         QVERIFY2(help.contains(QLatin1String(operation)), operation);
 }
 
-void TestCli::badArguments_data()
-{
+void TestCli::badArguments_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("port too big") << QStringList{"--rtmp-port", "70000"};
     QTest::newRow("port not a number") << QStringList{"--web-port", "tanti"};
@@ -70,8 +66,7 @@ void TestCli::badArguments_data()
     QTest::newRow("stray argument") << QStringList{"extra"};
 }
 
-void TestCli::badArguments()
-{
+void TestCli::badArguments() {
     QFETCH(QStringList, args);
     QTemporaryDir dir;
     QProcess p;
@@ -82,8 +77,7 @@ void TestCli::badArguments()
     QVERIFY(!QFile::exists(dir.filePath("ready.json")));
 }
 
-void TestCli::startWriteStateAndStop()
-{
+void TestCli::startWriteStateAndStop() {
     QTemporaryDir dir;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -143,8 +137,7 @@ void TestCli::startWriteStateAndStop()
     QVERIFY2(log.contains("entered videozorvelchat/I_3_Zorvel_"), qPrintable(log.left(2000)));
 }
 
-void TestCli::busyPortIsReported()
-{
+void TestCli::busyPortIsReported() {
     QTcpServer busy;
     QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
     QTemporaryDir dir;

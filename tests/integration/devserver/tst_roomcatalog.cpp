@@ -5,8 +5,7 @@
 
 namespace catalog = devserver::roomcatalog;
 
-class TestRoomCatalog : public QObject
-{
+class TestRoomCatalog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -15,22 +14,32 @@ private slots:
     void tablesHaveUniqueKeys();
 };
 
-void TestRoomCatalog::keysAndNames_data()
-{
+void TestRoomCatalog::keysAndNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("blue room") << "I 3 Zorvel" << "/I_3_Zorvel_" << "I 3 Zorvel";
-    QTest::newRow("red room") << "Solo uomini 4" << "/Solo_uomini_4_" << "Solo uomini 4";
-    QTest::newRow("cantina") << "Cantina" << "/Cantina_" << "Cantina";
-    QTest::newRow("private, adults") << " SIcasa mia" << "/_SIcasa_mia_" << "casa mia";
-    QTest::newRow("private, all") << " NOla stanza" << "/_NOla_stanza_" << "la stanza";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("blue room") << "I 3 Zorvel"
+                               << "/I_3_Zorvel_"
+                               << "I 3 Zorvel";
+    QTest::newRow("red room") << "Solo uomini 4"
+                              << "/Solo_uomini_4_"
+                              << "Solo uomini 4";
+    QTest::newRow("cantina") << "Cantina"
+                             << "/Cantina_"
+                             << "Cantina";
+    QTest::newRow("private, adults") << " SIcasa mia"
+                                     << "/_SIcasa_mia_"
+                                     << "casa mia";
+    QTest::newRow("private, all") << " NOla stanza"
+                                  << "/_NOla_stanza_"
+                                  << "la stanza";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
-void TestRoomCatalog::keysAndNames()
-{
+void TestRoomCatalog::keysAndNames() {
     QFETCH(QString, name);
     QFETCH(QString, label);
     QFETCH(QString, shown);
@@ -39,8 +48,7 @@ void TestRoomCatalog::keysAndNames()
     QCOMPARE(catalog::displayName(catalog::key(name)), shown);
 }
 
-void TestRoomCatalog::tablesHaveUniqueKeys()
-{
+void TestRoomCatalog::tablesHaveUniqueKeys() {
     QCOMPARE(catalog::blueRooms().size(), 26);
     QCOMPARE(catalog::redRooms().size(), 16);
     QSet<QString> keys;

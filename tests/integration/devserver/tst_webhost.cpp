@@ -11,8 +11,7 @@
 using devserver::CertificateStore;
 using devserver::WebHost;
 
-class TestWebHost : public QObject
-{
+class TestWebHost : public QObject {
     Q_OBJECT
 
 private slots:
@@ -39,42 +38,39 @@ private:
     QByteArray m_jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2000, 'j') + "\xFF\xD9";
 };
 
-void TestWebHost::initTestCase()
-{
+void TestWebHost::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_certs = std::make_unique<CertificateStore>(m_dir.path());
     QVERIFY2(m_certs->ensure(), qPrintable(m_certs->error()));
     QVERIFY(QFile::exists(m_dir.filePath("web-ca.pem")));
-    QCOMPARE(QFile::permissions(m_dir.filePath("web-key.pem")) & (QFile::ReadOther | QFile::ReadGroup),
+    QCOMPARE(QFile::permissions(m_dir.filePath("web-key.pem")) &
+                 (QFile::ReadOther | QFile::ReadGroup),
              QFile::Permissions());
     m_web = std::make_unique<WebHost>(m_dir.path());
     QVERIFY(m_web->start(QHostAddress::LocalHost, 0, *m_certs));
     QVERIFY(m_web->port() != 0);
 }
 
-QNetworkRequest TestWebHost::request(const QString &pathAndQuery) const
-{
-    QNetworkRequest req(QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_web->port()).arg(pathAndQuery)));
+QNetworkRequest TestWebHost::request(const QString &pathAndQuery) const {
+    QNetworkRequest req(
+        QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_web->port()).arg(pathAndQuery)));
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setCaCertificates(QSslCertificate::fromPath(m_dir.filePath("web-ca.pem")));
     req.setSslConfiguration(conf);
     return req;
 }
 
-HttpResult TestWebHost::post(const QString &pathAndQuery, const QByteArray &body)
-{
+HttpResult TestWebHost::post(const QString &pathAndQuery, const QByteArray &body) {
     QNetworkRequest req = request(pathAndQuery);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
     return waitFor(m_nam.post(req, body));
 }
 
-HttpResult TestWebHost::get(const QString &pathAndQuery)
-{
+HttpResult TestWebHost::get(const QString &pathAndQuery) {
     return waitFor(m_nam.get(request(pathAndQuery)));
 }
 
-void TestWebHost::remoteFlag()
-{
+void TestWebHost::remoteFlag() {
     HttpResult r = get("/versioneandroid.php");
     QCOMPARE(r.error, QNetworkReply::NoError);
     QCOMPARE(r.body, "true");
@@ -83,8 +79,7 @@ void TestWebHost::remoteFlag()
     m_web->setRemoteFlag("true");
 }
 
-void TestWebHost::photoRoundTrip()
-{
+void TestWebHost::photoRoundTrip() {
     // Names reach the server unencoded, "@" and all, as clients send them.
     const QString name = "_@abc123_1700000000000";
     HttpResult up = post("/chat_images/index.php?nome=" + name, m_jpeg);
@@ -95,8 +90,7 @@ void TestWebHost::photoRoundTrip()
     QCOMPARE(down.body, m_jpeg);
 }
 
-void TestWebHost::refusedUploads_data()
-{
+void TestWebHost::refusedUploads_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
@@ -108,12 +102,11 @@ void TestWebHost::refusedUploads_data()
     QTest::newRow("too long name") << "nome=" + QString(101, 'a') << jpeg << 400;
     QTest::newRow("not a JPEG") << "nome=_@abc_1" << QByteArray("GIF89a") << 415;
     QTest::newRow("empty body") << "nome=_@abc_2" << QByteArray() << 415;
-    QTest::newRow("too large") << "nome=_@abc_3"
-                               << jpeg + QByteArray(WebHost::maxPhotoBytes, 'x') << 413;
+    QTest::newRow("too large") << "nome=_@abc_3" << jpeg + QByteArray(WebHost::maxPhotoBytes, 'x')
+                               << 413;
 }
 
-void TestWebHost::refusedUploads()
-{
+void TestWebHost::refusedUploads() {
     QFETCH(QString, query);
     QFETCH(QByteArray, body);
     QFETCH(int, status);
@@ -121,8 +114,7 @@ void TestWebHost::refusedUploads()
     QCOMPARE(QDir(m_dir.filePath("photos")).entryList(QDir::Files).filter("abc_").size(), 0);
 }
 
-void TestWebHost::refusedDownloads_data()
-{
+void TestWebHost::refusedDownloads_data() {
     QTest::addColumn<QString>("query");
     QTest::newRow("unknown") << "url=_@nobody_1.jpg";
     QTest::newRow("no extension") << "url=_@abc123_1700000000000";
@@ -130,30 +122,27 @@ void TestWebHost::refusedDownloads_data()
     QTest::newRow("nothing") << "";
 }
 
-void TestWebHost::refusedDownloads()
-{
+void TestWebHost::refusedDownloads() {
     QFETCH(QString, query);
     QCOMPARE(get("/chat_images/image.php?" + query).status, 404);
 }
 
-void TestWebHost::verificationStaysOn()
-{
-    QNetworkRequest req(QUrl(QStringLiteral("https://127.0.0.1:%1/versioneandroid.php").arg(m_web->port())));
+void TestWebHost::verificationStaysOn() {
+    QNetworkRequest req(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/versioneandroid.php").arg(m_web->port())));
     QNetworkAccessManager fresh; // not one that already holds a trusted connection
     const HttpResult r = waitFor(fresh.get(req));
     QCOMPARE(r.error, QNetworkReply::SslHandshakeFailedError);
 }
 
-void TestWebHost::oversizedBodyDropsOnlyThatConnection()
-{
+void TestWebHost::oversizedBodyDropsOnlyThatConnection() {
     const HttpResult r = post("/chat_images/index.php?nome=_@big_1",
                               m_jpeg + QByteArray(20 * WebHost::maxPhotoBytes, 'x'));
     QVERIFY(r.status == 0 || r.status == 413);
     QCOMPARE(get("/versioneandroid.php").body, "true");
 }
 
-void TestWebHost::certificateIsKeptAcrossStarts()
-{
+void TestWebHost::certificateIsKeptAcrossStarts() {
     CertificateStore again(m_dir.path());
     QVERIFY(again.ensure());
     QCOMPARE(again.certificate(), m_certs->certificate());
@@ -162,8 +151,10 @@ void TestWebHost::certificateIsKeptAcrossStarts()
     CertificateStore lan(m_dir.path(), {"192.168.1.20"});
     QVERIFY(lan.ensure());
     QVERIFY(lan.certificate() != m_certs->certificate());
-    QVERIFY(lan.certificate().subjectAlternativeNames().values(QSsl::IpAddressEntry).contains(
-        "192.168.1.20"));
+    QVERIFY(lan.certificate()
+                .subjectAlternativeNames()
+                .values(QSsl::IpAddressEntry)
+                .contains("192.168.1.20"));
 }
 
 QTEST_GUILESS_MAIN(TestWebHost)

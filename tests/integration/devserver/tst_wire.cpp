@@ -29,10 +29,9 @@ const QString success = QStringLiteral("NetConnection.Connect.Success");
 const QString botCamera = QStringLiteral(ZORVEL_BINARY_DIR "/server/bot-camera.flv");
 
 // A read-only view of one of the chat's shared objects, as the client's lists use them.
-struct Watched
-{
-    Watched(const QString &name, rtmp::NetConnection *connection) : object(name)
-    {
+struct Watched {
+    Watched(const QString &name, rtmp::NetConnection *connection)
+        : object(name) {
         QObject::connect(&object, &rtmp::SharedObject::sync, &object,
                          [this](const QList<rtmp::SharedObjectChange> &, bool first) {
                              ++syncs;
@@ -43,8 +42,7 @@ struct Watched
         connected = object.connect(connection);
     }
     // The slot whose array names that nick ("users"), or undefined.
-    AmfValue userSlot(const QString &nick) const
-    {
+    AmfValue userSlot(const QString &nick) const {
         for (const rtmp::SharedObjectSlot &slot : object.data()) {
             if (slot.value.item(1).toString() == nick)
                 return slot.value;
@@ -59,8 +57,7 @@ struct Watched
 
 } // namespace
 
-class TestWire : public QObject
-{
+class TestWire : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,24 +90,20 @@ private:
     QNetworkAccessManager m_nam;
 };
 
-void TestWire::initTestCase()
-{
+void TestWire::initTestCase() {
     QLoggingCategory::setFilterRules("zorvel.devserver.*.info=false");
 }
 
-void TestWire::init()
-{
+void TestWire::init() {
     startServer();
 }
 
-void TestWire::cleanup()
-{
+void TestWire::cleanup() {
     m_server.reset();
     m_dir.reset();
 }
 
-void TestWire::startServer(int bots)
-{
+void TestWire::startServer(int bots) {
     m_server.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     devserver::ServerOptions options;
@@ -126,8 +119,7 @@ void TestWire::startServer(int bots)
 }
 
 WireClient *TestWire::client(const QString &nick, const QString &room, const QString &app,
-                             const QString &status)
-{
+                             const QString &status) {
     auto *c = new WireClient(m_server->rtmpPort(), m_server.get());
     const QString code = c->login(nick, room, app, status);
     if (code != success) {
@@ -139,8 +131,7 @@ WireClient *TestWire::client(const QString &nick, const QString &room, const QSt
     return c;
 }
 
-int TestWire::idOf(const QString &nick) const
-{
+int TestWire::idOf(const QString &nick) const {
     for (const devserver::ChatUser *u : m_server->chat()->directory().all()) {
         if (u->nick == nick)
             return u->id;
@@ -148,16 +139,15 @@ int TestWire::idOf(const QString &nick) const
     return -1;
 }
 
-HttpResult TestWire::admin(const QString &path, const QJsonObject &body)
-{
-    QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->adminPort()).arg(path)));
+HttpResult TestWire::admin(const QString &path, const QJsonObject &body) {
+    QNetworkRequest req(
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->adminPort()).arg(path)));
     req.setRawHeader("Authorization", "Bearer " + m_server->adminToken());
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     return waitFor(m_nam.post(req, QJsonDocument(body).toJson()));
 }
 
-void TestWire::loginGreetsAndChats()
-{
+void TestWire::loginGreetsAndChats() {
     WireClient fresh(m_server->rtmpPort());
     QCOMPARE(fresh.login("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC"), success);
     QVERIFY(fresh.waitFor("receive_messagestanza"));
@@ -181,8 +171,7 @@ void TestWire::loginGreetsAndChats()
     QVERIFY(roma->of("receive_message").isEmpty());
 }
 
-void TestWire::privateLinesAndRefusals()
-{
+void TestWire::privateLinesAndRefusals() {
     WireClient *anna = client("@anna", "I_3_Zorvel_", "videozorvelchat", "Donna");
     WireClient *bruno = client("@bruno");
     QVERIFY(anna && bruno);
@@ -203,8 +192,7 @@ void TestWire::privateLinesAndRefusals()
     QCOMPARE(anna->of("riceve_bloccati").first().args.value(0).item(0).toString(), "@bruno");
 }
 
-void TestWire::usersObjectFollowsTheRoom()
-{
+void TestWire::usersObjectFollowsTheRoom() {
     WireClient *anna = client("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC");
     WireClient *bruno = client("@bruno");
     QVERIFY(anna && bruno);
@@ -212,7 +200,8 @@ void TestWire::usersObjectFollowsTheRoom()
     QVERIFY(users.connected);
     QTRY_COMPARE(users.firstSlots, 2);
     const AmfValue annaSlot = users.userSlot("@anna");
-    QCOMPARE(annaSlot, AmfValue::strictArray({QString::number(idOf("@anna")), "@anna", "DonnaC", "30"}));
+    QCOMPARE(annaSlot,
+             AmfValue::strictArray({QString::number(idOf("@anna")), "@anna", "DonnaC", "30"}));
 
     // Later changes: someone arrives, changes status, leaves.
     WireClient *carlo = client("@carlo");
@@ -231,8 +220,7 @@ void TestWire::usersObjectFollowsTheRoom()
     QTRY_COMPARE(romaUsers.firstSlots, 1);
 }
 
-void TestWire::roomListCountsEveryRoom()
-{
+void TestWire::roomListCountsEveryRoom() {
     WireClient *anna = client("@anna");
     QVERIFY(client("@bruno"));
     QVERIFY(client("@carlo", "Sesso_2_"));
@@ -259,8 +247,7 @@ void TestWire::roomListCountsEveryRoom()
     QCOMPARE(pvtRooms.object.value("_NOaltro_"), AmfValue(1));
 }
 
-void TestWire::cameraCallsAndStreamRequests()
-{
+void TestWire::cameraCallsAndStreamRequests() {
     WireClient *anna = client("@anna", "I_3_Zorvel_", "videozorvelchat", "DonnaC");
     WireClient *bruno = client("@bruno");
     QVERIFY(anna && bruno);
@@ -281,8 +268,7 @@ void TestWire::cameraCallsAndStreamRequests()
     QCOMPARE(m_server->chat()->abuseReports().first().reporter, "@bruno");
 }
 
-void TestWire::publicAndPrivateRoomChanges()
-{
+void TestWire::publicAndPrivateRoomChanges() {
     WireClient *anna = client("@anna");
     WireClient *bruno = client("@bruno");
     QVERIFY(anna && bruno);
@@ -293,7 +279,8 @@ void TestWire::publicAndPrivateRoomChanges()
     // The client closes and reconnects to the new room; the old room hears where it went.
     anna->close();
     QVERIFY(bruno->waitFor("join_room"));
-    QCOMPARE(bruno->of("join_room").first().args.value(0), AmfValue::strictArray({"@anna", "Roma"}));
+    QCOMPARE(bruno->of("join_room").first().args.value(0),
+             AmfValue::strictArray({"@anna", "Roma"}));
     QCOMPARE(anna->login("@anna", "Roma_"), success);
 
     // A name typed for a new private room comes back as a room open to all.
@@ -306,8 +293,7 @@ void TestWire::publicAndPrivateRoomChanges()
     QTRY_COMPARE(m_server->chat()->directory().find(idOf("@anna"))->app, "videozorvelpvt");
 }
 
-void TestWire::duplicateNickAndBan()
-{
+void TestWire::duplicateNickAndBan() {
     WireClient *anna = client("@anna");
     QVERIFY(anna);
     WireClient twin(m_server->rtmpPort());
@@ -328,13 +314,13 @@ void TestWire::duplicateNickAndBan()
     QCOMPARE(anna->login("@anna"), "NetConnection.Connect.Rejected");
     // The same device under another nick stays out too; another device is welcome.
     WireClient again(m_server->rtmpPort());
-    QCOMPARE(again.connectTo("videozorvelchat/Roma_", WireClient::loginArgs("@annetta", "Donna", "device-anna")),
+    QCOMPARE(again.connectTo("videozorvelchat/Roma_",
+                             WireClient::loginArgs("@annetta", "Donna", "device-anna")),
              "NetConnection.Connect.Rejected");
     QCOMPARE(again.login("@annetta"), success);
 }
 
-void TestWire::serverCommandsReachTheClient_data()
-{
+void TestWire::serverCommandsReachTheClient_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonObject>("body");
     QTest::addColumn<QString>("callback");
@@ -357,8 +343,7 @@ void TestWire::serverCommandsReachTheClient_data()
     QTest::newRow("timed ban") << "/ban" << QJsonObject{{"timed", true}, {"reason", "flood"}}
                                << "banned_time" << AmfValueList{};
     // Callbacks without effect in the client, sent on command so that tests can check that.
-    const struct
-    {
+    const struct {
         const char *method;
         AmfValueList args;
     } idle[] = {{"banner", {true}},
@@ -371,17 +356,16 @@ void TestWire::serverCommandsReachTheClient_data()
     for (const auto &c : idle) {
         QJsonArray json;
         for (const AmfValue &v : c.args)
-            json.append(QJsonDocument::fromJson("[" + rtmp::amfToJson(v, rtmp::AmfJsonFormat::Compact) + "]")
+            json.append(QJsonDocument::fromJson(
+                            "[" + rtmp::amfToJson(v, rtmp::AmfJsonFormat::Compact) + "]")
                             .array()
                             .first());
-        QTest::newRow(c.method) << "/invoke"
-                                << QJsonObject{{"method", c.method}, {"args", json}}
+        QTest::newRow(c.method) << "/invoke" << QJsonObject{{"method", c.method}, {"args", json}}
                                 << c.method << c.args;
     }
 }
 
-void TestWire::serverCommandsReachTheClient()
-{
+void TestWire::serverCommandsReachTheClient() {
     QFETCH(QString, path);
     QFETCH(QJsonObject, body);
     QFETCH(QString, callback);
@@ -400,8 +384,7 @@ void TestWire::serverCommandsReachTheClient()
         QCOMPARE(anna->of(callback).first().args.value(0).item(2).toString(), "flood");
 }
 
-void TestWire::leavingFreesTheNick()
-{
+void TestWire::leavingFreesTheNick() {
     WireClient *anna = client("@anna");
     WireClient *bruno = client("@bruno");
     QVERIFY(anna && bruno);
@@ -417,8 +400,7 @@ void TestWire::leavingFreesTheNick()
     QTRY_COMPARE(idOf("@bruno"), -1);
 }
 
-void TestWire::videoRelay()
-{
+void TestWire::videoRelay() {
     const devserver::FlvTags tags = devserver::BotVideoLibrary::load(botCamera);
     QVERIFY(tags && !tags->isEmpty());
     WireClient viewer(m_server->rtmpPort());
@@ -435,7 +417,8 @@ void TestWire::videoRelay()
 
     rtmp::NetStream up(publisher.connection());
     QStringList upCodes;
-    connect(&up, &rtmp::NetStream::netStatus, this, [&](const QString &code) { upCodes.append(code); });
+    connect(&up, &rtmp::NetStream::netStatus, this,
+            [&](const QString &code) { upCodes.append(code); });
     up.publish("I_3_Zorvel_@bruno", "live");
     QTRY_VERIFY(upCodes.contains("NetStream.Publish.Start"));
 
@@ -463,8 +446,7 @@ void TestWire::videoRelay()
     QTRY_VERIFY(downCodes.contains("NetStream.Play.Stop"));
 }
 
-void TestWire::botCameraOnRequest()
-{
+void TestWire::botCameraOnRequest() {
     startServer(1);
     WireClient *anna = client("@anna");
     QVERIFY(anna);
@@ -486,7 +468,8 @@ void TestWire::botCameraOnRequest()
     rtmp::NetStream watch(video.connection());
     QStringList codes;
     QList<QByteArray> frames, sounds;
-    connect(&watch, &rtmp::NetStream::netStatus, this, [&](const QString &code) { codes.append(code); });
+    connect(&watch, &rtmp::NetStream::netStatus, this,
+            [&](const QString &code) { codes.append(code); });
     connect(&watch, &rtmp::NetStream::videoMessage, this,
             [&](quint32, const QByteArray &body) { frames.append(body); });
     connect(&watch, &rtmp::NetStream::audioMessage, this,
@@ -495,12 +478,11 @@ void TestWire::botCameraOnRequest()
     watch.play("I_3_Zorvel_" + botNick);
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 5 && !sounds.isEmpty(), 15000);
     QVERIFY(codes.contains("NetStream.Play.Start"));
-    QCOMPARE(quint8(frames.first().at(0)) & 0x0f, 2);     // Sorenson H.263
-    QCOMPARE(quint8(sounds.first().at(0)) >> 4, 6);       // Nellymoser
+    QCOMPARE(quint8(frames.first().at(0)) & 0x0f, 2); // Sorenson H.263
+    QCOMPARE(quint8(sounds.first().at(0)) >> 4, 6);   // Nellymoser
 }
 
-void TestWire::brokenPeersHurtOnlyThemselves()
-{
+void TestWire::brokenPeersHurtOnlyThemselves() {
     WireClient *anna = client("@anna");
     QVERIFY(anna);
 

@@ -6,27 +6,24 @@
 #include <QString>
 
 // A chat connection that records what the server calls on it.
-class FakePeer : public devserver::ChatPeer
-{
+class FakePeer : public devserver::ChatPeer {
 public:
-    struct Call
-    {
+    struct Call {
         QString method;
         rtmp::AmfValueList args;
     };
 
-    explicit FakePeer(QString name = QStringLiteral("fake")) : m_name(std::move(name)) {}
+    explicit FakePeer(QString name = QStringLiteral("fake"))
+        : m_name(std::move(name)) {}
 
-    void invoke(const QString &method, const rtmp::AmfValueList &args) override
-    {
+    void invoke(const QString &method, const rtmp::AmfValueList &args) override {
         calls.append({method, args});
     }
     void drop() override { ++drops; }
     QString address() const override { return m_name; }
 
     // Calls of that method, oldest first.
-    QList<Call> of(const QString &method) const
-    {
+    QList<Call> of(const QString &method) const {
         QList<Call> out;
         for (const Call &c : calls) {
             if (c.method == method)
@@ -34,8 +31,7 @@ public:
         }
         return out;
     }
-    QStringList methods() const
-    {
+    QStringList methods() const {
         QStringList out;
         for (const Call &c : calls)
             out.append(c.method);

@@ -7,15 +7,13 @@
 #include <QTest>
 
 // One finished HTTP exchange: status, body and transport error.
-struct HttpResult
-{
+struct HttpResult {
     int status = 0;
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
 };
 
-inline HttpResult waitFor(QNetworkReply *reply, int timeoutMs = 20000)
-{
+inline HttpResult waitFor(QNetworkReply *reply, int timeoutMs = 20000) {
     HttpResult result;
     if (!reply->isFinished()) {
         QSignalSpy finished(reply, &QNetworkReply::finished);

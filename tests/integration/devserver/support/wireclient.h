@@ -12,12 +12,10 @@
 // A chat client for tests, built on our RTMP stack: it connects with the nine login arguments,
 // records every callback the server makes and every status code it reports, and calls the
 // server as the app does.
-class WireClient : public QObject
-{
+class WireClient : public QObject {
     Q_OBJECT
 public:
-    struct Call
-    {
+    struct Call {
         QString method;
         rtmp::AmfValueList args;
     };
