@@ -19,14 +19,12 @@ namespace {
 constexpr int kRuns = 15;
 constexpr int kTimeoutMs = 30000;
 
-struct Sample
-{
+struct Sample {
     double wallMs = 0; // launch to the "first-frame" line, as the bench sees it
     double selfMs = 0; // main() to the first frame, as the program measures it
 };
 
-struct Subject
-{
+struct Subject {
     const char *label;
     QString program;
     QStringList arguments;
@@ -35,8 +33,7 @@ struct Subject
     std::vector<double> self;
 };
 
-bool launch(Subject &subject, Sample *out)
-{
+bool launch(Subject &subject, Sample *out) {
     QProcess process;
     process.setProcessEnvironment(subject.env);
     QElapsedTimer wall;
@@ -59,15 +56,13 @@ bool launch(Subject &subject, Sample *out)
     return true;
 }
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-QProcessEnvironment environment(const QString &dataHome)
-{
+QProcessEnvironment environment(const QString &dataHome) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_BACKEND", "software");
@@ -79,8 +74,7 @@ QProcessEnvironment environment(const QString &dataHome)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir fresh;
     QTemporaryDir returning;

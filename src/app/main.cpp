@@ -24,8 +24,7 @@ namespace {
 
 // With ZORVEL_EXIT_AFTER_FIRST_FRAME set, the client reports when its first frame is out and
 // quits: the start-up benchmark launches it this way.
-void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart)
-{
+void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart) {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&sinceStart] {
@@ -39,8 +38,7 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QGuiApplication app(argc, argv);

@@ -3,8 +3,7 @@
 #include "login.h"
 
 eta::eta(login &owner, QObject *parent)
-    : picker(owner, owner.inputEta, parent)
-{
+    : picker(owner, owner.inputEta, parent) {
     setObjectName(QStringLiteral("eta"));
     QList<RowRecord> rows;
     rows.reserve(100);
@@ -13,12 +12,10 @@ eta::eta(login &owner, QObject *parent)
     _lista->setRows(std::move(rows));
 }
 
-QString eta::title() const
-{
+QString eta::title() const {
     return QStringLiteral("Scegli l'età");
 }
 
-void eta::removeFromOwner()
-{
+void eta::removeFromOwner() {
     m_owner.removeeta();
 }

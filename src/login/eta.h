@@ -4,8 +4,7 @@
 
 // The age picker: the ages 0 to 99, each as the number followed by " anni". Ages under 18 are
 // offered and refused only on entering.
-class eta : public picker
-{
+class eta : public picker {
     Q_OBJECT
     QML_NAMED_ELEMENT(AgePicker)
     QML_UNCREATABLE("made by the login screen")

@@ -21,8 +21,7 @@ login::login(appRoot &root, QObject *parent)
     , _entra_rosse(new ScreenControl(QStringLiteral("_entra_rosse"), this,
                                      QStringLiteral("Entra nelle stanze rosse")))
     , m_root(root)
-    , m_stack(new DisplayList(this))
-{
+    , m_stack(new DisplayList(this)) {
     setObjectName(QStringLiteral("login"));
     // Until the screen is shown its fields only display their design texts.
     inputName->setEditable(false);
@@ -30,8 +29,7 @@ login::login(appRoot &root, QObject *parent)
     inputsesso->setEditable(false);
 }
 
-void login::shown()
-{
+void login::shown() {
     if (m_shown)
         return;
     m_shown = true;
@@ -53,23 +51,20 @@ void login::shown()
     }
 }
 
-void login::dispose()
-{
+void login::dispose() {
     disconnect(_combtoeta, nullptr, this, nullptr);
     disconnect(inputName, nullptr, this, nullptr);
     disconnect(_entra, nullptr, this, nullptr);
     disconnect(_entra_rosse, nullptr, this, nullptr);
 }
 
-void login::onNameFocus()
-{
+void login::onNameFocus() {
     if (inputName->text() == kNamePlaceholder)
         inputName->setText(QString());
     inputName->placeCaret(int(inputName->text().size()));
 }
 
-void login::openEta()
-{
+void login::openEta() {
     // One age picker at a time: a second tap while it is open changes nothing.
     if (_eta)
         return;
@@ -78,8 +73,7 @@ void login::openEta()
     emit etaChanged();
 }
 
-void login::openSesso()
-{
+void login::openSesso() {
     if (_sesso)
         return;
     _sesso = new sesso(*this, this);
@@ -87,18 +81,15 @@ void login::openSesso()
     emit sessoChanged();
 }
 
-void login::onEntra()
-{
+void login::onEntra() {
     m_root.connect();
 }
 
-void login::onEntraRosse()
-{
+void login::onEntraRosse() {
     m_root.connect_rosse();
 }
 
-template<typename T> void login::drop(T *&child, void (login::*changed)())
-{
+template <typename T> void login::drop(T *&child, void (login::*changed)()) {
     if (!child)
         return;
     T *old = child;
@@ -108,32 +99,26 @@ template<typename T> void login::drop(T *&child, void (login::*changed)())
     old->deleteLater();
 }
 
-void login::removeeta()
-{
+void login::removeeta() {
     drop(_eta, &login::etaChanged);
 }
 
-void login::removesesso()
-{
+void login::removesesso() {
     drop(_sesso, &login::sessoChanged);
 }
 
-void login::removeprivacy()
-{
+void login::removeprivacy() {
     drop(_privacy, &login::privacyChanged);
 }
 
-QObject *login::etaPicker() const
-{
+QObject *login::etaPicker() const {
     return _eta;
 }
 
-QObject *login::sessoPicker() const
-{
+QObject *login::sessoPicker() const {
     return _sesso;
 }
 
-QObject *login::privacyOverlay() const
-{
+QObject *login::privacyOverlay() const {
     return _privacy;
 }

@@ -14,8 +14,7 @@ class sesso;
 // The login screen: a nickname, an age and a sex picked from two lists, and two enter buttons.
 // It fills its fields from the preferences store when first shown and may lay the terms
 // overlay over itself.
-class login : public QObject
-{
+class login : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LoginScreen)
     QML_UNCREATABLE("made by appRoot")
@@ -69,7 +68,7 @@ private:
     void openSesso();
     void onEntra();
     void onEntraRosse();
-    template<typename T> void drop(T *&child, void (login::*changed)());
+    template <typename T> void drop(T *&child, void (login::*changed)());
 
     appRoot &m_root;
     DisplayList *m_stack;

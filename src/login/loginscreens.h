@@ -3,8 +3,7 @@
 #include "rootscreens.h"
 
 // Gives appRoot its login screens and their design.
-class loginScreens : public rootScreens
-{
+class loginScreens : public rootScreens {
 public:
     QObject *newLogin(appRoot &root) override;
     QUrl loginDesign() const override;

@@ -10,12 +10,9 @@ picker::picker(login &owner, ScreenControl *field, QObject *parent)
     : QObject(parent)
     , _lista(new RowModel(this))
     , m_owner(owner)
-    , m_field(field)
-{
-}
+    , m_field(field) {}
 
-void picker::rowTapped(int index)
-{
+void picker::rowTapped(int index) {
     if (!m_listening || index < 0 || index >= _lista->rowCount())
         return;
     m_field->setText(RowModel::stripHTML(_lista->row(index).label));

@@ -10,8 +10,7 @@ class login;
 
 // A list laid over the login screen to pick one value: a tap on a row writes the row's plain
 // text into the screen's field, and a moment later the picker takes itself away.
-class picker : public QObject
-{
+class picker : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PickerList)
     QML_UNCREATABLE("made by the login screen")

@@ -8,21 +8,18 @@ privacy::privacy(login &owner, QObject *parent)
     , _check(new ScreenControl(QStringLiteral("_check"), this,
                                QStringLiteral("Non mostrare più le condizioni di utilizzo.")))
     , _bntprivacy(new ScreenControl(QStringLiteral("_bntprivacy"), this, QStringLiteral("Chiudi")))
-    , m_owner(owner)
-{
+    , m_owner(owner) {
     setObjectName(QStringLiteral("privacy"));
     _check->setChecked(owner.root().readCookie5());
     connect(_check, &ScreenControl::toggled, this, &privacy::onCheck);
     connect(_bntprivacy, &ScreenControl::clicked, this, &privacy::onClose);
 }
 
-void privacy::onCheck(bool checked)
-{
+void privacy::onCheck(bool checked) {
     m_owner.root().saveCookie(QStringLiteral("term"), checked);
 }
 
-void privacy::onClose()
-{
+void privacy::onClose() {
     ScreenControl *box = _check;
     if (box) {
         disconnect(box, nullptr, this, nullptr);

@@ -10,8 +10,7 @@ class login;
 
 // The terms-of-use overlay of the login screen. Its check box hides it on later starts and is
 // written to the store at every change; closing asks for no tick.
-class privacy : public QObject
-{
+class privacy : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(TermsOverlay)
     QML_UNCREATABLE("made by the login screen")

@@ -3,8 +3,7 @@
 #include "picker.h"
 
 // The sex picker: "Uomo", "Donna" and "Coppia".
-class sesso : public picker
-{
+class sesso : public picker {
     Q_OBJECT
     QML_NAMED_ELEMENT(SexPicker)
     QML_UNCREATABLE("made by the login screen")

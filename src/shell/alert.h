@@ -11,8 +11,7 @@ class appRoot;
 
 // The alert dialog: a full-area panel with a title, a message and a close control, shown by the
 // root alert holder. Texts are plain: markup in them is shown as typed.
-class alert : public QObject, public alertDialog
-{
+class alert : public QObject, public alertDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(AlertDialog)
     QML_UNCREATABLE("made by the alert holder")

@@ -6,14 +6,12 @@
 allertCon::allertCon(appRoot &root, QObject *parent)
     : QObject(parent)
     , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Torna al login")))
-    , m_root(root)
-{
+    , m_root(root) {
     setObjectName(QStringLiteral("allertCon"));
     QObject::connect(back, &ScreenControl::clicked, this, &allertCon::onBack);
 }
 
-void allertCon::onBack()
-{
+void allertCon::onBack() {
     back->disconnect(this);
     m_root.removechatStandCon();
 }

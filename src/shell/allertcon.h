@@ -8,8 +8,7 @@ class appRoot;
 
 // The network-loss dialog the chat screen lays over itself on every network change. Its texts
 // are part of its design; its one control takes the user back to the login screen.
-class allertCon : public QObject
-{
+class allertCon : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AllertConDialog)
     QML_UNCREATABLE("made by the chat screen")

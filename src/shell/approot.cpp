@@ -16,38 +16,23 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
-namespace {
-const QString kDuplicateNick = QStringLiteral(
-    "Nella stanza dove vuoi entrare si trova già un utente col tuo Nick. Sarai riportato alla "
-    "pagina di login");
-const QString kStandby = QStringLiteral(
-    "Hai messo il dispositivo in standby, per privacy sei stato riportato alla pagina iniziale!");
-constexpr int kKeyboardPollMs = 250;
-constexpr int kKeyboardPollTicks = 4;
-} // namespace
-
 appRoot::appRoot(Platform &platform, rootScreens &screens, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
     , m_screens(screens)
-    , m_stack(new DisplayList(this))
-{
-}
+    , m_stack(new DisplayList(this)) {}
 
-appRoot::~appRoot()
-{
-    // The holder outlives nothing it shows: drop the dialog before the children go.
+appRoot::~appRoot() {
+    // The dialog dies with this object's children; the holder must not reach for it then.
     if (newalert)
         newalert->setAlertHost(nullptr);
 }
 
-void appRoot::start(QQuickWindow *stage)
-{
+void appRoot::start(QQuickWindow *stage) {
     if (!stage || m_started)
         return;
     m_stage = stage;
-    QObject::connect(stage, &QWindow::widthChanged, this,
-                     [this] { resizeStage(m_stage->size()); });
+    QObject::connect(stage, &QWindow::widthChanged, this, [this] { resizeStage(m_stage->size()); });
     QObject::connect(stage, &QWindow::heightChanged, this,
                      [this] { resizeStage(m_stage->size()); });
     QObject::connect(
@@ -56,8 +41,7 @@ void appRoot::start(QQuickWindow *stage)
     start(stage->size());
 }
 
-void appRoot::start(QSize stage)
-{
+void appRoot::start(QSize stage) {
     if (m_started)
         return;
     m_started = true;
@@ -91,9 +75,10 @@ void appRoot::start(QSize stage)
                          [this](Qt::ApplicationState state) {
                              if (state == Qt::ApplicationActive)
                                  onActivate();
-                             else if (state == Qt::ApplicationInactive ||
-                                      state == Qt::ApplicationSuspended)
+                             else if (state == Qt::ApplicationInactive)
                                  onDeactivate();
+                             else
+                                 onSuspend();
                          });
     }
     if (m_platform.network && m_platform.network->isSupported())
@@ -105,19 +90,16 @@ void appRoot::start(QSize stage)
         afterFirstFrame();
 }
 
-void appRoot::afterFirstFrame()
-{
+void appRoot::afterFirstFrame() {
     // Both are slow (the media backend, TLS) and nothing on the login screen needs them: the
     // camera is looked up again when connecting, and a login before the flag arrives uses
     // whatever vars::debug holds.
-    vars::cam = m_platform.permissions && m_platform.permissions->hasCamera()
-                    ? QStringLiteral("C")
-                    : QString();
+    vars::cam = m_platform.permissions && m_platform.permissions->hasCamera() ? QStringLiteral("C")
+                                                                              : QString();
     fetchRemoteFlag();
 }
 
-void appRoot::resizeStage(QSize stage)
-{
+void appRoot::resizeStage(QSize stage) {
     if (!m_started)
         return;
     const bool chatAtRest = m_chatTop == Ypos;
@@ -126,8 +108,7 @@ void appRoot::resizeStage(QSize stage)
         setChatTop(Ypos);
 }
 
-void appRoot::applyLayout(QSize stage)
-{
+void appRoot::applyLayout(QSize stage) {
     m_layout = stageLayout::of(stage.width(), stage.height());
     appScale = m_layout.appScale;
     Ypos = m_layout.Ypos;
@@ -136,155 +117,35 @@ void appRoot::applyLayout(QSize stage)
     emit layoutChanged();
 }
 
-void appRoot::fetchRemoteFlag()
-{
+void appRoot::fetchRemoteFlag() {
     if (m_flagFetched || !m_platform.http)
         return;
     m_flagFetched = true;
     HttpReply *reply = m_platform.http->get(m_platform.settings.webUrl("/versioneandroid.php"));
-    QObject::connect(reply, &HttpReply::finished, this, [](const QByteArray &body) {
+    QObject::connect(reply, &HttpReply::finished, this, [this](const QByteArray &body) {
         vars::debug = body != "false";
         qCDebug(lcShell) << "remote flag: restricted" << !vars::debug;
+        emit remoteFlagDone();
     });
-    QObject::connect(reply, &HttpReply::failed, this, [](const QString &error) {
+    QObject::connect(reply, &HttpReply::failed, this, [this](const QString &error) {
         qCDebug(lcShell) << "remote flag unavailable:" << error;
+        emit remoteFlagDone();
     });
 }
 
-void appRoot::connect()
-{
+void appRoot::connect() {
     vars::room = QStringLiteral("I 3 Zorvel");
     vars::roomWhere = QStringLiteral("tutti");
     m_screens.startConnect(*this);
 }
 
-void appRoot::connect_rosse()
-{
+void appRoot::connect_rosse() {
     vars::room = QStringLiteral("Zorvel Prive");
     vars::roomWhere = QStringLiteral("donna");
     m_screens.startConnect(*this);
 }
 
-void appRoot::onBackKey()
-{
-    if (!_sfondochat) {
-        emit quitRequested();
-        return;
-    }
-    isStart = false;
-    if (rootChat *c = chat())
-        c->CloseConnection();
-    showNewLogin();
-    dropChat();
-}
-
-void appRoot::onDeactivate()
-{
-    if (m_waitingReactivation)
-        return;
-    m_waitingReactivation = true;
-    if (m_stage)
-        m_stage->releaseResources();
-    // The privacy switch of the options screen asks to leave the chat when the app goes away;
-    // the private window clears it while the photo gallery has the screen.
-    if (_sfondochat && vars::gPRIVACY)
-        removechatStand();
-}
-
-void appRoot::onActivate()
-{
-    if (!m_waitingReactivation)
-        return;
-    if (m_stage)
-        m_stage->update();
-    m_waitingReactivation = false;
-    if (rootChat *c = chat())
-        c->from_back();
-}
-
-void appRoot::onNetworkChange()
-{
-    if (rootChat *c = chat())
-        c->addAllertCon();
-}
-
-void appRoot::chageImput()
-{
-    stopKeyboardPoll();
-    if (vars::_keybo != 0) {
-        setChatTop(-vars::_keybo);
-        return;
-    }
-    setChatTop(-vars::_alte / 3.0);
-    if (!m_platform.clock)
-        return;
-    timer = m_platform.clock->createTimer(this);
-    QObject::connect(timer, &Timer::timeout, this, &appRoot::onKeyboardTick);
-    QObject::connect(timer, &Timer::finished, this, &appRoot::stopKeyboardPoll);
-    timer->start(kKeyboardPollMs, kKeyboardPollTicks);
-}
-
-void appRoot::onKeyboardTick()
-{
-    const std::optional<int> height =
-        m_platform.device ? m_platform.device->keyboardHeight() : std::nullopt;
-    if (!height) {
-        stopKeyboardPoll();
-        return;
-    }
-    if (*height > 0) {
-        setChatTop(-*height);
-        vars::_keybo = *height;
-        stopKeyboardPoll();
-    }
-}
-
-void appRoot::stopKeyboardPoll()
-{
-    if (!timer)
-        return;
-    timer->stop();
-    timer->deleteLater();
-    timer = nullptr;
-}
-
-void appRoot::chageImput_PVT()
-{
-    setChatTop(-vars::_alte / 4.0);
-}
-
-void appRoot::chagereset()
-{
-    setChatTop(Ypos);
-}
-
-void appRoot::removechat()
-{
-    showNewLogin();
-    if (newalert)
-        newalert->alertWindow(kDuplicateNick, QStringLiteral("Errore"), true);
-    dropChat();
-}
-
-void appRoot::removechatStandCon()
-{
-    vars::register_ = QStringLiteral("user");
-    showNewLogin();
-    dropChat();
-}
-
-void appRoot::removechatStand()
-{
-    if (rootChat *c = chat())
-        c->CloseConnection();
-    showNewLogin();
-    if (newalert)
-        newalert->alertWindow(kStandby, QStringLiteral("Avviso"), true);
-    dropChat();
-}
-
-void appRoot::showChat(QObject *chatScreen)
-{
+void appRoot::showChat(QObject *chatScreen) {
     if (!chatScreen)
         return;
     dropChat();
@@ -295,8 +156,7 @@ void appRoot::showChat(QObject *chatScreen)
     emit chatChanged();
 }
 
-void appRoot::removeLogin()
-{
+void appRoot::removeLogin() {
     QObject *old = _login;
     if (!old)
         return;
@@ -306,8 +166,7 @@ void appRoot::removeLogin()
     old->deleteLater();
 }
 
-void appRoot::showNewLogin()
-{
+void appRoot::showNewLogin() {
     removeLogin();
     _login = m_screens.newLogin(*this);
     if (!_login)
@@ -318,8 +177,7 @@ void appRoot::showNewLogin()
     emit loginChanged();
 }
 
-void appRoot::dropChat()
-{
+void appRoot::dropChat() {
     QObject *old = _sfondochat;
     if (!old)
         return;
@@ -330,21 +188,18 @@ void appRoot::dropChat()
     old->deleteLater();
 }
 
-void appRoot::setChatTop(double top)
-{
+void appRoot::setChatTop(double top) {
     if (m_chatTop == top)
         return;
     m_chatTop = top;
     emit chatYChanged();
 }
 
-rootChat *appRoot::chat() const
-{
+rootChat *appRoot::chat() const {
     return _sfondochat ? qobject_cast<rootChat *>(_sfondochat) : nullptr;
 }
 
-alertDialog *appRoot::createAlert()
-{
+alertDialog *appRoot::createAlert() {
     if (m_alert)
         removeAlert(m_alert);
     m_alert = new alert(*this, this);
@@ -353,8 +208,7 @@ alertDialog *appRoot::createAlert()
     return m_alert;
 }
 
-void appRoot::removeAlert(alertDialog *dialog)
-{
+void appRoot::removeAlert(alertDialog *dialog) {
     if (!dialog || dialog != m_alert)
         return;
     alert *old = m_alert;
@@ -364,27 +218,22 @@ void appRoot::removeAlert(alertDialog *dialog)
     old->deleteLater();
 }
 
-QObject *appRoot::alertScreen() const
-{
+QObject *appRoot::alertScreen() const {
     return m_alert;
 }
 
-QUrl appRoot::loginDesign() const
-{
+QUrl appRoot::loginDesign() const {
     return m_screens.loginDesign();
 }
 
-QUrl appRoot::chatDesign() const
-{
+QUrl appRoot::chatDesign() const {
     return m_screens.chatDesign();
 }
 
-qreal appRoot::screenY() const
-{
+qreal appRoot::screenY() const {
     return m_layout.appScale > 0 ? Ypos / scaleY() : 0;
 }
 
-qreal appRoot::chatY() const
-{
+qreal appRoot::chatY() const {
     return m_layout.appScale > 0 ? m_chatTop / scaleY() : 0;
 }

@@ -7,10 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QSize>
 #include <QUrl>
 #include <QVariant>
-#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 class Platform;
@@ -25,8 +25,7 @@ class utility;
 // alert dialog, shows them stacked in the order they were added or raised, and handles what
 // happens to the application as a whole. Positions are kept in stage pixels; the design reads
 // them in units of the 800 by 480 canvas.
-class appRoot : public QObject, public alertHost
-{
+class appRoot : public QObject, public alertHost {
     Q_OBJECT
     QML_NAMED_ELEMENT(RootScreen)
     QML_UNCREATABLE("made by the app")
@@ -71,7 +70,11 @@ public:
 
     // Lifecycle.
     void onBackKey();
+    // Deactivation: the app lost the foreground (on the desktop, also the focus).
     void onDeactivate();
+    // The app went to the background (suspended or hidden): a deactivation that may also leave
+    // the chat when the privacy switch is on.
+    void onSuspend();
     void onActivate();
     void onNetworkChange();
 
@@ -128,6 +131,8 @@ signals:
     void chatYChanged();
     // The back key on the login screen: the application should quit.
     void quitRequested();
+    // The remote-flag request has ended, answered or not.
+    void remoteFlagDone();
 
 private:
     void applyLayout(QSize stage);

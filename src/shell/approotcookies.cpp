@@ -9,28 +9,24 @@
 namespace {
 const QString kNickPlaceholder = QStringLiteral("Il tuo nome");
 
-QString textOr(const QString &key, const QString &absent)
-{
+QString textOr(const QString &key, const QString &absent) {
     if (!vars::local || vars::local->isNull(key))
         return absent;
     return vars::local->value(key).toString();
 }
 
-bool flag(const QString &key)
-{
+bool flag(const QString &key) {
     if (!vars::local || vars::local->isNull(key))
         return false;
     return vars::local->value(key).toBool();
 }
 } // namespace
 
-void appRoot::initCookie()
-{
+void appRoot::initCookie() {
     vars::local = m_platform.openPreferences(QStringLiteral("zorvel"));
 }
 
-void appRoot::saveCookie(const QString &key, const QVariant &value)
-{
+void appRoot::saveCookie(const QString &key, const QVariant &value) {
     static const QStringList known{"username", "eta", "nick_privacy", "sesso", "term", "banned"};
     if (!vars::local)
         return;
@@ -41,8 +37,7 @@ void appRoot::saveCookie(const QString &key, const QVariant &value)
         qCDebug(lcShell) << "preferences: write failed for" << key;
 }
 
-QString appRoot::readCookie() const
-{
+QString appRoot::readCookie() const {
     if (!vars::local || vars::local->isNull(QStringLiteral("username")))
         return kNickPlaceholder;
     const QString stored = vars::local->value(QStringLiteral("username")).toString();
@@ -54,27 +49,22 @@ QString appRoot::readCookie() const
     return kNickPlaceholder;
 }
 
-QString appRoot::readCookie1() const
-{
+QString appRoot::readCookie1() const {
     return textOr(QStringLiteral("eta"), QStringLiteral("Scegli l'età"));
 }
 
-QString appRoot::readCookie2() const
-{
+QString appRoot::readCookie2() const {
     return textOr(QStringLiteral("sesso"), QStringLiteral("Scegli il sesso"));
 }
 
-QString appRoot::readCookie3() const
-{
+QString appRoot::readCookie3() const {
     return textOr(QStringLiteral("banned"), QString());
 }
 
-bool appRoot::readCookie5() const
-{
+bool appRoot::readCookie5() const {
     return flag(QStringLiteral("term"));
 }
 
-bool appRoot::readCookie6() const
-{
+bool appRoot::readCookie6() const {
     return flag(QStringLiteral("nick_privacy"));
 }

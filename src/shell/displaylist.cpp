@@ -1,7 +1,6 @@
 #include "displaylist.h"
 
-void DisplayList::add(QObject *child)
-{
+void DisplayList::add(QObject *child) {
     if (!child)
         return;
     m_items.removeAll(child);
@@ -9,14 +8,12 @@ void DisplayList::add(QObject *child)
     emit changed();
 }
 
-void DisplayList::remove(QObject *child)
-{
+void DisplayList::remove(QObject *child) {
     if (m_items.removeAll(child) > 0)
         emit changed();
 }
 
-void DisplayList::raise(QObject *child)
-{
+void DisplayList::raise(QObject *child) {
     if (contains(child) && top() != child)
         add(child);
 }

@@ -6,8 +6,7 @@
 
 // The children of a screen in drawing order: the last one lies on top. A child added again or
 // raised moves to the top. Designs stack their items by a child's index here.
-class DisplayList : public QObject
-{
+class DisplayList : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QList<QObject *> items READ items NOTIFY changed)

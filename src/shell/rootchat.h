@@ -4,8 +4,7 @@
 
 // What appRoot asks of the chat screen it holds: the chat screen's controller implements this
 // (Q_INTERFACES(rootChat)) so that the shell can reach it without depending on the chat module.
-class rootChat
-{
+class rootChat {
 public:
     virtual ~rootChat() = default;
 

@@ -7,8 +7,7 @@ class appRoot;
 
 // What appRoot needs from the screen modules that sit above it: it makes their screens without
 // knowing their classes. The app installs the one that knows every module.
-class rootScreens
-{
+class rootScreens {
 public:
     virtual ~rootScreens() = default;
 

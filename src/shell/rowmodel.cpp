@@ -2,13 +2,11 @@
 
 #include <QRegularExpression>
 
-int RowModel::rowCount(const QModelIndex &parent) const
-{
+int RowModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-QVariant RowModel::data(const QModelIndex &index, int role) const
-{
+QVariant RowModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const RowRecord &r = m_rows.at(index.row());
@@ -28,8 +26,7 @@ QVariant RowModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> RowModel::roleNames() const
-{
+QHash<int, QByteArray> RowModel::roleNames() const {
     return {{LabelRole, "label"},
             {ImageRole, "image"},
             {Label2Role, "label2"},
@@ -37,21 +34,18 @@ QHash<int, QByteArray> RowModel::roleNames() const
             {Label3Role, "label3"}};
 }
 
-void RowModel::setRows(QList<RowRecord> rows)
-{
+void RowModel::setRows(QList<RowRecord> rows) {
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
     emit countChanged();
 }
 
-void RowModel::clear()
-{
+void RowModel::clear() {
     setRows({});
 }
 
-QString RowModel::stripHTML(const QString &text)
-{
+QString RowModel::stripHTML(const QString &text) {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     return QString(text).remove(tag);
 }

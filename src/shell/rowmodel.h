@@ -6,8 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // What one list row shows: a title, an icon, a detail and at most one right-hand field.
-struct RowRecord
-{
+struct RowRecord {
     QString label;
     QString image;
     QString label2;
@@ -18,8 +17,7 @@ struct RowRecord
 };
 
 // The rows of a list, one role per field of the record.
-class RowModel : public QAbstractListModel
-{
+class RowModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)

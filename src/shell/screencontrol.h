@@ -7,8 +7,7 @@
 // One named control of a screen (a button, a text field, a check box) as its controller sees it:
 // the logic shows, hides, relabels and enables it here, and its QML design binds to it and
 // forwards the user's taps, edits and focus back.
-class ScreenControl : public QObject
-{
+class ScreenControl : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ScreenControl)
     QML_UNCREATABLE("made by its screen")

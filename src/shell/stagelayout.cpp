@@ -3,14 +3,12 @@
 #include <cmath>
 
 namespace {
-double roundHalfUp(double v)
-{
+double roundHalfUp(double v) {
     return std::floor(v + 0.5);
 }
 } // namespace
 
-stageLayout stageLayout::of(int stageWidth, int stageHeight)
-{
+stageLayout stageLayout::of(int stageWidth, int stageHeight) {
     stageLayout l;
     l._large = stageWidth;
     l.appScale = roundHalfUp(double(designHeight) * stageWidth / designWidth);

@@ -9,8 +9,7 @@ class Settings;
 
 // The process-wide state every screen reads and writes. Created with the process and never reset:
 // a return to the login screen keeps every field until its own writer changes it.
-class vars
-{
+class vars {
 public:
     // Screen geometry, in stage pixels (start-up).
     static inline int _large = 0;

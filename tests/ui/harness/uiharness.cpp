@@ -10,30 +10,25 @@
 #include <QtQuickTest/quicktest.h>
 
 UiHarness::UiHarness()
-    : m_engine(std::make_unique<QQmlEngine>())
-{
+    : m_engine(std::make_unique<QQmlEngine>()) {
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
-UiHarness::~UiHarness()
-{
+UiHarness::~UiHarness() {
     // The window's items belong to the root object of a Window design; drop them first.
     m_root.reset();
     m_window.reset();
 }
 
-QQmlEngine &UiHarness::engine() const
-{
+QQmlEngine &UiHarness::engine() const {
     return *m_engine;
 }
 
-QQuickWindow *UiHarness::window() const
-{
+QQuickWindow *UiHarness::window() const {
     return m_window ? m_window.get() : qobject_cast<QQuickWindow *>(m_root.get());
 }
 
-QQuickWindow *UiHarness::loadWindow(const QUrl &url, const QVariantMap &properties, QSize size)
-{
+QQuickWindow *UiHarness::loadWindow(const QUrl &url, const QVariantMap &properties, QSize size) {
     QQmlComponent component(m_engine.get(), url);
     QVariantMap props = properties;
     props.insert(QStringLiteral("width"), size.width());
@@ -53,8 +48,7 @@ QQuickWindow *UiHarness::loadWindow(const QUrl &url, const QVariantMap &properti
     return adopt(size);
 }
 
-QQuickWindow *UiHarness::loadItem(const QUrl &url, const QVariantMap &properties, QSize size)
-{
+QQuickWindow *UiHarness::loadItem(const QUrl &url, const QVariantMap &properties, QSize size) {
     QQmlComponent component(m_engine.get(), url);
     QObject *root = component.createWithInitialProperties(properties);
     auto *item = qobject_cast<QQuickItem *>(root);
@@ -71,8 +65,7 @@ QQuickWindow *UiHarness::loadItem(const QUrl &url, const QVariantMap &properties
     return adopt(size);
 }
 
-QQuickWindow *UiHarness::adopt(QSize size)
-{
+QQuickWindow *UiHarness::adopt(QSize size) {
     QQuickWindow *w = window();
     w->resize(size);
     w->show();
@@ -85,8 +78,7 @@ QQuickWindow *UiHarness::adopt(QSize size)
     return w;
 }
 
-QList<QQuickItem *> UiHarness::findAll(const QString &objectName, QQuickItem *under) const
-{
+QList<QQuickItem *> UiHarness::findAll(const QString &objectName, QQuickItem *under) const {
     QList<QQuickItem *> found;
     QQuickWindow *w = window();
     QQuickItem *start = under ? under : (w ? w->contentItem() : nullptr);
@@ -102,8 +94,7 @@ QList<QQuickItem *> UiHarness::findAll(const QString &objectName, QQuickItem *un
     return found;
 }
 
-QQuickItem *UiHarness::find(const QString &objectName, QQuickItem *under) const
-{
+QQuickItem *UiHarness::find(const QString &objectName, QQuickItem *under) const {
     const QList<QQuickItem *> all = findAll(objectName, under);
     for (QQuickItem *item : all) {
         if (item->isVisible() && item->width() > 0 && item->height() > 0)
@@ -112,13 +103,11 @@ QQuickItem *UiHarness::find(const QString &objectName, QQuickItem *under) const
     return nullptr;
 }
 
-bool UiHarness::tap(const QString &objectName)
-{
+bool UiHarness::tap(const QString &objectName) {
     return tap(find(objectName));
 }
 
-bool UiHarness::tap(QQuickItem *item)
-{
+bool UiHarness::tap(QQuickItem *item) {
     QQuickWindow *w = window();
     if (!item || !w)
         return false;
@@ -129,8 +118,7 @@ bool UiHarness::tap(QQuickItem *item)
     return true;
 }
 
-bool UiHarness::focus(const QString &objectName)
-{
+bool UiHarness::focus(const QString &objectName) {
     QQuickItem *item = find(objectName);
     if (!item)
         return false;
@@ -139,8 +127,7 @@ bool UiHarness::focus(const QString &objectName)
     return item->hasActiveFocus();
 }
 
-void UiHarness::type(const QString &text)
-{
+void UiHarness::type(const QString &text) {
     QQuickWindow *w = window();
     if (!w)
         return;
@@ -153,8 +140,7 @@ void UiHarness::type(const QString &text)
     settle();
 }
 
-void UiHarness::settle()
-{
+void UiHarness::settle() {
     // Loaders, bindings and deferred deletes run on the event loop; a couple of passes let
     // chains of them (a picker closing, then its host reloading) finish.
     // Item polish (where a ListView makes its delegates) happens only when the window renders.
@@ -167,15 +153,13 @@ void UiHarness::settle()
     }
 }
 
-QImage UiHarness::grab()
-{
+QImage UiHarness::grab() {
     settle();
     QQuickWindow *w = window();
     return w ? w->grabWindow() : QImage();
 }
 
-QString UiHarness::screenshot(const QString &name)
-{
+QString UiHarness::screenshot(const QString &name) {
     QString dir = qEnvironmentVariable("ZORVEL_SCREENSHOT_DIR");
     if (dir.isEmpty())
         dir = QDir::current().filePath(QStringLiteral("screenshots"));

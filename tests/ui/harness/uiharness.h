@@ -25,8 +25,7 @@ class QQuickWindow;
 //                   {{"app", QVariant::fromValue(&root)}}, QSize(800, 480));
 //     QVERIFY(ui.tap("_combtoeta"));
 //     ui.screenshot("login_eta_800x480");
-class UiHarness
-{
+class UiHarness {
 public:
     UiHarness();
     ~UiHarness();

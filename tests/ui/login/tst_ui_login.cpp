@@ -18,8 +18,7 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 
 // The login screen as the user sees it, at the design size and on a tall phone.
-class tst_ui_login : public QObject
-{
+class tst_ui_login : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> platform;
@@ -27,15 +26,13 @@ class tst_ui_login : public QObject
     std::unique_ptr<appRoot> root;
     std::unique_ptr<UiHarness> ui;
 
-    void addSizes()
-    {
+    void addSizes() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("800x480") << QSize(800, 480);
         QTest::newRow("1080x1920") << QSize(1080, 1920);
     }
 
-    bool launch(QSize size, const QVariantMap &stored = {})
-    {
+    bool launch(QSize size, const QVariantMap &stored = {}) {
         platform->deviceContents("zorvel") = stored;
         root = std::make_unique<appRoot>(*platform, *screens);
         ui = std::make_unique<UiHarness>();
@@ -47,22 +44,19 @@ class tst_ui_login : public QObject
     }
 
     login *screen() const { return static_cast<login *>(root->_login); }
-    QString shot(const char *what) const
-    {
+    QString shot(const char *what) const {
         return QStringLiteral("login_%1_%2").arg(what, QTest::currentDataTag());
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         vars::local = nullptr;
         vars::room.clear();
         platform = makeTestPlatform();
         screens = std::make_unique<loginScreens>();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         ui.reset();
         root.reset();
         screens.reset();
@@ -70,8 +64,7 @@ private slots:
     }
 
     void termsOverlay_data() { addSizes(); }
-    void termsOverlay()
-    {
+    void termsOverlay() {
         QFETCH(QSize, size);
         QVERIFY(launch(size));
         QVERIFY(screen()->_privacy);
@@ -90,8 +83,7 @@ private slots:
     }
 
     void emptyStore_data() { addSizes(); }
-    void emptyStore()
-    {
+    void emptyStore() {
         QFETCH(QSize, size);
         QVERIFY(launch(size, {{"term", true}}));
         QVERIFY(!screen()->_privacy);
@@ -108,8 +100,7 @@ private slots:
         QVERIFY(qAbs(onStage.width() - entra->width() * size.width() / 800.0) < 0.01);
     }
 
-    void typingNickname()
-    {
+    void typingNickname() {
         QVERIFY(launch(QSize(800, 480), {{"term", true}}));
         QVERIFY(ui->focus("inputName"));
         QCOMPARE(screen()->inputName->text(), "");
@@ -118,12 +109,10 @@ private slots:
         QCOMPARE(ui->find("inputName")->property("cursorPosition").toInt(), 9);
     }
 
-    void filledFromStore()
-    {
-        QVERIFY(launch(QSize(800, 480), {{"term", true},
-                                         {"username", "Mario333"},
-                                         {"eta", "25 anni"},
-                                         {"sesso", "Donna"}}));
+    void filledFromStore() {
+        QVERIFY(launch(
+            QSize(800, 480),
+            {{"term", true}, {"username", "Mario333"}, {"eta", "25 anni"}, {"sesso", "Donna"}}));
         QCOMPARE(ui->find("inputName")->property("text").toString(), "Mario333");
         QCOMPARE(ui->find("inputEta")->property("text").toString(), "25 anni");
         QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Donna");
@@ -135,8 +124,7 @@ private slots:
     }
 
     void agePicker_data() { addSizes(); }
-    void agePicker()
-    {
+    void agePicker() {
         QFETCH(QSize, size);
         QVERIFY(launch(size, {{"term", true}}));
         QVERIFY(ui->tap("_combtoeta"));
@@ -161,8 +149,7 @@ private slots:
     }
 
     void sexPicker_data() { addSizes(); }
-    void sexPicker()
-    {
+    void sexPicker() {
         QFETCH(QSize, size);
         QVERIFY(launch(size, {{"term", true}}));
         QVERIFY(ui->tap("_combtosesso"));
@@ -177,8 +164,7 @@ private slots:
         QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Coppia");
     }
 
-    void enterButtons()
-    {
+    void enterButtons() {
         QVERIFY(launch(QSize(800, 480), {{"term", true}}));
         QVERIFY(ui->tap("_entra_rosse"));
         QCOMPARE(vars::room, "Zorvel Prive");

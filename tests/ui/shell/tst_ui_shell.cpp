@@ -18,8 +18,7 @@
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 
-class StubChat : public QObject, public rootChat
-{
+class StubChat : public QObject, public rootChat {
     Q_OBJECT
     Q_INTERFACES(rootChat)
 public:
@@ -29,8 +28,7 @@ public:
 };
 
 // The alert dialogs and the stage scaling, on the real designs.
-class tst_ui_shell : public QObject
-{
+class tst_ui_shell : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> platform;
@@ -38,8 +36,7 @@ class tst_ui_shell : public QObject
     std::unique_ptr<appRoot> root;
     std::unique_ptr<UiHarness> ui;
 
-    bool launch(QSize size)
-    {
+    bool launch(QSize size) {
         // A returning user: no terms overlay over the screens.
         platform->deviceContents("zorvel") = {{"term", true}};
         root = std::make_unique<appRoot>(*platform, screens);
@@ -51,35 +48,30 @@ class tst_ui_shell : public QObject
         return ok;
     }
 
-    QString textOf(const char *name) const
-    {
+    QString textOf(const char *name) const {
         QQuickItem *item = ui->find(name, ui->find("alertHost"));
         return item ? item->property("text").toString() : QString();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         vars::local = nullptr;
         platform = makeTestPlatform();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         ui.reset();
         root.reset();
         platform.reset();
     }
 
-    void errorNotice_data()
-    {
+    void errorNotice_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("800x480") << QSize(800, 480);
         QTest::newRow("1080x1920") << QSize(1080, 1920);
     }
 
-    void errorNotice()
-    {
+    void errorNotice() {
         QFETCH(QSize, size);
         QVERIFY(launch(size));
         root->newalert->alertWindow(
@@ -99,8 +91,7 @@ private slots:
         QVERIFY(!ui->find("bnt_chiudi"));
     }
 
-    void waitNotice()
-    {
+    void waitNotice() {
         QVERIFY(launch(QSize(800, 480)));
         root->newalert->alertWindow(
             "\nAttendere connessione in corso. Stiamo verificando i nick presenti...",
@@ -117,8 +108,7 @@ private slots:
         QVERIFY(!root->alertScreen());
     }
 
-    void newScreenCoversNotice()
-    {
+    void newScreenCoversNotice() {
         QVERIFY(launch(QSize(800, 480)));
         root->removeLogin();
         root->showChat(new StubChat);
@@ -132,8 +122,7 @@ private slots:
         QVERIFY(ui->find("alertHost")->z() > ui->find("loginHost")->z());
     }
 
-    void stageFollowsWindow()
-    {
+    void stageFollowsWindow() {
         QVERIFY(launch(QSize(800, 480)));
         ui->window()->resize(1024, 768);
         ui->settle();
@@ -147,8 +136,7 @@ private slots:
         QVERIFY(!ui->screenshot("login_resized_1024x768").isEmpty());
     }
 
-    void networkLossDialog()
-    {
+    void networkLossDialog() {
         QVERIFY(launch(QSize(800, 480)));
         auto *chat = new StubChat;
         root->removeLogin();

@@ -16,8 +16,7 @@
 
 #include <memory>
 
-class StubChat : public QObject, public rootChat
-{
+class StubChat : public QObject, public rootChat {
     Q_OBJECT
     Q_INTERFACES(rootChat)
 public:
@@ -27,24 +26,21 @@ public:
 };
 
 // The login screen's controller, its pickers and the terms overlay, driven without a design.
-class tst_login : public QObject
-{
+class tst_login : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> platform;
     loginScreens screens;
     std::unique_ptr<appRoot> root;
 
-    login *start(const QVariantMap &stored = {})
-    {
+    login *start(const QVariantMap &stored = {}) {
         platform->deviceContents("zorvel") = stored;
         root = std::make_unique<appRoot>(*platform, screens);
         root->start(QSize(800, 480));
         return shownLogin();
     }
 
-    login *shownLogin()
-    {
+    login *shownLogin() {
         auto *screen = static_cast<login *>(root->_login);
         screen->shown();
         return screen;
@@ -53,22 +49,19 @@ class tst_login : public QObject
     QVariantMap device() { return platform->memoryStore("zorvel")->deviceContents(); }
 
 private slots:
-    void init()
-    {
+    void init() {
         vars::local = nullptr;
         vars::room.clear();
         vars::roomWhere = "tutti";
         platform = makeTestPlatform();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         root.reset();
         platform.reset();
     }
 
-    void emptyStore()
-    {
+    void emptyStore() {
         login *screen = start();
         QCOMPARE(screen->inputName->text(), "Il tuo nome");
         QCOMPARE(screen->inputEta->text(), "Scegli l'età");
@@ -78,19 +71,17 @@ private slots:
         QCOMPARE(screen->stack()->items(), QList<QObject *>{screen->_privacy});
     }
 
-    void fieldsFromStore_data()
-    {
+    void fieldsFromStore_data() {
         QTest::addColumn<bool>("nickPrivacy");
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("filled from the store")
             << false << QStringList{"abc def ghi jkl mno", "Il tuo nome", "17 anni", "Coppia"};
         QTest::newRow("design texts kept")
-            << true << QStringList{"abc def ghi jkl mno", "Il tuo nome", "Scegli l'età",
-                                   "Scegli il sesso"};
+            << true
+            << QStringList{"abc def ghi jkl mno", "Il tuo nome", "Scegli l'età", "Scegli il sesso"};
     }
 
-    void fieldsFromStore()
-    {
+    void fieldsFromStore() {
         QFETCH(bool, nickPrivacy);
         QFETCH(QStringList, fields);
         login *screen = start({{"username", fields[0]},
@@ -104,17 +95,18 @@ private slots:
         QVERIFY(!screen->_privacy);
     }
 
-    void nameFocus_data()
-    {
+    void nameFocus_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("placeholder emptied") << "Il tuo nome" << "";
-        QTest::newRow("nickname kept") << "Mario333" << "Mario333";
-        QTest::newRow("placeholder with a space more kept") << "Il tuo nome " << "Il tuo nome ";
+        QTest::newRow("placeholder emptied") << "Il tuo nome"
+                                             << "";
+        QTest::newRow("nickname kept") << "Mario333"
+                                       << "Mario333";
+        QTest::newRow("placeholder with a space more kept") << "Il tuo nome "
+                                                            << "Il tuo nome ";
     }
 
-    void nameFocus()
-    {
+    void nameFocus() {
         QFETCH(QString, before);
         QFETCH(QString, after);
         login *screen = start({{"term", true}});
@@ -131,8 +123,7 @@ private slots:
         QCOMPARE(screen->inputName->text(), "");
     }
 
-    void agePicker()
-    {
+    void agePicker() {
         login *screen = start({{"term", true}});
         screen->_combtoeta->click();
         eta *picker = screen->_eta;
@@ -164,8 +155,7 @@ private slots:
         QVERIFY(screen->_eta);
     }
 
-    void sexPicker()
-    {
+    void sexPicker() {
         login *screen = start({{"term", true}});
         screen->_combtosesso->click();
         sesso *picker = screen->_sesso;
@@ -182,35 +172,37 @@ private slots:
         QVERIFY(!screen->_sesso);
     }
 
-    void bothPickersStack()
-    {
+    void bothPickersStack() {
         login *screen = start({{"term", true}});
         screen->_combtosesso->click();
         screen->_combtoeta->click();
         QCOMPARE(screen->stack()->items(), (QList<QObject *>{screen->_sesso, screen->_eta}));
     }
 
-    void stripHTML_data()
-    {
+    void stripHTML_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
-        QTest::newRow("plain") << "25 anni" << "25 anni";
-        QTest::newRow("font tag") << "<font size='24' color='#333333'>Uomo</font>" << "Uomo";
-        QTest::newRow("nested open") << "<a<b>c>d" << "c>d";
-        QTest::newRow("lone close") << "a>b" << "a>b";
-        QTest::newRow("unclosed") << "a<b" << "a<b";
-        QTest::newRow("empty tag") << "x<>y" << "xy";
+        QTest::newRow("plain") << "25 anni"
+                               << "25 anni";
+        QTest::newRow("font tag") << "<font size='24' color='#333333'>Uomo</font>"
+                                  << "Uomo";
+        QTest::newRow("nested open") << "<a<b>c>d"
+                                     << "c>d";
+        QTest::newRow("lone close") << "a>b"
+                                    << "a>b";
+        QTest::newRow("unclosed") << "a<b"
+                                  << "a<b";
+        QTest::newRow("empty tag") << "x<>y"
+                                   << "xy";
     }
 
-    void stripHTML()
-    {
+    void stripHTML() {
         QFETCH(QString, html);
         QFETCH(QString, text);
         QCOMPARE(RowModel::stripHTML(html), text);
     }
 
-    void termsCheckBox()
-    {
+    void termsCheckBox() {
         login *screen = start();
         privacy *overlay = screen->_privacy;
         QVERIFY(overlay);
@@ -230,8 +222,7 @@ private slots:
         QVERIFY(screen->stack()->items().isEmpty());
     }
 
-    void termsOverlayAfterReturns_data()
-    {
+    void termsOverlayAfterReturns_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("overlay");
         QTest::newRow("back key") << "back" << false;
@@ -239,8 +230,7 @@ private slots:
         QTest::newRow("removechatStandCon") << "removechatStandCon" << true;
     }
 
-    void termsOverlayAfterReturns()
-    {
+    void termsOverlayAfterReturns() {
         QFETCH(QString, path);
         QFETCH(bool, overlay);
         start();
@@ -261,8 +251,7 @@ private slots:
         QCOMPARE(shownLogin()->_privacy != nullptr, overlay);
     }
 
-    void enterButtons()
-    {
+    void enterButtons() {
         login *screen = start({{"term", true}});
         screen->_entra_rosse->click();
         QCOMPARE(vars::room, "Zorvel Prive");
@@ -272,8 +261,7 @@ private slots:
         QCOMPARE(vars::roomWhere, "tutti");
     }
 
-    void disposeDetachesHandlers()
-    {
+    void disposeDetachesHandlers() {
         login *screen = start({{"term", true}});
         screen->dispose();
         screen->_entra_rosse->click();

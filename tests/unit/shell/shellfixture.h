@@ -10,11 +10,9 @@
 #include <QStringList>
 
 // A login screen stand-in: the shell only holds and stacks it.
-class FakeScreens : public rootScreens
-{
+class FakeScreens : public rootScreens {
 public:
-    QObject *newLogin(appRoot &root) override
-    {
+    QObject *newLogin(appRoot &root) override {
         auto *screen = new QObject(&root);
         screen->setObjectName(QStringLiteral("login%1").arg(++made));
         return screen;
@@ -27,8 +25,7 @@ public:
 };
 
 // A chat screen stand-in that records what appRoot asks of it.
-class FakeChat : public QObject, public rootChat
-{
+class FakeChat : public QObject, public rootChat {
     Q_OBJECT
     Q_INTERFACES(rootChat)
 public:
@@ -41,8 +38,7 @@ public:
 
 // Puts back the fields of vars that the shell writes, so each test starts from the values a
 // fresh process has.
-inline void resetShellVars()
-{
+inline void resetShellVars() {
     vars::_large = vars::_alte = vars::_keybo = 0;
     vars::debug = true;
     vars::register_.clear();

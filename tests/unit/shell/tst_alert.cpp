@@ -9,8 +9,7 @@
 #include <memory>
 
 // The root alert holder working through appRoot: one dialog at a time, stacked with the screens.
-class tst_alert : public QObject
-{
+class tst_alert : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> platform;
@@ -21,22 +20,19 @@ class tst_alert : public QObject
     QList<QObject *> stack() const { return root->stack()->items(); }
 
 private slots:
-    void init()
-    {
+    void init() {
         resetShellVars();
         platform = makeTestPlatform();
         root = std::make_unique<appRoot>(*platform, screens);
         root->start(QSize(1080, 1920));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         root.reset();
         platform.reset();
     }
 
-    void secondNoticeReplacesTexts()
-    {
+    void secondNoticeReplacesTexts() {
         root->newalert->alertWindow("primo", "Errore", true);
         alert *first = dialog();
         root->newalert->alertWindow("<b>secondo</b>\nriga", "Avviso", true);
@@ -46,8 +42,7 @@ private slots:
         QCOMPARE(stack(), (QList<QObject *>{root->_login, first}));
     }
 
-    void waitTurnsIntoError()
-    {
+    void waitTurnsIntoError() {
         root->newalert->alertWindow("\nAttendere", "CONNESSIONE IN CORSO", false);
         QVERIFY(!dialog()->bnt_chiudi->isEnabled());
         // An inactive close control does nothing when tapped.
@@ -58,8 +53,7 @@ private slots:
         QCOMPARE(stack().size(), 2);
     }
 
-    void closeControlRemovesDialog()
-    {
+    void closeControlRemovesDialog() {
         root->newalert->alertWindow("msg", "Errore", true);
         QPointer<alert> open = dialog();
         open->bnt_chiudi->click();
@@ -74,8 +68,7 @@ private slots:
         QCOMPARE(dialog()->msg(), "again");
     }
 
-    void mycloseWithoutDialog()
-    {
+    void mycloseWithoutDialog() {
         QSignalSpy changed(root->stack(), &DisplayList::changed);
         root->newalert->myclose();
         QCOMPARE(changed.count(), 0);
@@ -86,8 +79,7 @@ private slots:
         QCOMPARE(stack(), QList<QObject *>{root->_login});
     }
 
-    void laterScreenCoversDialogUntilRaised()
-    {
+    void laterScreenCoversDialogUntilRaised() {
         root->newalert->alertWindow("ban", "Abuso", false);
         alert *open = dialog();
         auto *chat = new FakeChat;
@@ -98,16 +90,14 @@ private slots:
         QCOMPARE(stack(), (QList<QObject *>{chat, open}));
     }
 
-    void onlyTheRootHolderShowsAlerts()
-    {
+    void onlyTheRootHolderShowsAlerts() {
         utility chatUtility(platform->clock);
         chatUtility.alertWindow("msg", "Errore", true);
         QVERIFY(!chatUtility.newalert);
         QVERIFY(!root->alertScreen());
     }
 
-    void networkLossDialogReturnsToLogin()
-    {
+    void networkLossDialogReturnsToLogin() {
         auto *chat = new FakeChat;
         root->removeLogin();
         root->showChat(chat);

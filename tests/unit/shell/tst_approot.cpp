@@ -13,22 +13,19 @@
 
 #include <memory>
 
-class tst_approot : public QObject
-{
+class tst_approot : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> platform;
     std::unique_ptr<FakeScreens> screens;
     std::unique_ptr<appRoot> root;
 
-    void make(QSize stage = QSize(800, 480))
-    {
+    void make(QSize stage = QSize(800, 480)) {
         root = std::make_unique<appRoot>(*platform, *screens);
         root->start(stage);
     }
 
-    FakeChat *enterChat()
-    {
+    FakeChat *enterChat() {
         auto *chat = new FakeChat;
         root->removeLogin();
         root->showChat(chat);
@@ -36,22 +33,19 @@ class tst_approot : public QObject
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         resetShellVars();
         platform = makeTestPlatform();
         screens = std::make_unique<FakeScreens>();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         root.reset();
         screens.reset();
         platform.reset();
     }
 
-    void startUp()
-    {
+    void startUp() {
         make();
         QVERIFY(root->isStart);
         QCOMPARE(vars::register_, "guestAndroid");
@@ -74,8 +68,7 @@ private slots:
         QVERIFY(!platform->fakeHttp->requests().at(0).url.hasQuery());
     }
 
-    void startUpWithoutCameraOrExtension()
-    {
+    void startUpWithoutCameraOrExtension() {
         platform->fakePermissions->setHas(Permissions::Kind::Camera, false);
         platform->fakeDevice->setSupported(true);
         platform->fakeDevice->setFailInit(true);
@@ -88,8 +81,7 @@ private slots:
         QCOMPARE(platform->fakeHttp->requestCount(), 1);
     }
 
-    void geometry_data()
-    {
+    void geometry_data() {
         QTest::addColumn<QSize>("stage");
         QTest::addColumn<int>("alte");
         QTest::addColumn<double>("ypos");
@@ -99,8 +91,7 @@ private slots:
         QTest::newRow("1080x1920") << QSize(1080, 1920) << 648 << 636.0;
     }
 
-    void geometry()
-    {
+    void geometry() {
         QFETCH(QSize, stage);
         QFETCH(int, alte);
         QFETCH(double, ypos);
@@ -113,8 +104,7 @@ private slots:
         QCOMPARE(root->screenY() * root->scaleY(), ypos);
     }
 
-    void remoteFlag_data()
-    {
+    void remoteFlag_data() {
         QTest::addColumn<bool>("before");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
@@ -130,8 +120,7 @@ private slots:
         QTest::newRow("not found") << false << QByteArray("") << 404 << false;
     }
 
-    void remoteFlag()
-    {
+    void remoteFlag() {
         QFETCH(bool, before);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
@@ -142,8 +131,7 @@ private slots:
         QCOMPARE(vars::debug, after);
     }
 
-    void remoteFlagFailureChangesNothing()
-    {
+    void remoteFlagFailureChangesNothing() {
         vars::debug = false;
         make();
         platform->fakeHttp->failRequest(0, "connection refused");
@@ -155,8 +143,7 @@ private slots:
         QCOMPARE(platform->fakeHttp->requestCount(), 1);
     }
 
-    void enterButtonsSetRoom()
-    {
+    void enterButtonsSetRoom() {
         make();
         root->connect_rosse();
         QCOMPARE(vars::room, "Zorvel Prive");
@@ -167,8 +154,7 @@ private slots:
         QCOMPARE(screens->connects, 2);
     }
 
-    void backKeyOnLoginQuits()
-    {
+    void backKeyOnLoginQuits() {
         make();
         root->newalert->alertWindow("\nAttendere...", "CONNESSIONE IN CORSO", false);
         QSignalSpy quit(root.get(), &appRoot::quitRequested);
@@ -178,8 +164,7 @@ private slots:
         QVERIFY(root->isStart);
     }
 
-    void backKeyOnChatReturnsToLogin()
-    {
+    void backKeyOnChatReturnsToLogin() {
         make();
         FakeChat *chat = enterChat();
         QPointer<FakeChat> alive(chat);
@@ -195,8 +180,7 @@ private slots:
         QVERIFY(!alive);
     }
 
-    void backKeyCoversBanNotice()
-    {
+    void backKeyCoversBanNotice() {
         make();
         enterChat();
         root->newalert->alertWindow("Sei stato bannato", "Abuso", false);
@@ -212,8 +196,7 @@ private slots:
         QCOMPARE(static_cast<alert *>(dialog)->title(), "CONNESSIONE IN CORSO");
     }
 
-    void networkChange()
-    {
+    void networkChange() {
         make();
         platform->fakeNetwork->simulateChange();
         QVERIFY(root->_login);
@@ -224,8 +207,7 @@ private slots:
         QCOMPARE(chat->calls, (QStringList{"addAllertCon", "addAllertCon"}));
     }
 
-    void networkUnsupportedIsNotWatched()
-    {
+    void networkUnsupportedIsNotWatched() {
         platform->fakeNetwork->setSupported(false);
         make();
         FakeChat *chat = enterChat();
@@ -233,8 +215,7 @@ private slots:
         QVERIFY(chat->calls.isEmpty());
     }
 
-    void removechatShowsDuplicateNotice()
-    {
+    void removechatShowsDuplicateNotice() {
         make();
         enterChat();
         root->removechat();
@@ -249,8 +230,7 @@ private slots:
         QVERIFY(root->isStart);
     }
 
-    void removechatStandConRegistersAsUser()
-    {
+    void removechatStandConRegistersAsUser() {
         make();
         FakeChat *chat = enterChat();
         root->removechatStandCon();
@@ -262,13 +242,12 @@ private slots:
         QVERIFY(root->isStart);
     }
 
-    void deactivationAndReactivation()
-    {
+    void deactivationAndReactivation() {
         make();
         FakeChat *chat = enterChat();
         root->onActivate(); // not deactivated: nothing to do
         QVERIFY(chat->calls.isEmpty());
-        root->onDeactivate();
+        root->onSuspend(); // the privacy switch is off
         QVERIFY(root->_sfondochat);
         QVERIFY(chat->calls.isEmpty());
         root->onActivate();
@@ -277,13 +256,16 @@ private slots:
         QCOMPARE(chat->calls, QStringList{"from_back"});
     }
 
-    void deactivationWithPrivacySwitchLeavesChat()
-    {
+    void deactivationWithPrivacySwitchLeavesChat() {
         vars::gPRIVACY = true;
         make();
         FakeChat *chat = enterChat();
+        // Losing the focus alone is not going to the background.
         root->onDeactivate();
-        QCOMPARE(chat->calls, QStringList{"CloseConnection"});
+        QVERIFY(root->_sfondochat);
+        root->onActivate();
+        root->onSuspend();
+        QCOMPARE(chat->calls, (QStringList{"from_back", "CloseConnection"}));
         QVERIFY(!root->_sfondochat);
         QVERIFY(root->_login);
         auto *dialog = static_cast<alert *>(root->alertScreen());
@@ -292,8 +274,7 @@ private slots:
         QCOMPARE(root->stack()->top(), dialog);
     }
 
-    void keyboardShiftPollsUntilMeasured()
-    {
+    void keyboardShiftPollsUntilMeasured() {
         make(QSize(1280, 720));
         enterChat();
         QCOMPARE(root->chatTop(), 0.0);
@@ -319,8 +300,7 @@ private slots:
         QCOMPARE(platform->fakeDevice->keyboardReadCount(), 2);
     }
 
-    void keyboardShiftGivesUpAfterFourReadings()
-    {
+    void keyboardShiftGivesUpAfterFourReadings() {
         make(QSize(1280, 720));
         enterChat();
         platform->fakeDevice->setKeyboardHeights({0});
@@ -338,8 +318,7 @@ private slots:
         QCOMPARE(vars::_keybo, 300);
     }
 
-    void keyboardShiftStopsOnFailedReading()
-    {
+    void keyboardShiftStopsOnFailedReading() {
         make(QSize(1024, 768));
         enterChat();
         platform->fakeDevice->setKeyboardHeights({0, std::nullopt, 400});
@@ -351,8 +330,7 @@ private slots:
         QCOMPARE(vars::_keybo, 0);
     }
 
-    void keyboardShiftRestartsRunningPoll()
-    {
+    void keyboardShiftRestartsRunningPoll() {
         make(QSize(1280, 720));
         enterChat();
         platform->fakeDevice->setKeyboardHeights({0});
@@ -364,8 +342,7 @@ private slots:
         QCOMPARE(platform->fakeDevice->keyboardReadCount(), 3 + 4);
     }
 
-    void privateRoomShiftAndReset()
-    {
+    void privateRoomShiftAndReset() {
         make(QSize(1080, 1920));
         enterChat();
         QCOMPARE(root->chatTop(), 636.0);

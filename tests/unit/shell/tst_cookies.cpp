@@ -6,35 +6,30 @@
 #include <memory>
 
 // The preferences operations of appRoot over the in-memory store double.
-class tst_cookies : public QObject
-{
+class tst_cookies : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> platform;
     FakeScreens screens;
     std::unique_ptr<appRoot> root;
 
-    void open()
-    {
+    void open() {
         root = std::make_unique<appRoot>(*platform, screens);
         root->initCookie();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         resetShellVars();
         platform = makeTestPlatform();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         root.reset();
         platform.reset();
     }
 
-    void emptyStoreGivesPlaceholders()
-    {
+    void emptyStoreGivesPlaceholders() {
         open();
         QCOMPARE(root->readCookie(), "Il tuo nome");
         QCOMPARE(root->readCookie1(), "Scegli l'età");
@@ -44,33 +39,39 @@ private slots:
         QCOMPARE(root->readCookie6(), false);
     }
 
-    void nullValuesCountAsAbsent()
-    {
+    void nullValuesCountAsAbsent() {
         platform->deviceContents("zorvel") = {{"username", QVariant()}, {"eta", QVariant()}};
         open();
         QCOMPARE(root->readCookie(), "Il tuo nome");
         QCOMPARE(root->readCookie1(), "Scegli l'età");
     }
 
-    void readCookie_data()
-    {
+    void readCookie_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Mario333" << "Mario333";
-        QTest::newRow("two words, space kept") << "Mario Luigi" << "Mario Luigi";
-        QTest::newRow("16 letters and digits") << "abcdefgh12345678" << "abcdefgh12345678";
-        QTest::newRow("five short words") << "abc def ghi jkl mno" << "Il tuo nome";
-        QTest::newRow("copy of 12 kept") << "abcdef/ghijkl" << "abcdef/ghijkl";
-        QTest::newRow("copy of 13 refused") << "abcdef/ghijklm" << "Il tuo nome";
+        QTest::newRow("plain") << "Mario333"
+                               << "Mario333";
+        QTest::newRow("two words, space kept") << "Mario Luigi"
+                                               << "Mario Luigi";
+        QTest::newRow("16 letters and digits") << "abcdefgh12345678"
+                                               << "abcdefgh12345678";
+        QTest::newRow("five short words") << "abc def ghi jkl mno"
+                                          << "Il tuo nome";
+        QTest::newRow("copy of 12 kept") << "abcdef/ghijkl"
+                                         << "abcdef/ghijkl";
+        QTest::newRow("copy of 13 refused") << "abcdef/ghijklm"
+                                            << "Il tuo nome";
         QTest::newRow("every removed character")
             << QString("a&b#c/d\\e$f%g'h\"i j") << QString("a&b#c/d\\e$f%g'h\"i j");
-        QTest::newRow("marks around a long name") << "\"abcdefghijklm\"" << "Il tuo nome";
-        QTest::newRow("underscore is not removed") << "abcdefghij_klmno" << "abcdefghij_klmno";
-        QTest::newRow("empty text") << "" << "";
+        QTest::newRow("marks around a long name") << "\"abcdefghijklm\""
+                                                  << "Il tuo nome";
+        QTest::newRow("underscore is not removed") << "abcdefghij_klmno"
+                                                   << "abcdefghij_klmno";
+        QTest::newRow("empty text") << ""
+                                    << "";
     }
 
-    void readCookie()
-    {
+    void readCookie() {
         QFETCH(QString, stored);
         QFETCH(QString, expected);
         platform->deviceContents("zorvel") = {{"username", stored}};
@@ -78,8 +79,7 @@ private slots:
         QCOMPARE(root->readCookie(), expected);
     }
 
-    void flagsReadBackAsText()
-    {
+    void flagsReadBackAsText() {
         // The INI store gives Booleans back as text after a restart.
         platform->setTextOnDevice(true);
         open();
@@ -95,8 +95,7 @@ private slots:
         QCOMPARE(root->readCookie5(), false);
     }
 
-    void saveWritesThroughOnlyKnownKeys()
-    {
+    void saveWritesThroughOnlyKnownKeys() {
         open();
         auto *store = platform->memoryStore("zorvel");
         root->saveCookie("username", "Mario333");
@@ -115,8 +114,7 @@ private slots:
         QCOMPARE(root->readCookie3(), "x");
     }
 
-    void failedWriteKeepsValueInMemory()
-    {
+    void failedWriteKeepsValueInMemory() {
         open();
         auto *store = platform->memoryStore("zorvel");
         store->setFailWrites(true);
@@ -129,8 +127,7 @@ private slots:
         QCOMPARE(root->readCookie2(), "Scegli il sesso");
     }
 
-    void withoutStoreNothingHappens()
-    {
+    void withoutStoreNothingHappens() {
         root = std::make_unique<appRoot>(*platform, screens);
         root->saveCookie("term", true);
         QCOMPARE(root->readCookie(), "Il tuo nome");

@@ -9,20 +9,17 @@
 #include <memory>
 
 // Test doubles for every seam but the store, which is the real INI file in a chosen directory.
-class FilePlatform : public TestPlatform
-{
+class FilePlatform : public TestPlatform {
 public:
     QString directory;
 
 protected:
-    std::unique_ptr<PreferencesStore> createPreferences(const QString &name) override
-    {
+    std::unique_ptr<PreferencesStore> createPreferences(const QString &name) override {
         return std::make_unique<QtPreferencesStore>(name, directory);
     }
 };
 
-class tst_preferencesfile : public QObject
-{
+class tst_preferencesfile : public QObject {
     Q_OBJECT
 
     QTemporaryDir tmp;
@@ -30,44 +27,38 @@ class tst_preferencesfile : public QObject
     FakeScreens screens;
     std::unique_ptr<appRoot> root;
 
-    void startIn(const QString &directory)
-    {
+    void startIn(const QString &directory) {
         platform = std::make_unique<FilePlatform>();
         platform->directory = directory;
         root = std::make_unique<appRoot>(*platform, screens);
         root->start(QSize(800, 480));
     }
 
-    void restart()
-    {
+    void restart() {
         const QString dir = platform->directory;
         root.reset();
         platform.reset();
         startIn(dir);
     }
 
-    void writeFile(const QString &path, const QByteArray &bytes)
-    {
+    void writeFile(const QString &path, const QByteArray &bytes) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         resetShellVars();
         QVERIFY(tmp.isValid());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         root.reset();
         platform.reset();
     }
 
-    void valuesSurviveRestart()
-    {
+    void valuesSurviveRestart() {
         const QString dir = tmp.filePath("roundtrip");
         startIn(dir);
         root->saveCookie("username", "Mario Luigi");
@@ -85,16 +76,14 @@ private slots:
         QCOMPARE(root->readCookie5(), false);
     }
 
-    void corruptFile_data()
-    {
+    void corruptFile_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01[\x02]\x7f=\x80\n", 12);
         QTest::newRow("broken sections") << QByteArray("[[[\n===\n[General\nterm\n\"\"\"=");
         QTest::newRow("huge line") << QByteArray(200000, 'x');
     }
 
-    void corruptFile()
-    {
+    void corruptFile() {
         QFETCH(QByteArray, bytes);
         const QString dir = tmp.filePath(QString("corrupt-%1").arg(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(dir));
@@ -108,8 +97,7 @@ private slots:
         QCOMPARE(root->readCookie2(), "Donna");
     }
 
-    void unreadableFile()
-    {
+    void unreadableFile() {
         // A directory where the file should be: it can be neither read nor written.
         const QString dir = tmp.filePath("unreadable");
         QVERIFY(QDir().mkpath(QDir(dir).filePath("zorvel.ini")));
@@ -122,8 +110,7 @@ private slots:
         QCOMPARE(root->readCookie1(), "Scegli l'età");
     }
 
-    void readOnlyStorage()
-    {
+    void readOnlyStorage() {
         // The store's directory cannot be created: every write fails.
         const QString blocker = tmp.filePath("blocker");
         writeFile(blocker, "not a directory");

@@ -2,13 +2,11 @@
 
 #include <QTest>
 
-class tst_stagelayout : public QObject
-{
+class tst_stagelayout : public QObject {
     Q_OBJECT
 
 private slots:
-    void layout_data()
-    {
+    void layout_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<double>("alte");
@@ -25,8 +23,7 @@ private slots:
         QTest::newRow("one pixel too tall") << 805 << 482 << 482.0 << 0.0;
     }
 
-    void layout()
-    {
+    void layout() {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(double, alte);

@@ -2,18 +2,15 @@
 
 #include <QTest>
 
-class tst_vars : public QObject
-{
+class tst_vars : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         vars::setHosts("chat1.test:1935", "video1.test:1936", "chat2.test", "video2.test:19");
     }
 
-    void endpoints()
-    {
+    void endpoints() {
         QCOMPARE(vars::document_location, "rtmp://chat1.test:1935/videozorvelchat");
         QCOMPARE(vars::document_location1, "rtmp://video1.test:1936/videozorvel");
         QCOMPARE(vars::document_location2, "rtmp://chat2.test/videozorvelpvt");
@@ -21,8 +18,7 @@ private slots:
         QCOMPARE(vars::document_location4, "rtmp://video2.test:19/videozorvel");
     }
 
-    void roomMap_data()
-    {
+    void roomMap_data() {
         QTest::addColumn<QString>("room");
         QTest::addColumn<bool>("secondHost");
         QTest::newRow("first row") << "Zorvel" << false;
@@ -40,16 +36,14 @@ private slots:
         QTest::newRow("empty") << "" << false;
     }
 
-    void roomMap()
-    {
+    void roomMap() {
         QFETCH(QString, room);
         QFETCH(bool, secondHost);
         QCOMPARE(vars::_roomMap(room), secondHost ? "rtmp://video2.test:19/videozorvel"
                                                   : "rtmp://video1.test:1936/videozorvel");
     }
 
-    void roomMapIgnoresOverwrittenEndpoint()
-    {
+    void roomMapIgnoresOverwrittenEndpoint() {
         // The connect step writes the lookup's result back into document_location1.
         vars::document_location1 = vars::_roomMap("Sesso 2");
         QCOMPARE(vars::_roomMap("Incontri"), "rtmp://video1.test:1936/videozorvel");
@@ -58,8 +52,7 @@ private slots:
         QCOMPARE(vars::document_location1, "rtmp://video1.test:1936/videozorvel");
     }
 
-    void checkignore()
-    {
+    void checkignore() {
         vars::ignorautente = {"@Mario", "@anna_1"};
         QCOMPARE(vars::_checkignore("@Mario"), "B");
         QCOMPARE(vars::_checkignore("@anna_1"), "B");
@@ -71,8 +64,7 @@ private slots:
         QCOMPARE(vars::_checkignore("@anna_1"), "B");
     }
 
-    void initialValues()
-    {
+    void initialValues() {
         QCOMPARE(vars::idcam, "1");
         QCOMPARE(vars::roomWhere, "tutti");
         QCOMPARE(vars::color, "0x000000");
