@@ -52,7 +52,9 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption config(QStringLiteral("config"),
                                     QStringLiteral("Read the settings from <file> (INI)."),
                                     QStringLiteral("file"));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Reserved."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Demo mode (reserved; accepted and ignored for now)."));
     parser.addOption(config);
     parser.addOption(demo);
     parser.process(app);
