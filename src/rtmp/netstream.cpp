@@ -12,6 +12,15 @@ namespace rtmp {
 
 namespace {
 
+// Media queued for the network beyond this are dropped: a stalled link must not make a
+// publisher hold minutes of video.
+constexpr qint64 MaxQueuedBytes = 1 << 20;
+
+bool isVideoKeyframe(const QByteArray &body)
+{
+    return !body.isEmpty() && (quint8(body[0]) >> 4) == 1;
+}
+
 bool startsLive(const QString &code)
 {
     return code == QLatin1String("NetStream.Play.Start") ||
@@ -234,6 +243,18 @@ void NetStream::sendMediaMessage(quint8 type, quint32 timestamp, const QByteArra
 {
     if (m_closed || m_mode != Mode::Publish || m_streamId == 0 || m_requestPending || !m_session)
         return;
+    const bool video = type == quint8(MessageType::Video);
+    if (m_session->bytesToWrite() > MaxQueuedBytes) {
+        if (!m_dropping)
+            qCInfo(lcRtmp) << "stream" << m_streamId << "drops media: the network is behind";
+        m_dropping = true;
+        return;
+    }
+    // After a gap, video resumes at a keyframe so that players can decode it.
+    if (m_dropping && video && !isVideoKeyframe(body))
+        return;
+    if (video)
+        m_dropping = false;
     m_session->sendMedia(MessageType(type), m_streamId, timestamp, body);
 }
 

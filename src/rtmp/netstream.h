@@ -47,7 +47,8 @@ public:
     bool isPublishing() const { return m_mode == Mode::Publish; }
     bool isPlaying() const { return m_mode == Mode::Play; }
 
-    // Publishing.
+    // Publishing. While more than 1 MiB waits for the network, media are dropped, and video
+    // resumes with its next keyframe.
     void sendAudio(quint32 timestamp, const QByteArray &body);
     void sendVideo(quint32 timestamp, const QByteArray &body);
     // "@setDataFrame", "onMetaData", metadata (an object or ECMA array).
@@ -86,6 +87,7 @@ private:
     bool m_live = false;
     bool m_bufferFull = false;
     bool m_haveFirstTimestamp = false;
+    bool m_dropping = false;
     quint32 m_firstTimestamp = 0;
 };
 

@@ -20,7 +20,6 @@ constexpr ErrorEntry Errors[] = {
     {RtmpError::LocalClose, "connection closed locally"},
     {RtmpError::InvalidUrl, "invalid RTMP URL"},
     {RtmpError::HandshakeVersion, "unsupported RTMP version in handshake"},
-    {RtmpError::HandshakeDigest, "handshake digest rejected"},
     {RtmpError::HandshakeClosed, "connection closed during the handshake"},
     {RtmpError::ChunkSizeTooLarge, "chunk size above the limit"},
     {RtmpError::ChunkSizeInvalid, "invalid chunk size"},
@@ -32,10 +31,7 @@ constexpr ErrorEntry Errors[] = {
     {RtmpError::MessageMalformed, "malformed message"},
     {RtmpError::AmfDecode, "AMF decoding failed"},
     {RtmpError::UnexpectedMessage, "unexpected message"},
-    {RtmpError::NotConnected, "not connected"},
-    {RtmpError::ConnectRejected, "connection rejected by the server"},
     {RtmpError::ConnectFailed, "connection failed"},
-    {RtmpError::WindowExhausted, "peer bandwidth exhausted"},
 };
 
 } // namespace

@@ -20,7 +20,6 @@ enum class RtmpError {
     InvalidUrl,
     // Handshake
     HandshakeVersion,
-    HandshakeDigest,
     HandshakeClosed,
     // Chunk stream
     ChunkSizeTooLarge,
@@ -35,10 +34,7 @@ enum class RtmpError {
     AmfDecode,
     UnexpectedMessage,
     // Session and commands
-    NotConnected,
-    ConnectRejected,
     ConnectFailed,
-    WindowExhausted,
 };
 
 QString errorText(RtmpError error);

@@ -53,6 +53,7 @@ private slots:
     void playReceivesMediaAndFillsTheBuffer();
     void statusCodesAndLiveFlag_data();
     void statusCodesAndLiveFlag();
+    void publisherDropsWhileTheNetworkIsBehind();
     void closeBeforeTheStreamExists();
     void otherStreamsAreNotOurs();
 };
@@ -177,6 +178,33 @@ void TestNetStream::statusCodesAndLiveFlag()
     QVERIFY(status.wait(Wait));
     QCOMPARE(status.at(1).at(0).toString(), code); // passed through as it came
     QCOMPARE(ns.live(), liveAfter);
+}
+
+void TestNetStream::publisherDropsWhileTheNetworkIsBehind()
+{
+    Connected c;
+    QVERIFY(c.up());
+    NetStream ns(&c.nc);
+    QSignalSpy status(&ns, &NetStream::netStatus);
+    ns.publish(QStringLiteral("I_3_Zorvel_@me"));
+    QVERIFY(status.wait(Wait));
+    const QByteArray inter = QByteArray(5000, '\x22'); // Sorenson inter frame
+    const QByteArray key = QByteArray(5000, '\x12');   // keyframe
+    // Without the event loop nothing leaves the socket: 10 MB of frames pile up in front of it.
+    for (int i = 0; i < 2000; ++i)
+        ns.sendVideo(i * 100, inter);
+    RtmpSession *session = c.nc.session();
+    QVERIFY(session->bytesToWrite() <= (1 << 20) + 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(session->bytesToWrite(), 0, Wait);
+    ns.sendAudio(299999, QByteArray("\x62marker")); // audio goes on while video waits
+    QTRY_VERIFY_WITH_TIMEOUT(!c.server.media.isEmpty() && c.server.media.last().type == 8, Wait);
+    const int sent = int(c.server.media.size());
+    QVERIFY2(sent > 150 && sent < 260, qPrintable(QString::number(sent))); // about 1 MiB
+    ns.sendVideo(300000, inter); // still waiting for a keyframe
+    ns.sendVideo(300100, key);
+    ns.sendVideo(300200, inter);
+    QTRY_COMPARE_WITH_TIMEOUT(int(c.server.media.size()), sent + 2, Wait);
+    QCOMPARE(c.server.media[sent].timestamp, 300100u);
 }
 
 void TestNetStream::closeBeforeTheStreamExists()
