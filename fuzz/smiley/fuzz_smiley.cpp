@@ -1,0 +1,120 @@
+// Arbitrary lines into the line conversion and into the rich text view (html and plain), with
+// scrolling, hit tests and painting; the view is cleared as the chat's buffer would clear it.
+#include "htmlsubset.h"
+#include "richline.h"
+#include "spriterenderer.h"
+#include "testpictures.h"
+#include "textrenderer.h"
+#include "zorvelsmiley.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace smiley;
+
+namespace {
+
+struct World {
+    zorvelSmiley html;
+    zorvelSmiley plain;
+    QImage canvas{200, 120, QImage::Format_ARGB32_Premultiplied};
+    int lines = 0;
+
+    World() {
+        html.setHtml(true);
+        html.setAutoScroll(true);
+        html.setSize(200, 120);
+        plain.setSize(200, 120);
+    }
+};
+
+World *g_world = nullptr;
+
+void check(bool ok, const char *what) {
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkView(const zorvelSmiley &view) {
+    for (int index : view.sprites()->indexes())
+        check(view.isSpriteAt(index), "a record without its placeholder");
+    check(view.sprites()->layer().size() <= size_t(view.sprites()->count()), "layer too big");
+}
+
+} // namespace
+
+// Qt's font engines, loaded as new sizes and scripts come, live in caches that the leak checker
+// cannot see as reachable, so it would scan the heap after nearly every input and report Qt.
+// Growth is watched through the RSS limit and the view's own counts after every clear instead.
+extern "C" const char *__asan_default_options() {
+    return "detect_leaks=0";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int args = 1;
+    static char *argv0[] = {(*argv)[0], nullptr};
+    (void)argc;
+    static QGuiApplication app(args, argv0);
+    static TestPictures pictures(QSize(24, 24));
+    g_world = new World;
+    // Fonts and pictures load once, before the first input.
+    g_world->html.append(converStringToRich(u"<b>x</b> <i>y</i> :smile:"_qs));
+    g_world->html.clear();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    World &w = *g_world;
+    const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const RichLine rich = converStringToRich(line);
+    check(rich.mess.size() <= line.size(), "mess longer than the line");
+    const qsizetype plain = htmlPlainText(line).size();
+    check(rich.faces.size() <= plain / 3 + 1, "more faces than codes can fit");
+    for (const Face &face : rich.faces)
+        check(face.index && *face.index >= 0 && *face.index <= plain + 1, "face index outside");
+
+    // Chat lines are a few hundred characters; longer inputs feed the conversion alone, which
+    // keeps the view's layout from eating the fuzzing time.
+    if (line.size() > 1024)
+        return 0;
+    w.html.append(rich);
+    checkView(w.html);
+
+    // The plain view gets the raw line with faces made from its bytes, some without an index.
+    QList<Face> faces;
+    for (size_t i = 0; i + 1 < size && faces.size() < 8; i += 7) {
+        const int index = int(int8_t(data[i]));
+        faces.append({QVariant(u"smile"_qs), index % 5 == 0 ? std::nullopt : std::optional(index)});
+    }
+    w.plain.append(line, faces, size > 0 && data[0] & 1);
+    checkView(w.plain);
+
+    if (size > 2) {
+        TextRenderer *text = w.html.textfield();
+        text->setScrollV(data[1] % (text->numLines() + 2));
+        const int at = text->getCharIndexAtPoint(data[2] % 200, data[size - 1] % 120);
+        check(at >= -1 && at < text->length() + 1, "hit outside the text");
+        text->linkAt(at);
+        checkView(w.html);
+    }
+    if (++w.lines % 16 == 0) {
+        QPainter painter(&w.canvas);
+        w.html.textfield()->paint(&painter);
+        w.html.sprites()->paint(&painter);
+        w.plain.textfield()->paint(&painter);
+    }
+    // The public chat never lets a view hold more than 40 lines.
+    if (w.lines % 40 == 0) {
+        w.html.clear();
+        w.plain.clear();
+        check(w.html.sprites()->count() == 0 && w.html.textfield()->length() == 0, "clear");
+    }
+    return 0;
+}
