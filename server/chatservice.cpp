@@ -248,7 +248,6 @@ void ChatService::onMessage(ChatUser &user, const AmfValueList &args) {
         << QStringLiteral("[%1] %2: %3").arg(user.instance, user.nick, shortForm(line));
     sendRoom(user.app, user.instance, QStringLiteral("receive_message"),
              {AmfValue::strictArray({user.nick, line, user.status})});
-    emit publicLine(user.id, user.nick, line);
 }
 
 void ChatService::onJoinRoom(ChatUser &user, const AmfValueList &args) {
@@ -343,6 +342,7 @@ void ChatService::onPrivate(ChatUser &user, const AmfValueList &args) {
         << QStringLiteral("%1 -> %2 (private): %3").arg(user.nick, target->nick, shortForm(line));
     send(target, QStringLiteral("receive_pvt"),
          {AmfValue::strictArray({user.nick, line, user.status})});
+    emit privateLine(user.id, target->id);
 }
 
 void ChatService::onPrivateCopy(ChatUser &user, const AmfValueList &args) {

@@ -80,7 +80,8 @@ public:
 signals:
     void userEntered(int id, const QString &nick, const QString &room);
     void userLeft(int id, const QString &nick, const QString &room);
-    void publicLine(int id, const QString &nick, const QString &line);
+    // A private line went from one user to another.
+    void privateLine(int fromId, int toId);
 
 private:
     using Handler = void (ChatService::*)(ChatUser &, const rtmp::AmfValueList &);

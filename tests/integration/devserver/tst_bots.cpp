@@ -137,13 +137,17 @@ void TestBots::answerPrivateLinesButNotEachOther() {
     m_f->clock.advance(10000);
     QCOMPARE(m_human->of("receive_pvt").size(), 2);
 
-    // Between bots nothing starts: a bot's reply to another bot is never sent.
-    ChatFixture &f = *m_f;
-    devserver::ChatUser *otherUser = f.chat.directory().find(other->userId());
-    f.chat.send(f.chat.directory().find(bot->userId()), "receive_pvt",
-                {rtmp::AmfValue::strictArray({other->profile().nick, "ciao", "UomoC"})});
-    f.clock.advance(20000);
-    QVERIFY(otherUser);
+    // Between bots nothing starts: a bot does not answer another bot.
+    int betweenBots = 0;
+    QObject watching;
+    connect(&m_f->chat, &devserver::ChatService::privateLine, &watching, [&](int from, int to) {
+        if (m_f->chat.directory().find(from)->bot && m_f->chat.directory().find(to)->bot)
+            ++betweenBots;
+    });
+    m_f->chat.send(m_f->chat.directory().find(bot->userId()), "receive_pvt",
+                   {rtmp::AmfValue::strictArray({other->profile().nick, "ciao", "UomoC"})});
+    m_f->clock.advance(20000);
+    QCOMPARE(betweenBots, 0);
     QCOMPARE(m_human->of("receive_pvt").size(), 2);
 }
 
