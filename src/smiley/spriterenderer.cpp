@@ -21,7 +21,7 @@ qreal roundHalfUp(qreal value) {
 } // namespace
 
 SpriteRenderer::SpriteRenderer(TextRenderer *text, QChar placeholder, QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : ScaledPaintedItem(parent)
     , m_text(text)
     , m_placeholder(placeholder) {
     setAcceptedMouseButtons(Qt::NoButton);
@@ -155,7 +155,9 @@ std::vector<int> SpriteRenderer::indexes() const {
 }
 
 void SpriteRenderer::paint(QPainter *painter) {
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // Bitmaps as fine as the texture they land in (the canvas may be scaled).
+    const qreal scale = width() > 0 ? textureSize().width() / width() : 1.0;
+    const qreal dpr = scale * (window() ? window()->effectiveDevicePixelRatio() : 1.0);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Drawn &d : m_layer)
         painter->drawImage(QRectF(d.position, d.sprite->size()), d.sprite->bitmap(dpr));

@@ -2,8 +2,9 @@
 
 #include "sprite.h"
 
+#include "scaledpainteditem.h"
 #include <QPointer>
-#include <QQuickPaintedItem>
+
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <vector>
@@ -15,7 +16,7 @@ class TextRenderer;
 // The picture layer over a text renderer. It keeps a record per picture (the offset of its
 // placeholder character) and draws, on every render, only the pictures of the visible lines at
 // their characters' boxes. It takes no taps: they reach the text below.
-class SpriteRenderer : public QQuickPaintedItem {
+class SpriteRenderer : public ScaledPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(SpriteRenderer)
     QML_UNCREATABLE("the picture layer of a ZorvelSmiley")

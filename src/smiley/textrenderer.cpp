@@ -39,7 +39,7 @@ QTextCharFormat styled(QTextCharFormat format, const HtmlStyle &style) {
 } // namespace
 
 TextRenderer::TextRenderer(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : ScaledPaintedItem(parent)
     , m_doc(new SafeTextDocument(this))
     , m_defaultFormat(initialTextFormat())
     , m_newTextFormat(m_defaultFormat) {
@@ -341,7 +341,7 @@ void TextRenderer::paint(QPainter *painter) {
 }
 
 void TextRenderer::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    ScaledPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width()) {
         m_doc->setTextWidth(newGeometry.width());
         m_linesValid = false;

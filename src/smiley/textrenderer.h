@@ -2,7 +2,8 @@
 
 #include "textformat.h"
 
-#include <QQuickPaintedItem>
+#include "scaledpainteditem.h"
+
 #include <QTextBlock>
 
 class QTextCursor;
@@ -22,7 +23,7 @@ class SafeTextDocument;
 // Text model of an html view: the first paragraph starts with one separator; every paragraph
 // ends with two separators and its paragraph end, the last one included. An empty view has
 // length 0. The separators are word joiners (U+2060), which take no room on screen.
-class TextRenderer : public QQuickPaintedItem {
+class TextRenderer : public ScaledPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(TextRenderer)
     QML_UNCREATABLE("the text layer of a ZorvelSmiley")

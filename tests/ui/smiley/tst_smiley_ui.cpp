@@ -198,6 +198,13 @@ void tst_smiley_ui::chatLinesAndPicker() {
     QCOMPARE(host.input, u":smile:"_qs);
     QVERIFY(!host.boxOpen);
     QVERIFY(window.grabWindow().save(dir + u"/smiley_picked.png"_qs));
+
+    // On a bigger screen the canvas is scaled on the root item; text and pictures stay sharp.
+    window.contentItem()->setTransformOrigin(QQuickItem::TopLeft);
+    window.contentItem()->setScale(1.5);
+    window.resize(int(scene->width() * 1.5), int(scene->height() * 1.5));
+    QTRY_COMPARE(text->textureSize(), QSize(735, 630));
+    QVERIFY(window.grabWindow().save(dir + u"/smiley_view_scaled.png"_qs));
 }
 
 QTEST_MAIN(tst_smiley_ui)

@@ -3,6 +3,7 @@
 #include "smileypictures.h"
 #include "smileyvocabulary.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -11,8 +12,12 @@ TestPictures::TestPictures(const QSize &size) {
         add(name, size);
     const QString dir = m_dir.path();
     smiley::setPictureLookup([dir](const QString &name) {
-        const QString file = dir + u'/' + name + u".png"_qs;
-        return QFileInfo::exists(file) ? file : QString();
+        for (const QString &ext : {u".gif"_qs, u".png"_qs}) {
+            const QString file = dir + u'/' + name + ext;
+            if (QFileInfo::exists(file))
+                return file;
+        }
+        return QString();
     });
 }
 
@@ -22,6 +27,22 @@ TestPictures::~TestPictures() {
 
 void TestPictures::add(const QString &name, const QSize &size) {
     face(name, size).save(path(name));
+}
+
+void TestPictures::addAnimated(const QString &name) {
+    static const unsigned char gif[] = {
+        'G',  'I',  'F', '8', '9', 'a',  1,    0,    1,    0,    0x80, 0,    0, // 1 by 1, two
+                                                                                // colours
+        0xFF, 0,    0,   0,   0,   0xFF,                                        // red, blue
+        0x21, 0xFF, 11,  'N', 'E', 'T',  'S',  'C',  'A',  'P',  'E',  '2',  '.',  '0',
+        3,    1,    0,   0,   0,   0x21, 0xF9, 4,    0,    10,   0,    0,    0,    0x2C,
+        0,    0,    0,   0,   1,   0,    1,    0,    0,    2,    2,    0x44, 0x01, 0,
+        0x21, 0xF9, 4,   0,   10,  0,    0,    0,    0x2C, 0,    0,    0,    0,    1,
+        0,    1,    0,   0,   2,   2,    0x4C, 0x01, 0,    0x3B,
+    };
+    QFile file(m_dir.path() + u'/' + name + u".gif"_qs);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reinterpret_cast<const char *>(gif), sizeof gif);
 }
 
 QString TestPictures::path(const QString &name) const {

@@ -13,6 +13,8 @@ public:
 
     // Adds (or replaces) the picture of `name`.
     void add(const QString &name, const QSize &size);
+    // A looping two-frame GIF for `name`: red, then blue, a tenth of a second each.
+    void addAnimated(const QString &name);
     QString path(const QString &name) const;
     static QImage face(const QString &name, const QSize &size);
 

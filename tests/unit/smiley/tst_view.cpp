@@ -1,4 +1,5 @@
 #include "spriterenderer.h"
+#include "spritesource.h"
 #include "testpictures.h"
 #include "textrenderer.h"
 #include "zorvelsmiley.h"
@@ -69,6 +70,7 @@ private slots:
     void linkUnderPoint();
     void autoScroll();
     void plainView();
+    void animatedPicturePlaysWhileShown();
 };
 
 void tst_view::placement_data() {
@@ -337,6 +339,27 @@ void tst_view::plainView() {
     view.append(u"mondo"_qs, QList<Face>{face(u"cool"_qs, 5)});
     QCOMPARE(shown(view), u"@ci@ao|mondo@"_qs);
     QCOMPARE(view.textfield()->length(), view.textfield()->text().size() - 0);
+}
+
+void tst_view::animatedPicturePlaysWhileShown() {
+    TestPictures pictures;
+    pictures.addAnimated(u"clap"_qs);
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 300, 60);
+    view.append(zorvelSmiley::converStringToRich(u"bravo :clap:"_qs));
+    QCOMPARE(view.sprites()->layer().size(), size_t(1));
+    Sprite *clap = view.sprites()->layer().front().sprite;
+    QVERIFY(clap->source() && clap->source()->isAnimated());
+    QSet<QRgb> seen;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seen.insert(clap->bitmap(1).pixel(10, 10) | 0xFF000000), seen.size() == 2), 10000);
+    QVERIFY(seen.contains(qRgb(255, 0, 0)) && seen.contains(qRgb(0, 0, 255)));
+
+    // Scrolled out of sight, it stops and stands at its first frame.
+    for (int i = 0; i < 10; ++i)
+        view.append(u"riga %1"_qs.arg(i), QList<Face>{});
+    QVERIFY(view.sprites()->layer().empty());
+    QCOMPARE(clap->bitmap(1).pixel(10, 10) | 0xFF000000, qRgb(255, 0, 0));
 }
 
 QTEST_MAIN(tst_view)
