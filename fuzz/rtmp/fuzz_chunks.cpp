@@ -10,8 +10,7 @@
 
 using namespace rtmp;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RtmpLimits limits;
     limits.maxChunkSize = 1 << 16;
     limits.maxMessageLength = 1 << 16;

@@ -6,8 +6,7 @@
 
 using namespace rtmp;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
     const Handshake::Role role = data[0] & 1 ? Handshake::Role::Server : Handshake::Role::Client;

@@ -7,8 +7,7 @@
 
 using namespace rtmp;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     AmfLimits limits;
     limits.maxTotalValues = 1 << 14;
     limits.maxTotalBytes = 1 << 20;

@@ -4,13 +4,11 @@
 
 namespace rtmp {
 
-AmfValue CallArgs::value(int index) const
-{
+AmfValue CallArgs::value(int index) const {
     return m_values.value(index);
 }
 
-QString CallArgs::textOf(const AmfValue &value)
-{
+QString CallArgs::textOf(const AmfValue &value) {
     switch (value.type()) {
     case AmfValue::Type::String:
         return value.toString();
@@ -23,8 +21,7 @@ QString CallArgs::textOf(const AmfValue &value)
     }
 }
 
-QStringList CallArgs::textsOf(const AmfValue &value)
-{
+QStringList CallArgs::textsOf(const AmfValue &value) {
     QStringList out;
     if (value.isStrictArray()) {
         for (const AmfValue &item : value.items())
@@ -43,18 +40,15 @@ QStringList CallArgs::textsOf(const AmfValue &value)
     return out;
 }
 
-QString CallArgs::text(int index) const
-{
+QString CallArgs::text(int index) const {
     return textOf(value(index));
 }
 
-QStringList CallArgs::texts(int index) const
-{
+QStringList CallArgs::texts(int index) const {
     return textsOf(value(index));
 }
 
-bool CallArgs::boolean(int index) const
-{
+bool CallArgs::boolean(int index) const {
     const AmfValue v = value(index);
     if (v.isBool())
         return v.toBool();
@@ -63,8 +57,7 @@ bool CallArgs::boolean(int index) const
     return v.isString() && v.toString() == QLatin1String("true");
 }
 
-double CallArgs::number(int index, double fallback) const
-{
+double CallArgs::number(int index, double fallback) const {
     return value(index).toNumber(fallback);
 }
 

@@ -13,9 +13,7 @@ class CallArgs {
 public:
     CallArgs() = default;
     explicit CallArgs(const QList<AmfValue> &values)
-        : m_values(values)
-    {
-    }
+        : m_values(values) {}
 
     int count() const { return int(m_values.size()); }
     const QList<AmfValue> &values() const { return m_values; }

@@ -5,46 +5,37 @@
 namespace rtmp {
 
 CallbackTarget::CallbackTarget(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-void CallbackTarget::setHandler(const QString &method, const Handler &handler)
-{
+void CallbackTarget::setHandler(const QString &method, const Handler &handler) {
     setHandler(method, {}, handler);
 }
 
 void CallbackTarget::setHandler(const QString &method, const QList<ArgKind> &kinds,
-                                const Handler &handler)
-{
+                                const Handler &handler) {
     if (handler)
         m_handlers.insert(method, Entry{kinds, handler});
     else
         m_handlers.remove(method);
 }
 
-void CallbackTarget::removeHandler(const QString &method)
-{
+void CallbackTarget::removeHandler(const QString &method) {
     m_handlers.remove(method);
 }
 
-void CallbackTarget::clear()
-{
+void CallbackTarget::clear() {
     m_handlers.clear();
 }
 
-bool CallbackTarget::hasHandler(const QString &method) const
-{
+bool CallbackTarget::hasHandler(const QString &method) const {
     return m_handlers.contains(method);
 }
 
-QStringList CallbackTarget::methods() const
-{
+QStringList CallbackTarget::methods() const {
     return m_handlers.keys();
 }
 
-bool CallbackTarget::matches(const AmfValue &value, ArgKind kind)
-{
+bool CallbackTarget::matches(const AmfValue &value, ArgKind kind) {
     switch (kind) {
     case ArgKind::Any:
         return true;
@@ -60,8 +51,7 @@ bool CallbackTarget::matches(const AmfValue &value, ArgKind kind)
     return false;
 }
 
-bool CallbackTarget::invoke(const QString &method, const QList<AmfValue> &arguments)
-{
+bool CallbackTarget::invoke(const QString &method, const QList<AmfValue> &arguments) {
     const auto it = m_handlers.constFind(method);
     if (it == m_handlers.constEnd()) {
         qCDebug(lcRtmp) << "no handler for server call" << method;

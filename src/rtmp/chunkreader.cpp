@@ -11,27 +11,22 @@ namespace {
 constexpr quint32 ExtendedMarker = 0xffffff;
 constexpr int HeaderSizes[4] = {11, 7, 3, 0};
 
-quint32 be24(const char *p)
-{
+quint32 be24(const char *p) {
     return (quint32(quint8(p[0])) << 16) | (quint32(quint8(p[1])) << 8) | quint8(p[2]);
 }
 
 } // namespace
 
 ChunkReader::ChunkReader(const RtmpLimits &limits)
-    : m_limits(limits)
-{
-}
+    : m_limits(limits) {}
 
-ChunkReader::Result ChunkReader::fail(RtmpError error, const QString &detail)
-{
+ChunkReader::Result ChunkReader::fail(RtmpError error, const QString &detail) {
     if (m_error.ok())
         m_error = RtmpStatus(error, detail).withContext(QStringLiteral("chunk stream"));
     return Result::Error;
 }
 
-void ChunkReader::setChunkSize(quint32 size)
-{
+void ChunkReader::setChunkSize(quint32 size) {
     if (size == 0 || size > 0x7fffffff)
         fail(RtmpError::ChunkSizeInvalid, QString::number(size));
     else if (size > m_limits.maxChunkSize)
@@ -40,8 +35,7 @@ void ChunkReader::setChunkSize(quint32 size)
         m_chunkSize = size;
 }
 
-void ChunkReader::abort(quint32 chunkStreamId)
-{
+void ChunkReader::abort(quint32 chunkStreamId) {
     auto it = m_streams.find(chunkStreamId);
     if (it == m_streams.end())
         return;
@@ -49,24 +43,21 @@ void ChunkReader::abort(quint32 chunkStreamId)
     it->partial = QByteArray();
 }
 
-void ChunkReader::append(QByteArrayView bytes)
-{
+void ChunkReader::append(QByteArrayView bytes) {
     if (!m_error.ok())
         return;
     compact();
     m_input.append(bytes);
 }
 
-void ChunkReader::compact()
-{
+void ChunkReader::compact() {
     if (m_pos > 0 && (m_pos >= m_input.size() || m_pos > 65536)) {
         m_input.remove(0, m_pos);
         m_pos = 0;
     }
 }
 
-ChunkReader::Result ChunkReader::next(RtmpMessage *out)
-{
+ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
     for (;;) {
         if (!m_error.ok())
             return Result::Error;

@@ -51,12 +51,12 @@ private:
         quint8 type = 0;
         quint32 length = 0;
         quint32 streamId = 0;
-        quint32 timestamp = 0;      // of the last message begun on this chunk stream
-        quint32 delta = 0;          // last timestamp field (absolute for type 0)
-        quint32 extended = 0;       // last extended timestamp value
+        quint32 timestamp = 0; // of the last message begun on this chunk stream
+        quint32 delta = 0;     // last timestamp field (absolute for type 0)
+        quint32 extended = 0;  // last extended timestamp value
         bool hasExtended = false;
         bool hasHeader = false;
-        QByteArray partial;         // payload gathered so far
+        QByteArray partial; // payload gathered so far
     };
 
     Result fail(RtmpError error, const QString &detail);

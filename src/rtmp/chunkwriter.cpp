@@ -8,22 +8,19 @@ namespace {
 
 constexpr quint32 ExtendedMarker = 0xffffff;
 
-void putBe24(QByteArray &out, quint32 value)
-{
+void putBe24(QByteArray &out, quint32 value) {
     out.append(char(value >> 16));
     out.append(char(value >> 8));
     out.append(char(value));
 }
 
-void putBe32(QByteArray &out, quint32 value)
-{
+void putBe32(QByteArray &out, quint32 value) {
     char bytes[4];
     qToBigEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void putBasicHeader(QByteArray &out, int fmt, quint32 csid)
-{
+void putBasicHeader(QByteArray &out, int fmt, quint32 csid) {
     if (csid < 64) {
         out.append(char((fmt << 6) | csid));
     } else if (csid < 320) {
@@ -38,13 +35,11 @@ void putBasicHeader(QByteArray &out, int fmt, quint32 csid)
 
 } // namespace
 
-void ChunkWriter::setChunkSize(quint32 size)
-{
+void ChunkWriter::setChunkSize(quint32 size) {
     m_chunkSize = qBound<quint32>(1, size, 0x7fffffff);
 }
 
-quint32 ChunkWriter::defaultChunkStream(const RtmpMessage &message)
-{
+quint32 ChunkWriter::defaultChunkStream(const RtmpMessage &message) {
     if (message.isProtocolControl())
         return ChunkStream::Control;
     switch (message.messageType()) {
@@ -61,11 +56,9 @@ quint32 ChunkWriter::defaultChunkStream(const RtmpMessage &message)
     }
 }
 
-QByteArray ChunkWriter::write(const RtmpMessage &message)
-{
-    const quint32 csid = qBound<quint32>(2, message.chunkStreamId ? message.chunkStreamId
-                                                                  : defaultChunkStream(message),
-                                         65599);
+QByteArray ChunkWriter::write(const RtmpMessage &message) {
+    const quint32 csid = qBound<quint32>(
+        2, message.chunkStreamId ? message.chunkStreamId : defaultChunkStream(message), 65599);
     const quint32 length = quint32(message.payload.size());
     auto it = m_streams.find(csid);
     const bool known = it != m_streams.end();

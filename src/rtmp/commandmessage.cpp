@@ -11,17 +11,13 @@ CommandMessage::CommandMessage(const QString &name, double transactionId,
     , transactionId(transactionId)
     , commandObject(commandObject)
     , arguments(arguments)
-    , streamId(streamId)
-{
-}
+    , streamId(streamId) {}
 
-AmfValue CommandMessage::argument(int index) const
-{
+AmfValue CommandMessage::argument(int index) const {
     return index >= 0 && index < arguments.size() ? arguments[index] : AmfValue();
 }
 
-RtmpMessage CommandMessage::encode() const
-{
+RtmpMessage CommandMessage::encode() const {
     Amf0Encoder encoder;
     encoder.write(AmfValue(name));
     encoder.write(AmfValue(transactionId));
@@ -36,8 +32,7 @@ RtmpMessage CommandMessage::encode() const
 }
 
 RtmpStatus CommandMessage::decode(const RtmpMessage &message, CommandMessage &out,
-                                  const AmfLimits &limits)
-{
+                                  const AmfLimits &limits) {
     if (!message.isCommand())
         return RtmpStatus(RtmpError::UnexpectedMessage, QString::number(message.type));
     const bool amf3 = message.type == quint8(MessageType::CommandAmf3);

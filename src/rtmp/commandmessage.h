@@ -17,11 +17,11 @@ class CommandMessage {
 public:
     QString name;
     double transactionId = 0;
-    AmfValue commandObject;       // null unless the command has one
-    QList<AmfValue> arguments;    // what follows the command object
+    AmfValue commandObject;    // null unless the command has one
+    QList<AmfValue> arguments; // what follows the command object
     quint32 streamId = 0;
     quint32 timestamp = 0;
-    bool amf3 = false;            // type 17 framing
+    bool amf3 = false; // type 17 framing
 
     CommandMessage() = default;
     CommandMessage(const QString &name, double transactionId, const AmfValue &commandObject = {},

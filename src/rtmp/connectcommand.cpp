@@ -10,8 +10,7 @@ const QString ErrorName = QStringLiteral("_error");
 
 } // namespace
 
-AmfValue statusObject(const QString &level, const QString &code, const QString &description)
-{
+AmfValue statusObject(const QString &level, const QString &code, const QString &description) {
     AmfValue info = AmfValue::object();
     info.appendProperty("level", level);
     info.appendProperty("code", code);
@@ -20,8 +19,7 @@ AmfValue statusObject(const QString &level, const QString &code, const QString &
     return info;
 }
 
-CommandMessage ConnectCommand::encode() const
-{
+CommandMessage ConnectCommand::encode() const {
     AmfValue o = AmfValue::object();
     o.appendProperty("app", app);
     o.appendProperty("flashVer", flashVer);
@@ -39,8 +37,7 @@ CommandMessage ConnectCommand::encode() const
     return CommandMessage(ConnectName, transactionId, o, arguments);
 }
 
-RtmpStatus ConnectCommand::decode(const CommandMessage &command, ConnectCommand &out)
-{
+RtmpStatus ConnectCommand::decode(const CommandMessage &command, ConnectCommand &out) {
     if (command.name != ConnectName)
         return RtmpStatus(RtmpError::UnexpectedMessage, command.name);
     const AmfValue &o = command.commandObject;
@@ -64,8 +61,7 @@ RtmpStatus ConnectCommand::decode(const CommandMessage &command, ConnectCommand 
 }
 
 ResultCommand ResultCommand::success(double transactionId, const AmfValue &info,
-                                     const AmfValue &properties)
-{
+                                     const AmfValue &properties) {
     ResultCommand r;
     r.transactionId = transactionId;
     r.info = info;
@@ -74,27 +70,23 @@ ResultCommand ResultCommand::success(double transactionId, const AmfValue &info,
 }
 
 ResultCommand ResultCommand::failure(double transactionId, const AmfValue &info,
-                                     const AmfValue &properties)
-{
+                                     const AmfValue &properties) {
     ResultCommand r = success(transactionId, info, properties);
     r.error = true;
     return r;
 }
 
-QString ResultCommand::code() const
-{
+QString ResultCommand::code() const {
     return info.property(u"code").toString();
 }
 
-CommandMessage ResultCommand::encode() const
-{
+CommandMessage ResultCommand::encode() const {
     return CommandMessage(error ? ErrorName : ResultName, transactionId,
                           properties.isUndefined() ? AmfValue::null() : properties, {info},
                           streamId);
 }
 
-RtmpStatus ResultCommand::decode(const CommandMessage &command, ResultCommand &out)
-{
+RtmpStatus ResultCommand::decode(const CommandMessage &command, ResultCommand &out) {
     if (command.name != ResultName && command.name != ErrorName)
         return RtmpStatus(RtmpError::UnexpectedMessage, command.name);
     out.error = command.name == ErrorName;

@@ -12,8 +12,8 @@ public:
     QString app;
     QString flashVer;
     QString tcUrl;
-    QString swfUrl;           // left out when empty
-    QString pageUrl;          // left out when empty
+    QString swfUrl;  // left out when empty
+    QString pageUrl; // left out when empty
     bool fpad = false;
     double capabilities = 239;
     double audioCodecs = 3575; // every codec bit a player advertises

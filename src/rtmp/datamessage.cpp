@@ -4,8 +4,7 @@
 
 namespace rtmp {
 
-DataMessage DataMessage::setDataFrame(quint32 streamId, const AmfValue &metadata)
-{
+DataMessage DataMessage::setDataFrame(quint32 streamId, const AmfValue &metadata) {
     DataMessage data;
     data.name = QStringLiteral("@setDataFrame");
     data.arguments = {AmfValue("onMetaData"), metadata};
@@ -13,8 +12,7 @@ DataMessage DataMessage::setDataFrame(quint32 streamId, const AmfValue &metadata
     return data;
 }
 
-AmfValue DataMessage::metadata() const
-{
+AmfValue DataMessage::metadata() const {
     if (name == QLatin1String("onMetaData"))
         return arguments.value(0);
     if (name == QLatin1String("@setDataFrame") && arguments.value(0).toString() == u"onMetaData")
@@ -22,8 +20,7 @@ AmfValue DataMessage::metadata() const
     return {};
 }
 
-RtmpMessage DataMessage::encode() const
-{
+RtmpMessage DataMessage::encode() const {
     Amf0Encoder encoder;
     encoder.write(AmfValue(name));
     encoder.writeAll(arguments);
@@ -36,8 +33,7 @@ RtmpMessage DataMessage::encode() const
 }
 
 RtmpStatus DataMessage::decode(const RtmpMessage &message, DataMessage &out,
-                               const AmfLimits &limits)
-{
+                               const AmfLimits &limits) {
     if (!message.isData())
         return RtmpStatus(RtmpError::UnexpectedMessage, QString::number(message.type));
     const bool amf3 = message.type == quint8(MessageType::DataAmf3);

@@ -17,8 +17,7 @@ namespace {
 const char ClientVersion[4] = {9, 0, 124, 2};
 const char ServerVersion[4] = {3, 5, 1, 1};
 
-void systemRandom(char *data, qsizetype size)
-{
+void systemRandom(char *data, qsizetype size) {
     auto *rng = QRandomGenerator::system();
     for (qsizetype i = 0; i < size; i += 4) {
         const quint32 word = rng->generate();
@@ -27,8 +26,7 @@ void systemRandom(char *data, qsizetype size)
     }
 }
 
-bool hasVersion(const QByteArray &packet)
-{
+bool hasVersion(const QByteArray &packet) {
     return packet[4] != 0 || packet[5] != 0 || packet[6] != 0 || packet[7] != 0;
 }
 
@@ -37,18 +35,14 @@ bool hasVersion(const QByteArray &packet)
 Handshake::Handshake(Role role, Mode mode)
     : m_role(role)
     , m_mode(mode)
-    , m_random(systemRandom)
-{
-}
+    , m_random(systemRandom) {}
 
-void Handshake::fail(RtmpError error, const QString &detail)
-{
+void Handshake::fail(RtmpError error, const QString &detail) {
     m_state = State::Failed;
     m_error = RtmpStatus(error, detail).withContext(QStringLiteral("handshake"));
 }
 
-QByteArray Handshake::makeHello(bool digest)
-{
+QByteArray Handshake::makeHello(bool digest) {
     QByteArray packet(PacketSize, Qt::Uninitialized);
     m_random(packet.data(), packet.size());
     qToBigEndian<quint32>(m_epoch, packet.data());
@@ -58,8 +52,7 @@ QByteArray Handshake::makeHello(bool digest)
     return packet;
 }
 
-QByteArray Handshake::start()
-{
+QByteArray Handshake::start() {
     if (m_role == Role::Server || m_state != State::Idle) {
         if (m_state == State::Idle)
             m_state = State::WaitingPeerHello;
@@ -73,8 +66,7 @@ QByteArray Handshake::start()
     return QByteArray(1, Version) + m_ownHello;
 }
 
-QByteArray Handshake::feed(QByteArray &input)
-{
+QByteArray Handshake::feed(QByteArray &input) {
     if (m_state == State::Idle)
         start();
     if (m_role == Role::Client)
@@ -82,8 +74,7 @@ QByteArray Handshake::feed(QByteArray &input)
     return serverStep(input);
 }
 
-bool Handshake::takeHello(QByteArray &input, QByteArray &packet)
-{
+bool Handshake::takeHello(QByteArray &input, QByteArray &packet) {
     if (input.size() < 1 + PacketSize)
         return false;
     if (input[0] != Version) {
@@ -95,8 +86,7 @@ bool Handshake::takeHello(QByteArray &input, QByteArray &packet)
     return true;
 }
 
-QByteArray Handshake::clientStep(QByteArray &input)
-{
+QByteArray Handshake::clientStep(QByteArray &input) {
     QByteArray out;
     if (m_state == State::WaitingPeerHello) {
         QByteArray s1;
@@ -132,8 +122,7 @@ QByteArray Handshake::clientStep(QByteArray &input)
     return out;
 }
 
-QByteArray Handshake::serverStep(QByteArray &input)
-{
+QByteArray Handshake::serverStep(QByteArray &input) {
     QByteArray out;
     if (m_state == State::WaitingPeerHello) {
         QByteArray c1;
@@ -144,8 +133,8 @@ QByteArray Handshake::serverStep(QByteArray &input)
         m_ownHello = makeHello(m_peerDigest);
         QByteArray s2;
         if (m_peerDigest) {
-            const auto scheme = offset < int(hd::Scheme::Second) ? hd::Scheme::First
-                                                                 : hd::Scheme::Second;
+            const auto scheme =
+                offset < int(hd::Scheme::Second) ? hd::Scheme::First : hd::Scheme::Second;
             hd::imprint(m_ownHello, scheme, hd::serverKey(false));
             s2 = makeHello(false);
             const QByteArray signature =

@@ -22,14 +22,12 @@ const QString Closed = QStringLiteral("NetConnection.Connect.Closed");
 const QString DefaultFlashVersion = QStringLiteral("AND 11,1,115,81");
 
 // Server calls that only probe bandwidth; answered when they ask, never shown to the client.
-bool isBandwidthProbe(const QString &method)
-{
+bool isBandwidthProbe(const QString &method) {
     return method == QLatin1String("onBWDone") || method == QLatin1String("_onbwdone") ||
            method == QLatin1String("onBWCheck") || method == QLatin1String("_onbwcheck");
 }
 
-RtmpStatus socketStatus(QAbstractSocket *socket, QAbstractSocket::SocketError error)
-{
+RtmpStatus socketStatus(QAbstractSocket *socket, QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::HostNotFoundError:
         return RtmpStatus(RtmpError::HostNotFound, socket->errorString());
@@ -48,33 +46,26 @@ RtmpStatus socketStatus(QAbstractSocket *socket, QAbstractSocket::SocketError er
 
 NetConnection::NetConnection(QObject *parent)
     : QObject(parent)
-    , m_flashVersion(DefaultFlashVersion)
-{
-}
+    , m_flashVersion(DefaultFlashVersion) {}
 
-NetConnection::~NetConnection()
-{
+NetConnection::~NetConnection() {
     teardown();
 }
 
-void NetConnection::setClient(CallbackTarget *target)
-{
+void NetConnection::setClient(CallbackTarget *target) {
     m_client = target;
 }
 
-void NetConnection::setSslConfiguration(const QSslConfiguration &configuration)
-{
+void NetConnection::setSslConfiguration(const QSslConfiguration &configuration) {
     m_ssl = configuration;
     m_sslSet = true;
 }
 
-bool NetConnection::connected() const
-{
+bool NetConnection::connected() const {
     return m_phase == Phase::Connected;
 }
 
-void NetConnection::connect(const QString &url, const QList<AmfValue> &args)
-{
+void NetConnection::connect(const QString &url, const QList<AmfValue> &args) {
     teardown();
     m_uri = url;
     m_url = RtmpUrl::parse(url);
@@ -97,8 +88,7 @@ void NetConnection::connect(const QString &url, const QList<AmfValue> &args)
     openSocket();
 }
 
-void NetConnection::openSocket()
-{
+void NetConnection::openSocket() {
     m_phase = Phase::Connecting;
     if (m_url.isSecure()) {
         auto *ssl = new QSslSocket(this);
@@ -109,8 +99,7 @@ void NetConnection::openSocket()
         m_socket = ssl;
     } else {
         m_socket = new QTcpSocket(this);
-        QObject::connect(m_socket, &QTcpSocket::connected, this,
-                         &NetConnection::onSocketConnected);
+        QObject::connect(m_socket, &QTcpSocket::connected, this, &NetConnection::onSocketConnected);
     }
     QTcpSocket *socket = m_socket;
     QObject::connect(socket, &QAbstractSocket::errorOccurred, this,
@@ -124,8 +113,7 @@ void NetConnection::openSocket()
         m_socket->connectToHost(m_url.host(), m_url.port());
 }
 
-void NetConnection::onSocketConnected()
-{
+void NetConnection::onSocketConnected() {
     if (m_phase != Phase::Connecting)
         return;
     m_phase = Phase::Handshaking;
@@ -140,8 +128,7 @@ void NetConnection::onSocketConnected()
     m_session->start(m_socket);
 }
 
-void NetConnection::onSessionOpen()
-{
+void NetConnection::onSessionOpen() {
     m_phase = Phase::Requesting;
     ConnectCommand connect;
     connect.app = m_url.appPath();
@@ -152,8 +139,7 @@ void NetConnection::onSessionOpen()
     m_session->sendCommand(connect.encode());
 }
 
-void NetConnection::onCommand(const CommandMessage &command)
-{
+void NetConnection::onCommand(const CommandMessage &command) {
     if (command.streamId != 0)
         return; // a stream's, for its NetStream
     const bool result = command.name == QLatin1String("_result");
@@ -189,8 +175,7 @@ void NetConnection::onCommand(const CommandMessage &command)
     handleServerCall(command);
 }
 
-void NetConnection::handleServerCall(const CommandMessage &command)
-{
+void NetConnection::handleServerCall(const CommandMessage &command) {
     bool handled = false;
     QPointer<NetConnection> self(this);
     if (isBandwidthProbe(command.name))
@@ -202,17 +187,16 @@ void NetConnection::handleServerCall(const CommandMessage &command)
     if (!self || !m_session || command.transactionId == 0)
         return;
     // The server waits for an answer to calls with a transaction id.
-    ResultCommand answer = handled
-        ? ResultCommand::success(command.transactionId, AmfValue::null())
-        : ResultCommand::failure(command.transactionId,
-                                 statusObject(QStringLiteral("error"),
-                                              QStringLiteral("NetConnection.Call.Failed"),
-                                              command.name));
+    ResultCommand answer =
+        handled ? ResultCommand::success(command.transactionId, AmfValue::null())
+                : ResultCommand::failure(command.transactionId,
+                                         statusObject(QStringLiteral("error"),
+                                                      QStringLiteral("NetConnection.Call.Failed"),
+                                                      command.name));
     m_session->sendCommand(answer.encode());
 }
 
-void NetConnection::call(const QString &method, const QList<AmfValue> &args)
-{
+void NetConnection::call(const QString &method, const QList<AmfValue> &args) {
     if (m_phase != Phase::Connected || !m_session) {
         qCDebug(lcRtmp) << "call" << method << "while not connected";
         return;
@@ -220,8 +204,7 @@ void NetConnection::call(const QString &method, const QList<AmfValue> &args)
     m_session->sendCommand(CommandMessage(method, 0, AmfValue::null(), args));
 }
 
-void NetConnection::onSessionClosed(const RtmpStatus &status)
-{
+void NetConnection::onSessionClosed(const RtmpStatus &status) {
     const Phase phase = m_phase;
     if (phase == Phase::Handshaking && !m_plainRetry && status.error() != RtmpError::LocalClose) {
         // Some servers drop a digest C1 they do not like; try once more with the plain form.
@@ -239,29 +222,25 @@ void NetConnection::onSessionClosed(const RtmpStatus &status)
         fail(status);
 }
 
-void NetConnection::close()
-{
+void NetConnection::close() {
     const bool wasConnected = connected();
     teardown();
     if (wasConnected)
         report(Closed, statusObject(QStringLiteral("status"), Closed));
 }
 
-void NetConnection::fail(const RtmpStatus &status)
-{
+void NetConnection::fail(const RtmpStatus &status) {
     const RtmpStatus full = status.withContext(QStringLiteral("connecting to %1").arg(m_uri));
     qCInfo(lcRtmp).noquote() << full.text();
     teardown();
     report(Failed, statusObject(QStringLiteral("error"), Failed, full.text()));
 }
 
-void NetConnection::report(const QString &code, const AmfValue &info)
-{
+void NetConnection::report(const QString &code, const AmfValue &info) {
     emit netStatus(code, info);
 }
 
-void NetConnection::teardown()
-{
+void NetConnection::teardown() {
     ++m_generation;
     m_abandonedStreams.clear();
     m_phase = Phase::Idle;
@@ -279,8 +258,7 @@ void NetConnection::teardown()
         if (socket->state() == QAbstractSocket::UnconnectedState)
             socket->deleteLater();
         else
-            QObject::connect(socket, &QAbstractSocket::disconnected, socket,
-                             &QObject::deleteLater);
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
     }
 }

@@ -39,6 +39,9 @@ class RtmpSession;
 // and their underscore forms) are handled quietly. call() sends a command with transaction
 // id 0: no result is expected.
 //
+// connect() on an object that is connecting or connected drops that connection first, without
+// a report. Delete a NetConnection with deleteLater() when inside one of its signals.
+//
 // NetConnection declares its own connect(), so inside this class QObject::connect is written
 // out in full.
 class NetConnection : public QObject {

@@ -16,24 +16,21 @@ namespace {
 // publisher hold minutes of video.
 constexpr qint64 MaxQueuedBytes = 1 << 20;
 
-bool isVideoKeyframe(const QByteArray &body)
-{
+bool isVideoKeyframe(const QByteArray &body) {
     return !body.isEmpty() && (quint8(body[0]) >> 4) == 1;
 }
 
-bool startsLive(const QString &code)
-{
+bool startsLive(const QString &code) {
     return code == QLatin1String("NetStream.Play.Start") ||
            code == QLatin1String("NetStream.Publish.Start");
 }
 
-bool endsLive(const QString &code)
-{
+bool endsLive(const QString &code) {
     static const char *const codes[] = {
-        "NetStream.Play.Stop",          "NetStream.Play.StreamNotFound",
-        "NetStream.Play.Failed",        "NetStream.Play.UnpublishNotify",
-        "NetStream.Publish.BadName",    "NetStream.Unpublish.Success",
-        "NetStream.Failed",             "NetStream.Publish.Denied",
+        "NetStream.Play.Stop",       "NetStream.Play.StreamNotFound",
+        "NetStream.Play.Failed",     "NetStream.Play.UnpublishNotify",
+        "NetStream.Publish.BadName", "NetStream.Unpublish.Success",
+        "NetStream.Failed",          "NetStream.Publish.Denied",
     };
     for (const char *c : codes) {
         if (code == QLatin1String(c))
@@ -46,8 +43,7 @@ bool endsLive(const QString &code)
 
 NetStream::NetStream(NetConnection *connection, QObject *parent)
     : QObject(parent)
-    , m_connection(connection)
-{
+    , m_connection(connection) {
     if (!connection || !connection->connected() || !connection->session()) {
         qCDebug(lcRtmp) << "stream made on a connection that is not connected";
         m_closed = true;
@@ -62,15 +58,13 @@ NetStream::NetStream(NetConnection *connection, QObject *parent)
     m_session->sendCommand(CreateStreamCommand{m_createTransaction}.encode());
 }
 
-NetStream::~NetStream()
-{
+NetStream::~NetStream() {
     close();
     if (m_streamId == 0 && m_session && m_connection && m_connection->session() == m_session)
         m_connection->abandonStream(m_createTransaction);
 }
 
-void NetStream::publish(const QString &name, const QString &type)
-{
+void NetStream::publish(const QString &name, const QString &type) {
     if (m_closed)
         return;
     m_mode = Mode::Publish;
@@ -80,8 +74,7 @@ void NetStream::publish(const QString &name, const QString &type)
     sendPending();
 }
 
-void NetStream::play(const QString &name)
-{
+void NetStream::play(const QString &name) {
     if (m_closed)
         return;
     m_mode = Mode::Play;
@@ -92,8 +85,7 @@ void NetStream::play(const QString &name)
     sendPending();
 }
 
-void NetStream::sendPending()
-{
+void NetStream::sendPending() {
     if (!m_requestPending || m_streamId == 0 || !m_session)
         return;
     m_requestPending = false;
@@ -112,16 +104,14 @@ void NetStream::sendPending()
     }
 }
 
-void NetStream::setBufferTime(double seconds)
-{
+void NetStream::setBufferTime(double seconds) {
     m_bufferTime = std::isfinite(seconds) ? qBound(0.0, seconds, 3600.0) : 0.0;
     if (m_mode == Mode::Play && m_streamId != 0 && m_session && !m_closed)
         m_session->sendUserControl(
             UserControl::setBufferLength(m_streamId, quint32(std::lround(m_bufferTime * 1000))));
 }
 
-void NetStream::close()
-{
+void NetStream::close() {
     if (m_closed)
         return;
     m_closed = true;
@@ -136,10 +126,8 @@ void NetStream::close()
     m_session = nullptr;
 }
 
-void NetStream::onCommand(const CommandMessage &command)
-{
-    if (command.streamId == 0 && m_streamId == 0 &&
-        command.transactionId == m_createTransaction) {
+void NetStream::onCommand(const CommandMessage &command) {
+    if (command.streamId == 0 && m_streamId == 0 && command.transactionId == m_createTransaction) {
         ResultCommand result;
         if (!ResultCommand::decode(command, result).ok())
             return;
@@ -177,15 +165,13 @@ void NetStream::onCommand(const CommandMessage &command)
         emit netStatus(status.code, status.info);
 }
 
-bool NetStream::carriesOurs(quint32 streamId) const
-{
+bool NetStream::carriesOurs(quint32 streamId) const {
     // A server in the manner of ffmpeg's listen mode sends a played stream's media on message
     // stream 0, which no command-less stream can own otherwise.
     return m_streamId != 0 && (streamId == m_streamId || streamId == 0);
 }
 
-void NetStream::onMedia(const RtmpMessage &message)
-{
+void NetStream::onMedia(const RtmpMessage &message) {
     if (m_closed || !carriesOurs(message.streamId) || m_mode != Mode::Play ||
         message.payload.isEmpty())
         return;
@@ -208,39 +194,33 @@ void NetStream::onMedia(const RtmpMessage &message)
     }
 }
 
-void NetStream::onData(const DataMessage &data)
-{
+void NetStream::onData(const DataMessage &data) {
     if (m_closed || !carriesOurs(data.streamId) || m_mode != Mode::Play)
         return;
     emit dataMessage(data.name, data.arguments);
 }
 
-void NetStream::onSessionClosed()
-{
+void NetStream::onSessionClosed() {
     m_session = nullptr;
     setLive(false);
 }
 
-void NetStream::setLive(bool live)
-{
+void NetStream::setLive(bool live) {
     if (m_live == live)
         return;
     m_live = live;
     emit liveChanged(live);
 }
 
-void NetStream::sendAudio(quint32 timestamp, const QByteArray &body)
-{
+void NetStream::sendAudio(quint32 timestamp, const QByteArray &body) {
     sendMediaMessage(quint8(MessageType::Audio), timestamp, body);
 }
 
-void NetStream::sendVideo(quint32 timestamp, const QByteArray &body)
-{
+void NetStream::sendVideo(quint32 timestamp, const QByteArray &body) {
     sendMediaMessage(quint8(MessageType::Video), timestamp, body);
 }
 
-void NetStream::sendMediaMessage(quint8 type, quint32 timestamp, const QByteArray &body)
-{
+void NetStream::sendMediaMessage(quint8 type, quint32 timestamp, const QByteArray &body) {
     if (m_closed || m_mode != Mode::Publish || m_streamId == 0 || m_requestPending || !m_session)
         return;
     const bool video = type == quint8(MessageType::Video);
@@ -258,8 +238,7 @@ void NetStream::sendMediaMessage(quint8 type, quint32 timestamp, const QByteArra
     m_session->sendMedia(MessageType(type), m_streamId, timestamp, body);
 }
 
-void NetStream::sendMetaData(const AmfValue &metadata)
-{
+void NetStream::sendMetaData(const AmfValue &metadata) {
     if (m_closed || m_mode != Mode::Publish || m_streamId == 0 || m_requestPending || !m_session)
         return;
     m_session->sendData(DataMessage::setDataFrame(m_streamId, metadata));

@@ -36,8 +36,7 @@ constexpr ErrorEntry Errors[] = {
 
 } // namespace
 
-QString errorText(RtmpError error)
-{
+QString errorText(RtmpError error) {
     for (const ErrorEntry &entry : Errors) {
         if (entry.error == error)
             return QString::fromLatin1(entry.text);
@@ -47,12 +46,9 @@ QString errorText(RtmpError error)
 
 RtmpStatus::RtmpStatus(RtmpError error, const QString &detail)
     : m_error(error)
-    , m_detail(detail)
-{
-}
+    , m_detail(detail) {}
 
-QString RtmpStatus::text() const
-{
+QString RtmpStatus::text() const {
     QString own = errorText(m_error);
     if (!m_detail.isEmpty())
         own += QStringLiteral(" (") + m_detail + QLatin1Char(')');
@@ -61,8 +57,7 @@ QString RtmpStatus::text() const
     return parts.join(QStringLiteral(": "));
 }
 
-RtmpStatus RtmpStatus::withContext(const QString &context) const
-{
+RtmpStatus RtmpStatus::withContext(const QString &context) const {
     RtmpStatus copy = *this;
     copy.m_context.prepend(context);
     return copy;

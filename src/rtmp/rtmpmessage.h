@@ -38,8 +38,8 @@ constexpr quint32 Video = 6;
 // One whole message of the chunk stream, as it was reassembled or as it is to be chunked.
 struct RtmpMessage {
     quint8 type = 0;
-    quint32 timestamp = 0; // milliseconds, absolute (deltas are resolved by the reader)
-    quint32 streamId = 0;  // message stream id; 0 is the connection itself
+    quint32 timestamp = 0;     // milliseconds, absolute (deltas are resolved by the reader)
+    quint32 streamId = 0;      // message stream id; 0 is the connection itself
     quint32 chunkStreamId = 0; // 0: let the writer choose from the type
     QByteArray payload;
 
@@ -53,16 +53,15 @@ struct RtmpMessage {
 
 // Hard limits on what a peer may make us hold. Exceeding one ends the session with an error.
 struct RtmpLimits {
-    quint32 maxChunkSize = 1u << 24;         // largest SetChunkSize accepted from the peer
-    quint32 maxMessageLength = 8u << 20;     // largest single message
-    qint64 maxBufferedBytes = 16ll << 20;    // partial messages across all chunk streams
-    int maxChunkStreams = 64;                // chunk streams with state at once
-    AmfLimits amf = defaultAmfLimits();      // for commands, data and shared objects
+    quint32 maxChunkSize = 1u << 24;      // largest SetChunkSize accepted from the peer
+    quint32 maxMessageLength = 8u << 20;  // largest single message
+    qint64 maxBufferedBytes = 16ll << 20; // partial messages across all chunk streams
+    int maxChunkStreams = 64;             // chunk streams with state at once
+    AmfLimits amf = defaultAmfLimits();   // for commands, data and shared objects
 
     // Tighter than the AMF defaults: a message is at most a few megabytes, and what its
     // references expand to should stay within a small multiple of that.
-    static AmfLimits defaultAmfLimits()
-    {
+    static AmfLimits defaultAmfLimits() {
         AmfLimits limits;
         limits.maxTotalBytes = 64 << 20;
         limits.maxTotalValues = 1 << 20;

@@ -19,8 +19,7 @@ constexpr qint64 ReadSlice = 64 * 1024;
 RtmpSession::RtmpSession(Role role, QObject *parent)
     : QObject(parent)
     , m_role(role)
-    , m_reader(m_limits)
-{
+    , m_reader(m_limits) {
     qRegisterMetaType<rtmp::RtmpStatus>();
     qRegisterMetaType<rtmp::RtmpMessage>();
     qRegisterMetaType<rtmp::CommandMessage>();
@@ -29,27 +28,24 @@ RtmpSession::RtmpSession(Role role, QObject *parent)
     qRegisterMetaType<rtmp::UserControl>();
 }
 
-RtmpSession::~RtmpSession()
-{
+RtmpSession::~RtmpSession() {
     if (m_device)
         m_device->disconnect(this);
 }
 
-void RtmpSession::setLimits(const RtmpLimits &limits)
-{
+void RtmpSession::setLimits(const RtmpLimits &limits) {
     m_limits = limits;
     m_reader.setLimits(limits);
 }
 
-void RtmpSession::start(QIODevice *device)
-{
+void RtmpSession::start(QIODevice *device) {
     if (m_state != State::Idle || !device)
         return;
     m_device = device;
     m_state = State::Handshaking;
-    m_handshake = Handshake(m_role == Role::Client ? Handshake::Role::Client
-                                                   : Handshake::Role::Server,
-                            m_handshakeMode);
+    m_handshake =
+        Handshake(m_role == Role::Client ? Handshake::Role::Client : Handshake::Role::Server,
+                  m_handshakeMode);
     if (m_random)
         m_handshake.setRandomSource(m_random);
     QObject::connect(device, &QIODevice::readyRead, this, &RtmpSession::onReadyRead);
@@ -73,13 +69,11 @@ void RtmpSession::start(QIODevice *device)
         QMetaObject::invokeMethod(this, &RtmpSession::onReadyRead, Qt::QueuedConnection);
 }
 
-bool RtmpSession::alive(const QPointer<RtmpSession> &self) const
-{
+bool RtmpSession::alive(const QPointer<RtmpSession> &self) const {
     return self && m_state != State::Closed;
 }
 
-void RtmpSession::onReadyRead()
-{
+void RtmpSession::onReadyRead() {
     if (m_processing || !m_device)
         return;
     m_processing = true;
@@ -102,8 +96,7 @@ void RtmpSession::onReadyRead()
         m_processing = false;
 }
 
-void RtmpSession::processHandshake()
-{
+void RtmpSession::processHandshake() {
     writeBytes(m_handshake.feed(m_handshakeInput));
     if (m_handshake.failed()) {
         finish(m_handshake.error(), false);
@@ -117,8 +110,7 @@ void RtmpSession::processHandshake()
     emit handshakeCompleted();
 }
 
-void RtmpSession::processMessages()
-{
+void RtmpSession::processMessages() {
     QPointer<RtmpSession> self(this);
     RtmpMessage message;
     for (;;) {
@@ -141,16 +133,14 @@ void RtmpSession::processMessages()
     maybeAcknowledge();
 }
 
-void RtmpSession::maybeAcknowledge()
-{
+void RtmpSession::maybeAcknowledge() {
     if (m_peerWindow == 0 || m_bytesIn - m_lastAckAt < m_peerWindow)
         return;
     m_lastAckAt = m_bytesIn;
     send(Acknowledgement{quint32(m_bytesIn)}.encode());
 }
 
-bool RtmpSession::handleControl(const RtmpMessage &message)
-{
+bool RtmpSession::handleControl(const RtmpMessage &message) {
     switch (message.messageType()) {
     case MessageType::SetChunkSize: {
         SetChunkSize m;
@@ -204,8 +194,7 @@ bool RtmpSession::handleControl(const RtmpMessage &message)
     }
 }
 
-void RtmpSession::dispatch(const RtmpMessage &message)
-{
+void RtmpSession::dispatch(const RtmpMessage &message) {
     QPointer<RtmpSession> self(this);
     emit messageReceived(message);
     if (!alive(self))
@@ -235,8 +224,7 @@ void RtmpSession::dispatch(const RtmpMessage &message)
         qCDebug(lcRtmp).noquote() << "dropped message:" << status.text();
 }
 
-void RtmpSession::dispatchAggregate(const RtmpMessage &message)
-{
+void RtmpSession::dispatchAggregate(const RtmpMessage &message) {
     // Sub-messages: an 11-byte header like a type-0 chunk's, the body, a 4-byte back pointer.
     // Their timestamps are rebased on the aggregate's own.
     QPointer<RtmpSession> self(this);
@@ -267,36 +255,30 @@ void RtmpSession::dispatchAggregate(const RtmpMessage &message)
     }
 }
 
-void RtmpSession::send(const RtmpMessage &message)
-{
+void RtmpSession::send(const RtmpMessage &message) {
     if (m_state == State::Closed || !m_device)
         return;
     writeBytes(m_writer.write(message));
 }
 
-void RtmpSession::sendCommand(const CommandMessage &command)
-{
+void RtmpSession::sendCommand(const CommandMessage &command) {
     send(command.encode());
 }
 
-void RtmpSession::sendData(const DataMessage &data)
-{
+void RtmpSession::sendData(const DataMessage &data) {
     send(data.encode());
 }
 
-void RtmpSession::sendSharedObject(const SharedObjectMessage &message)
-{
+void RtmpSession::sendSharedObject(const SharedObjectMessage &message) {
     send(message.encode());
 }
 
-void RtmpSession::sendUserControl(const UserControl &event)
-{
+void RtmpSession::sendUserControl(const UserControl &event) {
     send(event.encode());
 }
 
 void RtmpSession::sendMedia(MessageType type, quint32 streamId, quint32 timestamp,
-                            const QByteArray &body)
-{
+                            const QByteArray &body) {
     RtmpMessage message;
     message.type = quint8(type);
     message.streamId = streamId;
@@ -305,38 +287,32 @@ void RtmpSession::sendMedia(MessageType type, quint32 streamId, quint32 timestam
     send(message);
 }
 
-void RtmpSession::setOutgoingChunkSize(quint32 size)
-{
+void RtmpSession::setOutgoingChunkSize(quint32 size) {
     send(SetChunkSize{size}.encode());
     m_writer.setChunkSize(size);
 }
 
-void RtmpSession::sendWindowAckSize(quint32 size)
-{
+void RtmpSession::sendWindowAckSize(quint32 size) {
     m_ownWindow = size;
     send(WindowAckSize{size}.encode());
 }
 
-void RtmpSession::sendPeerBandwidth(quint32 size, quint8 limitType)
-{
+void RtmpSession::sendPeerBandwidth(quint32 size, quint8 limitType) {
     send(SetPeerBandwidth{size, SetPeerBandwidth::LimitType(qMin<quint8>(limitType, 2))}.encode());
 }
 
-qint64 RtmpSession::bytesToWrite() const
-{
+qint64 RtmpSession::bytesToWrite() const {
     return m_device ? m_device->bytesToWrite() : 0;
 }
 
-void RtmpSession::writeBytes(const QByteArray &bytes)
-{
+void RtmpSession::writeBytes(const QByteArray &bytes) {
     if (bytes.isEmpty() || !m_device)
         return;
     m_device->write(bytes);
     m_bytesOut += bytes.size();
 }
 
-void RtmpSession::onDeviceClosed()
-{
+void RtmpSession::onDeviceClosed() {
     if (m_state == State::Closed)
         return;
     onReadyRead(); // what arrived before the close still counts
@@ -347,18 +323,15 @@ void RtmpSession::onDeviceClosed()
            false);
 }
 
-void RtmpSession::close()
-{
+void RtmpSession::close() {
     finish(RtmpStatus(RtmpError::LocalClose), true);
 }
 
-void RtmpSession::abort(const RtmpStatus &status)
-{
+void RtmpSession::abort(const RtmpStatus &status) {
     finish(status, false);
 }
 
-void RtmpSession::finish(const RtmpStatus &status, bool flush)
-{
+void RtmpSession::finish(const RtmpStatus &status, bool flush) {
     if (m_state == State::Closed)
         return;
     m_state = State::Closed;

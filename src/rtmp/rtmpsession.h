@@ -31,8 +31,10 @@ namespace rtmp {
 // dataReceived() of a published stream to the players' sessions with sendMedia()/sendData()
 // on their own stream ids; sendUserControl(UserControl::streamBegin(id)) before a stream's
 // first media. Shared objects arrive as sharedObjectReceived() and are answered with
-// sendSharedObject(). A session never deletes itself or its device; delete it with
-// deleteLater() after closed().
+// sendSharedObject(): answer a Use with UseSuccess, Clear and every slot in one message,
+// because the client's first sync is the first message that follows its Use. A session never
+// deletes itself or its device; delete it with deleteLater() after closed(), never from
+// inside one of its signals.
 //
 // Outgoing data is queued in the device without bound; a relay should look at
 // bytesToWrite() and drop media for a peer that does not keep up.

@@ -2,8 +2,7 @@
 
 namespace rtmp {
 
-RtmpUrl RtmpUrl::parse(const QString &url)
-{
+RtmpUrl RtmpUrl::parse(const QString &url) {
     RtmpUrl u;
     const qsizetype sep = url.indexOf(QLatin1String("://"));
     if (sep < 0)
@@ -63,8 +62,7 @@ RtmpUrl RtmpUrl::parse(const QString &url)
     return u;
 }
 
-QString RtmpUrl::appPath() const
-{
+QString RtmpUrl::appPath() const {
     return m_instance.isEmpty() ? m_app : m_app + QLatin1Char('/') + m_instance;
 }
 

@@ -10,23 +10,18 @@ namespace rtmp {
 SharedObject::SharedObject(const QString &name, bool persistent, QObject *parent)
     : QObject(parent)
     , m_name(name)
-    , m_persistent(persistent)
-{
-}
+    , m_persistent(persistent) {}
 
-SharedObject::~SharedObject()
-{
+SharedObject::~SharedObject() {
     close();
 }
 
-bool SharedObject::connect(NetConnection *connection)
-{
+bool SharedObject::connect(NetConnection *connection) {
     close();
     if (!connection || !connection->connected() || !connection->session())
         return false;
     m_session = connection->session();
-    QObject::connect(m_session, &RtmpSession::sharedObjectReceived, this,
-                     &SharedObject::onMessage);
+    QObject::connect(m_session, &RtmpSession::sharedObjectReceived, this, &SharedObject::onMessage);
     QObject::connect(m_session, &RtmpSession::closed, this, [this] {
         m_used = false;
         m_synced = false;
@@ -40,8 +35,7 @@ bool SharedObject::connect(NetConnection *connection)
     return true;
 }
 
-void SharedObject::close()
-{
+void SharedObject::close() {
     if (!m_session)
         return;
     m_session->disconnect(this);
@@ -56,8 +50,7 @@ void SharedObject::close()
     m_synced = false;
 }
 
-QList<SharedObjectSlot> SharedObject::data() const
-{
+QList<SharedObjectSlot> SharedObject::data() const {
     QList<SharedObjectSlot> out;
     out.reserve(m_index.size());
     for (qsizetype i = 0; i < m_slots.size(); ++i) {
@@ -67,14 +60,12 @@ QList<SharedObjectSlot> SharedObject::data() const
     return out;
 }
 
-AmfValue SharedObject::value(const QString &slot) const
-{
+AmfValue SharedObject::value(const QString &slot) const {
     const auto it = m_index.constFind(slot);
     return it == m_index.constEnd() ? AmfValue() : m_slots[*it].value;
 }
 
-AmfValue SharedObject::setSlot(const QString &slot, const AmfValue &value)
-{
+AmfValue SharedObject::setSlot(const QString &slot, const AmfValue &value) {
     const auto it = m_index.constFind(slot);
     if (it != m_index.constEnd()) {
         AmfValue old = m_slots[*it].value;
@@ -87,8 +78,7 @@ AmfValue SharedObject::setSlot(const QString &slot, const AmfValue &value)
     return {};
 }
 
-AmfValue SharedObject::removeSlot(const QString &slot)
-{
+AmfValue SharedObject::removeSlot(const QString &slot) {
     const auto it = m_index.constFind(slot);
     if (it == m_index.constEnd())
         return {};
@@ -106,15 +96,13 @@ AmfValue SharedObject::removeSlot(const QString &slot)
     return old;
 }
 
-void SharedObject::clearSlots()
-{
+void SharedObject::clearSlots() {
     m_slots.clear();
     m_removed.clear();
     m_index.clear();
 }
 
-void SharedObject::onMessage(const SharedObjectMessage &message)
-{
+void SharedObject::onMessage(const SharedObjectMessage &message) {
     if (message.name != m_name)
         return;
     m_version = message.version;
@@ -132,7 +120,8 @@ void SharedObject::onMessage(const SharedObjectMessage &message)
             changes.append({SharedObjectChange::Clear, {}, {}});
             break;
         case SharedObjectEvent::Change:
-            changes.append({SharedObjectChange::Change, event.name, setSlot(event.name, event.value)});
+            changes.append(
+                {SharedObjectChange::Change, event.name, setSlot(event.name, event.value)});
             break;
         case SharedObjectEvent::Remove:
             if (contains(event.name))

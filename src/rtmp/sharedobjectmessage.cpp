@@ -10,15 +10,13 @@ namespace {
 
 constexpr qsizetype HeaderTail = 12; // version, flags, reserved
 
-void putBe32(QByteArray &out, quint32 value)
-{
+void putBe32(QByteArray &out, quint32 value) {
     char bytes[4];
     qToBigEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-QByteArray eventBody(const SharedObjectEvent &event)
-{
+QByteArray eventBody(const SharedObjectEvent &event) {
     Amf0Encoder encoder;
     switch (event.type) {
     case SharedObjectEvent::Change:
@@ -45,15 +43,13 @@ QByteArray eventBody(const SharedObjectEvent &event)
     return encoder.take();
 }
 
-RtmpStatus malformed(const QString &what)
-{
+RtmpStatus malformed(const QString &what) {
     return RtmpStatus(RtmpError::MessageMalformed, what);
 }
 
 // Decodes one event's body into `out` (several entries for a multi-slot Change).
 RtmpStatus decodeEvent(quint8 type, const QByteArray &payload, qsizetype offset, qsizetype length,
-                       const AmfLimits &limits, QList<SharedObjectEvent> &out)
-{
+                       const AmfLimits &limits, QList<SharedObjectEvent> &out) {
     using E = SharedObjectEvent;
     Amf0Decoder decoder(payload, offset, length, limits);
     auto text = [&decoder](QString &into) {
@@ -113,8 +109,7 @@ RtmpStatus decodeEvent(quint8 type, const QByteArray &payload, qsizetype offset,
 
 } // namespace
 
-SharedObjectEvent SharedObjectEvent::change(const QString &slot, const AmfValue &value)
-{
+SharedObjectEvent SharedObjectEvent::change(const QString &slot, const AmfValue &value) {
     SharedObjectEvent event;
     event.type = Change;
     event.name = slot;
@@ -122,16 +117,14 @@ SharedObjectEvent SharedObjectEvent::change(const QString &slot, const AmfValue 
     return event;
 }
 
-SharedObjectEvent SharedObjectEvent::remove(const QString &slot)
-{
+SharedObjectEvent SharedObjectEvent::remove(const QString &slot) {
     SharedObjectEvent event;
     event.type = Remove;
     event.name = slot;
     return event;
 }
 
-RtmpMessage SharedObjectMessage::encode() const
-{
+RtmpMessage SharedObjectMessage::encode() const {
     Amf0Encoder head;
     head.writeUtf8(name);
     QByteArray payload = amf3 ? QByteArray(1, '\0') : QByteArray();
@@ -154,8 +147,7 @@ RtmpMessage SharedObjectMessage::encode() const
 }
 
 RtmpStatus SharedObjectMessage::decode(const RtmpMessage &message, SharedObjectMessage &out,
-                                       const AmfLimits &limits)
-{
+                                       const AmfLimits &limits) {
     if (!message.isSharedObject())
         return RtmpStatus(RtmpError::UnexpectedMessage, QString::number(message.type));
     const QByteArray &p = message.payload;
@@ -168,7 +160,8 @@ RtmpStatus SharedObjectMessage::decode(const RtmpMessage &message, SharedObjectM
         return RtmpStatus(RtmpError::MessageTruncated, QStringLiteral("name")).withContext(context);
     const qsizetype nameLength = qFromBigEndian<quint16>(p.constData() + pos);
     if (p.size() < pos + 2 + nameLength + HeaderTail)
-        return RtmpStatus(RtmpError::MessageTruncated, QStringLiteral("header")).withContext(context);
+        return RtmpStatus(RtmpError::MessageTruncated, QStringLiteral("header"))
+            .withContext(context);
     out.name = QString::fromUtf8(p.constData() + pos + 2, nameLength);
     pos += 2 + nameLength;
     out.version = qFromBigEndian<quint32>(p.constData() + pos);

@@ -4,8 +4,7 @@ namespace rtmp {
 
 namespace {
 
-RtmpStatus expectName(const CommandMessage &command, const char *name)
-{
+RtmpStatus expectName(const CommandMessage &command, const char *name) {
     if (command.name != QLatin1String(name))
         return RtmpStatus(RtmpError::UnexpectedMessage, command.name);
     return {};
@@ -13,24 +12,20 @@ RtmpStatus expectName(const CommandMessage &command, const char *name)
 
 } // namespace
 
-CommandMessage CreateStreamCommand::encode() const
-{
+CommandMessage CreateStreamCommand::encode() const {
     return CommandMessage(QStringLiteral("createStream"), transactionId);
 }
 
-RtmpStatus CreateStreamCommand::decode(const CommandMessage &command, CreateStreamCommand &out)
-{
+RtmpStatus CreateStreamCommand::decode(const CommandMessage &command, CreateStreamCommand &out) {
     out.transactionId = command.transactionId;
     return expectName(command, "createStream");
 }
 
-CommandMessage DeleteStreamCommand::encode() const
-{
+CommandMessage DeleteStreamCommand::encode() const {
     return CommandMessage(QStringLiteral("deleteStream"), 0, {}, {AmfValue(deletedStreamId)});
 }
 
-RtmpStatus DeleteStreamCommand::decode(const CommandMessage &command, DeleteStreamCommand &out)
-{
+RtmpStatus DeleteStreamCommand::decode(const CommandMessage &command, DeleteStreamCommand &out) {
     RtmpStatus status = expectName(command, "deleteStream");
     if (status.ok() && !command.argument(0).isNumber())
         status = RtmpStatus(RtmpError::MessageMalformed, QStringLiteral("deleteStream"));
@@ -38,13 +33,11 @@ RtmpStatus DeleteStreamCommand::decode(const CommandMessage &command, DeleteStre
     return status;
 }
 
-CommandMessage PublishCommand::encode() const
-{
+CommandMessage PublishCommand::encode() const {
     return CommandMessage(QStringLiteral("publish"), transactionId, {}, {name, type}, streamId);
 }
 
-RtmpStatus PublishCommand::decode(const CommandMessage &command, PublishCommand &out)
-{
+RtmpStatus PublishCommand::decode(const CommandMessage &command, PublishCommand &out) {
     RtmpStatus status = expectName(command, "publish");
     if (status.ok() && !command.argument(0).isString())
         status = RtmpStatus(RtmpError::MessageMalformed, QStringLiteral("publish without name"));
@@ -56,14 +49,12 @@ RtmpStatus PublishCommand::decode(const CommandMessage &command, PublishCommand 
     return status;
 }
 
-CommandMessage PlayCommand::encode() const
-{
+CommandMessage PlayCommand::encode() const {
     return CommandMessage(QStringLiteral("play"), transactionId, {}, {name, start, duration},
                           streamId);
 }
 
-RtmpStatus PlayCommand::decode(const CommandMessage &command, PlayCommand &out)
-{
+RtmpStatus PlayCommand::decode(const CommandMessage &command, PlayCommand &out) {
     RtmpStatus status = expectName(command, "play");
     if (status.ok() && !command.argument(0).isString())
         status = RtmpStatus(RtmpError::MessageMalformed, QStringLiteral("play without name"));
@@ -75,8 +66,7 @@ RtmpStatus PlayCommand::decode(const CommandMessage &command, PlayCommand &out)
     return status;
 }
 
-CommandMessage OnStatusCommand::encode() const
-{
+CommandMessage OnStatusCommand::encode() const {
     AmfValue object = info.hasProperties() ? info : AmfValue::object();
     object.setProperty("level", level);
     object.setProperty("code", code);
@@ -85,8 +75,7 @@ CommandMessage OnStatusCommand::encode() const
     return CommandMessage(QStringLiteral("onStatus"), 0, {}, {object}, streamId);
 }
 
-RtmpStatus OnStatusCommand::decode(const CommandMessage &command, OnStatusCommand &out)
-{
+RtmpStatus OnStatusCommand::decode(const CommandMessage &command, OnStatusCommand &out) {
     RtmpStatus status = expectName(command, "onStatus");
     const AmfValue object = command.argument(0);
     if (status.ok() && !object.hasProperties())

@@ -4,8 +4,7 @@
 
 namespace rtmp {
 
-RtmpMessage UserControl::encode() const
-{
+RtmpMessage UserControl::encode() const {
     QByteArray payload(event == SetBufferLength ? 10 : 6, Qt::Uninitialized);
     qToBigEndian<quint16>(event, payload.data());
     qToBigEndian<quint32>(value, payload.data() + 2);
@@ -18,8 +17,7 @@ RtmpMessage UserControl::encode() const
     return message;
 }
 
-RtmpStatus UserControl::decode(const RtmpMessage &message, UserControl &out)
-{
+RtmpStatus UserControl::decode(const RtmpMessage &message, UserControl &out) {
     if (message.type != quint8(MessageType::UserControl))
         return RtmpStatus(RtmpError::UnexpectedMessage, QString::number(message.type));
     const QByteArray &p = message.payload;

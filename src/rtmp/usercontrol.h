@@ -25,8 +25,7 @@ public:
 
     static UserControl streamBegin(quint32 streamId) { return {StreamBegin, streamId, 0}; }
     static UserControl streamEof(quint32 streamId) { return {StreamEof, streamId, 0}; }
-    static UserControl setBufferLength(quint32 streamId, quint32 ms)
-    {
+    static UserControl setBufferLength(quint32 streamId, quint32 ms) {
         return {SetBufferLength, streamId, ms};
     }
     static UserControl pingRequest(quint32 time) { return {PingRequest, time, 0}; }

@@ -17,8 +17,7 @@ private slots:
     void urls();
 };
 
-void TestCallArgs::tolerantReads()
-{
+void TestCallArgs::tolerantReads() {
     AmfValue ecma = AmfValue::ecmaArray();
     ecma.appendProperty("1", "b");
     ecma.appendProperty("0", "a");
@@ -45,31 +44,28 @@ void TestCallArgs::tolerantReads()
     QCOMPARE(args.number(0, -1), -1.0);
 }
 
-void TestCallArgs::argumentKinds_data()
-{
+void TestCallArgs::argumentKinds_data() {
     QTest::addColumn<QList<int>>("kinds");
     QTest::addColumn<AmfValueList>("values");
     QTest::addColumn<bool>("called");
     const QList<int> textBool = {int(Kind::Text), int(Kind::Boolean)};
     QTest::newRow("match") << textBool << AmfValueList{AmfValue("r"), AmfValue(false)} << true;
-    QTest::newRow("extra arguments") << textBool
-                                     << AmfValueList{AmfValue("r"), AmfValue(true), AmfValue(1)}
-                                     << true;
+    QTest::newRow("extra arguments")
+        << textBool << AmfValueList{AmfValue("r"), AmfValue(true), AmfValue(1)} << true;
     QTest::newRow("missing") << textBool << AmfValueList{AmfValue("r")} << false;
-    QTest::newRow("number for text") << textBool << AmfValueList{AmfValue(1), AmfValue(true)}
-                                     << false;
-    QTest::newRow("null for boolean") << textBool
-                                      << AmfValueList{AmfValue("r"), AmfValue::null()} << false;
+    QTest::newRow("number for text")
+        << textBool << AmfValueList{AmfValue(1), AmfValue(true)} << false;
+    QTest::newRow("null for boolean")
+        << textBool << AmfValueList{AmfValue("r"), AmfValue::null()} << false;
     QTest::newRow("ecma array") << QList<int>{int(Kind::TextArray)}
                                 << AmfValueList{AmfValue::ecmaArray()} << true;
-    QTest::newRow("object for array") << QList<int>{int(Kind::TextArray)}
-                                      << AmfValueList{AmfValue::object()} << false;
+    QTest::newRow("object for array")
+        << QList<int>{int(Kind::TextArray)} << AmfValueList{AmfValue::object()} << false;
     QTest::newRow("any needs a value") << QList<int>{int(Kind::Any)} << AmfValueList{} << false;
     QTest::newRow("no kinds") << QList<int>{} << AmfValueList{} << true;
 }
 
-void TestCallArgs::argumentKinds()
-{
+void TestCallArgs::argumentKinds() {
     QFETCH(QList<int>, kinds);
     QFETCH(AmfValueList, values);
     QFETCH(bool, called);
@@ -84,8 +80,7 @@ void TestCallArgs::argumentKinds()
     QVERIFY(!target.invoke("other", values));
 }
 
-void TestCallArgs::handlerMayRemoveItself()
-{
+void TestCallArgs::handlerMayRemoveItself() {
     CallbackTarget target;
     QString seen;
     target.setHandler("once", [&](const CallArgs &a) {
@@ -97,8 +92,7 @@ void TestCallArgs::handlerMayRemoveItself()
     QVERIFY(!target.hasHandler("once"));
 }
 
-void TestCallArgs::urls_data()
-{
+void TestCallArgs::urls_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("host");
@@ -107,25 +101,40 @@ void TestCallArgs::urls_data()
     QTest::addColumn<QString>("instance");
     QTest::addColumn<QString>("tcUrl");
     QTest::newRow("room") << "rtmp://127.0.0.1:1935/videozorvelchat/I_3_Zorvel_" << true
-                          << "127.0.0.1" << 1935 << "videozorvelchat" << "I_3_Zorvel_"
+                          << "127.0.0.1" << 1935 << "videozorvelchat"
+                          << "I_3_Zorvel_"
                           << "rtmp://127.0.0.1:1935/videozorvelchat/I_3_Zorvel_";
     QTest::newRow("default port, trailing slash")
         << "rtmp://chat.example/videozorvel/" << true << "chat.example" << 1935 << "videozorvel"
-        << "" << "rtmp://chat.example/videozorvel";
-    QTest::newRow("rtmps") << "RTMPS://h/app/a/b" << true << "h" << 443 << "app" << "a/b"
+        << ""
+        << "rtmp://chat.example/videozorvel";
+    QTest::newRow("rtmps") << "RTMPS://h/app/a/b" << true << "h" << 443 << "app"
+                           << "a/b"
                            << "RTMPS://h/app/a/b";
-    QTest::newRow("ipv6") << "rtmp://[::1]:19350/app" << true << "::1" << 19350 << "app" << ""
+    QTest::newRow("ipv6") << "rtmp://[::1]:19350/app" << true << "::1" << 19350 << "app"
+                          << ""
                           << "rtmp://[::1]:19350/app";
-    QTest::newRow("no app") << "rtmp://h:1935" << false << "" << 0 << "" << "" << "";
-    QTest::newRow("empty app") << "rtmp://h//x" << false << "" << 0 << "" << "" << "";
-    QTest::newRow("bad port") << "rtmp://h:99999/app" << false << "" << 0 << "" << "" << "";
-    QTest::newRow("empty port") << "rtmp://h:/app" << false << "" << 0 << "" << "" << "";
-    QTest::newRow("no host") << "rtmp://:1935/app" << false << "" << 0 << "" << "" << "";
-    QTest::newRow("other scheme") << "http://h/app" << false << "" << 0 << "" << "" << "";
+    QTest::newRow("no app") << "rtmp://h:1935" << false << "" << 0 << ""
+                            << ""
+                            << "";
+    QTest::newRow("empty app") << "rtmp://h//x" << false << "" << 0 << ""
+                               << ""
+                               << "";
+    QTest::newRow("bad port") << "rtmp://h:99999/app" << false << "" << 0 << ""
+                              << ""
+                              << "";
+    QTest::newRow("empty port") << "rtmp://h:/app" << false << "" << 0 << ""
+                                << ""
+                                << "";
+    QTest::newRow("no host") << "rtmp://:1935/app" << false << "" << 0 << ""
+                             << ""
+                             << "";
+    QTest::newRow("other scheme") << "http://h/app" << false << "" << 0 << ""
+                                  << ""
+                                  << "";
 }
 
-void TestCallArgs::urls()
-{
+void TestCallArgs::urls() {
     QFETCH(QString, url);
     QFETCH(bool, valid);
     const RtmpUrl u = RtmpUrl::parse(url);

@@ -10,8 +10,7 @@ using namespace rtmp;
 
 namespace {
 
-RtmpMessage makeMessage(quint8 type, quint32 ts, quint32 streamId, int size, quint32 csid = 0)
-{
+RtmpMessage makeMessage(quint8 type, quint32 ts, quint32 streamId, int size, quint32 csid = 0) {
     RtmpMessage m;
     m.type = type;
     m.timestamp = ts;
@@ -23,8 +22,7 @@ RtmpMessage makeMessage(quint8 type, quint32 ts, quint32 streamId, int size, qui
     return m;
 }
 
-QList<RtmpMessage> readAll(ChunkReader &reader, bool applyControl = true)
-{
+QList<RtmpMessage> readAll(ChunkReader &reader, bool applyControl = true) {
     QList<RtmpMessage> out;
     RtmpMessage m;
     while (reader.next(&m) == ChunkReader::Result::Message) {
@@ -38,8 +36,7 @@ QList<RtmpMessage> readAll(ChunkReader &reader, bool applyControl = true)
     return out;
 }
 
-QByteArray fixture(const char *name)
-{
+QByteArray fixture(const char *name) {
     QFile f(QStringLiteral(RTMP_FIXTURES "/") + QLatin1String(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -62,26 +59,23 @@ private slots:
     void realCaptures();
 };
 
-void TestChunkStream::roundTrip_data()
-{
+void TestChunkStream::roundTrip_data() {
     QTest::addColumn<quint32>("chunkSize");
     QTest::addColumn<QList<quint32>>("timestamps");
     QTest::addColumn<QList<int>>("sizes");
-    QTest::newRow("small, default chunk") << 128u << QList<quint32>{0, 20, 40, 40, 100}
-                                          << QList<int>{10, 10, 10, 300, 0};
-    QTest::newRow("multi-chunk video") << 4096u << QList<quint32>{0, 100, 200}
-                                       << QList<int>{20000, 4096, 4097};
-    QTest::newRow("extended timestamps") << 128u
-                                         << QList<quint32>{0xfffffe, 0xffffff, 0x1000000,
-                                                           0x7fffffff, 0xffffffff}
-                                         << QList<int>{300, 1, 129, 0, 500};
+    QTest::newRow("small, default chunk")
+        << 128u << QList<quint32>{0, 20, 40, 40, 100} << QList<int>{10, 10, 10, 300, 0};
+    QTest::newRow("multi-chunk video")
+        << 4096u << QList<quint32>{0, 100, 200} << QList<int>{20000, 4096, 4097};
+    QTest::newRow("extended timestamps")
+        << 128u << QList<quint32>{0xfffffe, 0xffffff, 0x1000000, 0x7fffffff, 0xffffffff}
+        << QList<int>{300, 1, 129, 0, 500};
     QTest::newRow("backwards") << 1u << QList<quint32>{500, 100, 100, 0} << QList<int>{3, 3, 2, 1};
     QTest::newRow("huge delta") << 256u << QList<quint32>{0, 0x2000000, 0x2000001}
                                 << QList<int>{600, 600, 600};
 }
 
-void TestChunkStream::roundTrip()
-{
+void TestChunkStream::roundTrip() {
     QFETCH(quint32, chunkSize);
     QFETCH(QList<quint32>, timestamps);
     QFETCH(QList<int>, sizes);
@@ -112,15 +106,32 @@ void TestChunkStream::roundTrip()
     QCOMPARE(reader.bufferedBytes(), 0);
 }
 
-void TestChunkStream::headerTypesFromBytes()
-{
+void TestChunkStream::headerTypesFromBytes() {
     // Type 0 on chunk stream 4 (ts 1000, 3 bytes, type 8, stream 1), then type 1 (delta 20,
     // 2 bytes), type 2 (delta 30), type 3 (delta 30 again), and a 2-byte basic header (csid 70).
-    const QByteArray wire = QByteArray::fromHex("04" "0003e8" "000003" "08" "01000000" "aabbcc"
-                                                "44" "000014" "000002" "08" "dddd"
-                                                "84" "00001e" "eeee"
-                                                "c4" "ffff"
-                                                "00" "06" "000005" "000001" "14" "00000000" "99");
+    const QByteArray wire = QByteArray::fromHex("04"
+                                                "0003e8"
+                                                "000003"
+                                                "08"
+                                                "01000000"
+                                                "aabbcc"
+                                                "44"
+                                                "000014"
+                                                "000002"
+                                                "08"
+                                                "dddd"
+                                                "84"
+                                                "00001e"
+                                                "eeee"
+                                                "c4"
+                                                "ffff"
+                                                "00"
+                                                "06"
+                                                "000005"
+                                                "000001"
+                                                "14"
+                                                "00000000"
+                                                "99");
     ChunkReader reader;
     reader.append(wire);
     const QList<RtmpMessage> got = readAll(reader);
@@ -136,26 +147,40 @@ void TestChunkStream::headerTypesFromBytes()
     QCOMPARE(got[4].type, quint8(20));
 }
 
-void TestChunkStream::extendedTimestampOnTypeThree_data()
-{
+void TestChunkStream::extendedTimestampOnTypeThree_data() {
     QTest::addColumn<QByteArray>("continuation");
     QTest::addColumn<QByteArray>("expectedTail");
     // A 130-byte message at 0x01000000: its second chunk is a type-3 header, with or without
     // the repeated extended timestamp. Without it, the next bytes are payload.
-    QTest::newRow("repeated") << QByteArray::fromHex("c3" "01000000" "5152") << QByteArray("QR");
-    QTest::newRow("not repeated") << QByteArray::fromHex("c3" "5152") << QByteArray("QR");
-    QTest::newRow("payload starts like the timestamp")
-        << QByteArray::fromHex("c3" "0100") << QByteArray::fromHex("0100");
+    QTest::newRow("repeated") << QByteArray::fromHex("c3"
+                                                     "01000000"
+                                                     "5152")
+                              << QByteArray("QR");
+    QTest::newRow("not repeated") << QByteArray::fromHex("c3"
+                                                         "5152")
+                                  << QByteArray("QR");
+    QTest::newRow("payload starts like the timestamp") << QByteArray::fromHex("c3"
+                                                                              "0100")
+                                                       << QByteArray::fromHex("0100");
 }
 
-void TestChunkStream::extendedTimestampOnTypeThree()
-{
+void TestChunkStream::extendedTimestampOnTypeThree() {
     QFETCH(QByteArray, continuation);
     QFETCH(QByteArray, expectedTail);
-    QByteArray wire = QByteArray::fromHex("03" "ffffff" "000082" "09" "01000000" "01000000");
+    QByteArray wire = QByteArray::fromHex("03"
+                                          "ffffff"
+                                          "000082"
+                                          "09"
+                                          "01000000"
+                                          "01000000");
     wire += QByteArray(128, 'P') + continuation;
     // The next message on another chunk stream: the reader needs 4 bytes to decide.
-    wire += QByteArray::fromHex("04" "000000" "000001" "08" "01000000" "aa");
+    wire += QByteArray::fromHex("04"
+                                "000000"
+                                "000001"
+                                "08"
+                                "01000000"
+                                "aa");
     ChunkReader reader;
     reader.append(wire);
     const QList<RtmpMessage> got = readAll(reader);
@@ -166,8 +191,7 @@ void TestChunkStream::extendedTimestampOnTypeThree()
     QCOMPARE(got[1].payload, QByteArray("\xaa"));
 }
 
-void TestChunkStream::chunkSizeChangeAppliesToNextChunk()
-{
+void TestChunkStream::chunkSizeChangeAppliesToNextChunk() {
     ChunkWriter writer;
     QByteArray wire = writer.write(SetChunkSize{4096}.encode());
     writer.setChunkSize(4096);
@@ -180,8 +204,7 @@ void TestChunkStream::chunkSizeChangeAppliesToNextChunk()
     QCOMPARE(got[1].payload.size(), 3000);
 }
 
-void TestChunkStream::abortDropsPartialMessage()
-{
+void TestChunkStream::abortDropsPartialMessage() {
     ChunkWriter writer;
     const QByteArray big = writer.write(makeMessage(9, 0, 1, 300, 6));
     ChunkReader reader;
@@ -193,8 +216,7 @@ void TestChunkStream::abortDropsPartialMessage()
     QCOMPARE(reader.bufferedBytes(), 140 - 12 - 128);
 }
 
-void TestChunkStream::limits_data()
-{
+void TestChunkStream::limits_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<quint32>("chunkSize");
     QTest::addColumn<int>("error");
@@ -202,27 +224,39 @@ void TestChunkStream::limits_data()
     QTest::newRow("chunk size") << QByteArray() << (l.maxChunkSize + 1)
                                 << int(RtmpError::ChunkSizeTooLarge);
     QTest::newRow("zero chunk size") << QByteArray() << 0u << int(RtmpError::ChunkSizeInvalid);
-    QTest::newRow("message length")
-        << QByteArray::fromHex("03" "000000" "ffffff" "09" "01000000") << 128u
-        << int(RtmpError::MessageTooLong);
+    QTest::newRow("message length") << QByteArray::fromHex("03"
+                                                           "000000"
+                                                           "ffffff"
+                                                           "09"
+                                                           "01000000")
+                                    << 128u << int(RtmpError::MessageTooLong);
     QTest::newRow("type 2 on a new chunk stream")
-        << QByteArray::fromHex("85" "000000") << 128u << int(RtmpError::ChunkHeaderWithoutState);
+        << QByteArray::fromHex("85"
+                               "000000")
+        << 128u << int(RtmpError::ChunkHeaderWithoutState);
     QByteArray many;
     for (int csid = 3; csid < 3 + 65; ++csid)
-        many += char(csid < 64 ? csid : 0) + (csid < 64 ? QByteArray() : QByteArray(1, char(csid - 64)))
-                + QByteArray::fromHex("000000" "000001" "09" "01000000" "aa");
+        many += char(csid < 64 ? csid : 0) +
+                (csid < 64 ? QByteArray() : QByteArray(1, char(csid - 64))) +
+                QByteArray::fromHex("000000"
+                                    "000001"
+                                    "09"
+                                    "01000000"
+                                    "aa");
     QTest::newRow("too many chunk streams") << many << 128u << int(RtmpError::TooManyChunkStreams);
     // 40 chunk streams each holding 1 MiB of a 2 MiB message: past the 16 MiB cap.
     QByteArray hoard;
     for (int csid = 3; csid < 43; ++csid) {
-        hoard += char(csid) + QByteArray::fromHex("000000" "200000" "09" "01000000");
+        hoard += char(csid) + QByteArray::fromHex("000000"
+                                                  "200000"
+                                                  "09"
+                                                  "01000000");
         hoard += QByteArray(1 << 20, 'h');
     }
     QTest::newRow("buffered bytes") << hoard << quint32(1 << 20) << int(RtmpError::BufferLimit);
 }
 
-void TestChunkStream::limits()
-{
+void TestChunkStream::limits() {
     QFETCH(QByteArray, wire);
     QFETCH(quint32, chunkSize);
     QFETCH(int, error);
@@ -240,8 +274,7 @@ void TestChunkStream::limits()
     QCOMPARE(reader.next(&m), ChunkReader::Result::Error);
 }
 
-void TestChunkStream::realCaptures_data()
-{
+void TestChunkStream::realCaptures_data() {
     QTest::addColumn<QByteArray>("capture");
     // Server-to-client bytes of a player joining a live stream whose timestamps are past
     // 0xffffff: nginx-rtmp and ffmpeg's listen mode each send extended timestamps on the first
@@ -251,8 +284,7 @@ void TestChunkStream::realCaptures_data()
     QTest::newRow("ffmpeg") << fixture("ffmpeg-listen-play.s2c.bin");
 }
 
-void TestChunkStream::realCaptures()
-{
+void TestChunkStream::realCaptures() {
     QFETCH(QByteArray, capture);
     QVERIFY(capture.size() > 3 * Handshake::PacketSize);
     ChunkReader reader;

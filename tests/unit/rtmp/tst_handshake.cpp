@@ -9,22 +9,19 @@ namespace hd = rtmp::handshakedigest;
 
 namespace {
 
-Handshake::RandomFill counter(quint8 seed)
-{
+Handshake::RandomFill counter(quint8 seed) {
     return [seed](char *data, qsizetype size) {
         for (qsizetype i = 0; i < size; ++i)
             data[i] = char(seed + i * 7);
     };
 }
 
-bool versionIsZero(const QByteArray &packet)
-{
+bool versionIsZero(const QByteArray &packet) {
     return packet.mid(4, 4) == QByteArray(4, '\0');
 }
 
 // Runs both machines against each other in whole steps; returns false if either fails.
-bool run(Handshake &client, Handshake &server, QByteArray &toServer, QByteArray &toClient)
-{
+bool run(Handshake &client, Handshake &server, QByteArray &toServer, QByteArray &toClient) {
     toServer = client.start();
     for (int round = 0; round < 4 && !(client.done() && server.done()); ++round) {
         toClient += server.feed(toServer);
@@ -51,16 +48,14 @@ private slots:
     void nginxHelloCarriesDigest();
 };
 
-void TestHandshake::rolesAgree_data()
-{
+void TestHandshake::rolesAgree_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("digest");
     QTest::newRow("digest") << int(Handshake::Mode::Digest) << true;
     QTest::newRow("plain") << int(Handshake::Mode::Plain) << false;
 }
 
-void TestHandshake::rolesAgree()
-{
+void TestHandshake::rolesAgree() {
     QFETCH(int, mode);
     QFETCH(bool, digest);
     Handshake client(Handshake::Role::Client, Handshake::Mode(mode));
@@ -84,8 +79,7 @@ void TestHandshake::rolesAgree()
     QVERIFY(toClient.isEmpty());
 }
 
-void TestHandshake::serverDigestAnswerIsVerifiable()
-{
+void TestHandshake::serverDigestAnswerIsVerifiable() {
     Handshake client(Handshake::Role::Client);
     Handshake server(Handshake::Role::Server);
     client.setRandomSource(counter(9));
@@ -104,8 +98,7 @@ void TestHandshake::serverDigestAnswerIsVerifiable()
              hd::responseSignature(c1.mid(offset, hd::DigestSize), hd::serverKey(true), s2));
 }
 
-void TestHandshake::serverEchoesPlainHello()
-{
+void TestHandshake::serverEchoesPlainHello() {
     Handshake server(Handshake::Role::Server);
     QByteArray c1(Handshake::PacketSize, 'x');
     c1.replace(4, 4, QByteArray(4, '\0'));
@@ -122,8 +115,7 @@ void TestHandshake::serverEchoesPlainHello()
     QVERIFY(!other.peerUsedDigest());
 }
 
-void TestHandshake::clientEchoesPlainServer()
-{
+void TestHandshake::clientEchoesPlainServer() {
     // A server without digest support: the digest client falls back within the exchange.
     Handshake client(Handshake::Role::Client, Handshake::Mode::Digest);
     client.start();
@@ -137,15 +129,13 @@ void TestHandshake::clientEchoesPlainServer()
     QVERIFY(client.done());
 }
 
-void TestHandshake::badVersionFails_data()
-{
+void TestHandshake::badVersionFails_data() {
     QTest::addColumn<int>("role");
     QTest::newRow("client") << int(Handshake::Role::Client);
     QTest::newRow("server") << int(Handshake::Role::Server);
 }
 
-void TestHandshake::badVersionFails()
-{
+void TestHandshake::badVersionFails() {
     QFETCH(int, role);
     Handshake h{Handshake::Role(role)};
     h.start();
@@ -156,8 +146,7 @@ void TestHandshake::badVersionFails()
     QVERIFY(h.error().text().startsWith(QLatin1String("handshake: ")));
 }
 
-void TestHandshake::byteByByteAndTrailingBytes()
-{
+void TestHandshake::byteByByteAndTrailingBytes() {
     Handshake client(Handshake::Role::Client);
     Handshake server(Handshake::Role::Server);
     QByteArray fromClient = client.start();
@@ -180,8 +169,7 @@ void TestHandshake::byteByByteAndTrailingBytes()
     QCOMPARE(c2, QByteArray("connect"));
 }
 
-void TestHandshake::nginxHelloCarriesDigest()
-{
+void TestHandshake::nginxHelloCarriesDigest() {
     QFile f(QStringLiteral(RTMP_FIXTURES "/nginx-play.s2c.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray s1 = f.read(1 + Handshake::PacketSize).mid(1);

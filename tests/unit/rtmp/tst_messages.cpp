@@ -27,8 +27,7 @@ private slots:
     void metadata();
 };
 
-void TestMessages::controlMessagesOnTheWire()
-{
+void TestMessages::controlMessagesOnTheWire() {
     struct Case {
         RtmpMessage message;
         const char *hex;
@@ -40,7 +39,9 @@ void TestMessages::controlMessagesOnTheWire()
         {WindowAckSize{2500000}.encode(), "002625a0"},
         {SetPeerBandwidth{5000000, SetPeerBandwidth::Dynamic}.encode(), "004c4b4002"},
         {UserControl::streamBegin(1).encode(), "000000000001"},
-        {UserControl::setBufferLength(1, 1000).encode(), "0003" "00000001" "000003e8"},
+        {UserControl::setBufferLength(1, 1000).encode(), "0003"
+                                                         "00000001"
+                                                         "000003e8"},
         {UserControl::pingRequest(0xabcdef).encode(), "000600abcdef"},
     };
     for (const Case &c : cases) {
@@ -64,18 +65,19 @@ void TestMessages::controlMessagesOnTheWire()
     QCOMPARE(size.size, 128u);
 }
 
-void TestMessages::truncatedControlMessages_data()
-{
+void TestMessages::truncatedControlMessages_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("payload");
     QTest::newRow("chunk size") << 1 << QByteArray::fromHex("000010");
     QTest::newRow("peer bandwidth") << 6 << QByteArray::fromHex("004c4b40");
-    QTest::newRow("buffer length") << 4 << QByteArray::fromHex("0003" "00000001" "0000");
+    QTest::newRow("buffer length") << 4
+                                   << QByteArray::fromHex("0003"
+                                                          "00000001"
+                                                          "0000");
     QTest::newRow("empty user control") << 4 << QByteArray();
 }
 
-void TestMessages::truncatedControlMessages()
-{
+void TestMessages::truncatedControlMessages() {
     QFETCH(int, type);
     QFETCH(QByteArray, payload);
     RtmpMessage m;
@@ -95,8 +97,7 @@ void TestMessages::truncatedControlMessages()
     QCOMPARE(status.error(), RtmpError::MessageTruncated);
 }
 
-void TestMessages::connectCommand()
-{
+void TestMessages::connectCommand() {
     ConnectCommand connect;
     connect.app = QStringLiteral("videozorvelchat/I_3_Zorvel_");
     connect.flashVer = QStringLiteral("AND 11,1,115,81");
@@ -123,15 +124,13 @@ void TestMessages::connectCommand()
     QCOMPARE(back.arguments.at(0).toString(), QStringLiteral("@abc"));
 }
 
-void TestMessages::commandFraming_data()
-{
+void TestMessages::commandFraming_data() {
     QTest::addColumn<bool>("amf3");
     QTest::newRow("type 20") << false;
     QTest::newRow("type 17") << true;
 }
 
-void TestMessages::commandFraming()
-{
+void TestMessages::commandFraming() {
     QFETCH(bool, amf3);
     CommandMessage call(QStringLiteral("receive_room"), 0, {}, {AmfValue("Cantina"), true}, 0);
     call.amf3 = amf3;
@@ -153,8 +152,7 @@ void TestMessages::commandFraming()
     QCOMPARE(CommandMessage::decode(bad, back).error(), RtmpError::MessageMalformed);
 }
 
-void TestMessages::streamCommands()
-{
+void TestMessages::streamCommands() {
     PlayCommand play;
     play.streamId = 1;
     play.name = QStringLiteral("I_3_Zorvel_@abc123");
@@ -184,16 +182,15 @@ void TestMessages::streamCommands()
     QCOMPARE(statusBack.code, status.code);
     QCOMPARE(statusBack.level, QStringLiteral("status"));
     QCOMPARE(statusBack.info.property(u"description").toString(), status.description);
-    QCOMPARE(OnStatusCommand::decode(CommandMessage(QStringLiteral("onStatus"), 0), statusBack)
-                 .error(),
-             RtmpError::MessageMalformed);
+    QCOMPARE(
+        OnStatusCommand::decode(CommandMessage(QStringLiteral("onStatus"), 0), statusBack).error(),
+        RtmpError::MessageMalformed);
 }
 
-void TestMessages::resultCodes()
-{
-    const AmfValue info = statusObject(QStringLiteral("error"),
-                                       QStringLiteral("NetConnection.Connect.Rejected"),
-                                       QStringLiteral("banned"));
+void TestMessages::resultCodes() {
+    const AmfValue info =
+        statusObject(QStringLiteral("error"), QStringLiteral("NetConnection.Connect.Rejected"),
+                     QStringLiteral("banned"));
     const CommandMessage wire = ResultCommand::failure(1, info).encode();
     QCOMPARE(wire.name, QStringLiteral("_error"));
     ResultCommand back;
@@ -206,28 +203,31 @@ void TestMessages::resultCodes()
     QCOMPARE(back.code(), QString());
 }
 
-void TestMessages::sharedObjectBytes()
-{
+void TestMessages::sharedObjectBytes() {
     // What a client sends to start using "users": name, version 0, not persistent, one Use.
     SharedObjectMessage use;
     use.name = QStringLiteral("users");
     use.events = {SharedObjectEvent::simple(SharedObjectEvent::Use)};
     const RtmpMessage m = use.encode();
     QCOMPARE(m.type, quint8(19));
-    QCOMPARE(m.payload.toHex(), QByteArray("0005" "7573657273" "00000000" "00000000" "00000000"
-                                           "01" "00000000"));
+    QCOMPARE(m.payload.toHex(), QByteArray("0005"
+                                           "7573657273"
+                                           "00000000"
+                                           "00000000"
+                                           "00000000"
+                                           "01"
+                                           "00000000"));
     use.amf3 = true;
     QCOMPARE(use.encode().type, quint8(16));
     QCOMPARE(use.encode().payload, QByteArray(1, '\0') + m.payload);
 }
 
-void TestMessages::sharedObjectRoundTrip()
-{
+void TestMessages::sharedObjectRoundTrip() {
     SharedObjectMessage so;
     so.name = QStringLiteral("roomList");
     so.version = 3;
-    AmfValue user = AmfValue::strictArray({AmfValue("7"), AmfValue("@ann"), AmfValue("DonnaC"),
-                                           AmfValue("25")});
+    AmfValue user = AmfValue::strictArray(
+        {AmfValue("7"), AmfValue("@ann"), AmfValue("DonnaC"), AmfValue("25")});
     so.events = {SharedObjectEvent::simple(SharedObjectEvent::UseSuccess),
                  SharedObjectEvent::simple(SharedObjectEvent::Clear),
                  SharedObjectEvent::change(QStringLiteral("I_3_Zorvel_"), AmfValue(12)),
@@ -251,9 +251,20 @@ void TestMessages::sharedObjectRoundTrip()
     QCOMPARE(back.events.last().level, QStringLiteral("error"));
 
     // One Change event carrying two slots, as some servers send them, becomes two entries.
-    QByteArray payload = QByteArray::fromHex("0001" "61" "00000000" "00000000" "00000000");
-    const QByteArray body = QByteArray::fromHex("0001" "78" "00" "3ff0000000000000"
-                                                "0001" "79" "02" "0001" "7a");
+    QByteArray payload = QByteArray::fromHex("0001"
+                                             "61"
+                                             "00000000"
+                                             "00000000"
+                                             "00000000");
+    const QByteArray body = QByteArray::fromHex("0001"
+                                                "78"
+                                                "00"
+                                                "3ff0000000000000"
+                                                "0001"
+                                                "79"
+                                                "02"
+                                                "0001"
+                                                "7a");
     payload += char(4) + QByteArray::fromHex("000000") + char(body.size()) + body;
     RtmpMessage raw;
     raw.type = 19;
@@ -265,25 +276,32 @@ void TestMessages::sharedObjectRoundTrip()
     QCOMPARE(back.events[1].value.toString(), QStringLiteral("z"));
 }
 
-void TestMessages::sharedObjectMalformed_data()
-{
+void TestMessages::sharedObjectMalformed_data() {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<int>("error");
-    const QByteArray head = QByteArray::fromHex("0001" "61" "00000000" "00000000" "00000000");
+    const QByteArray head = QByteArray::fromHex("0001"
+                                                "61"
+                                                "00000000"
+                                                "00000000"
+                                                "00000000");
     QTest::newRow("empty") << QByteArray() << int(RtmpError::MessageTruncated);
-    QTest::newRow("name past end") << QByteArray::fromHex("00ff61") << int(RtmpError::MessageTruncated);
-    QTest::newRow("no header tail") << QByteArray::fromHex("000161000000")
-                                    << int(RtmpError::MessageTruncated);
-    QTest::newRow("event length past end") << head + QByteArray::fromHex("04" "00000100" "0001")
+    QTest::newRow("name past end")
+        << QByteArray::fromHex("00ff61") << int(RtmpError::MessageTruncated);
+    QTest::newRow("no header tail")
+        << QByteArray::fromHex("000161000000") << int(RtmpError::MessageTruncated);
+    QTest::newRow("event length past end") << head + QByteArray::fromHex("04"
+                                                                         "00000100"
+                                                                         "0001")
                                            << int(RtmpError::MessageTruncated);
-    QTest::newRow("change without value") << head + QByteArray::fromHex("04" "00000003" "000178")
+    QTest::newRow("change without value") << head + QByteArray::fromHex("04"
+                                                                        "00000003"
+                                                                        "000178")
                                           << int(RtmpError::AmfDecode);
-    QTest::newRow("event header cut") << head + QByteArray::fromHex("0400")
-                                      << int(RtmpError::MessageTruncated);
+    QTest::newRow("event header cut")
+        << head + QByteArray::fromHex("0400") << int(RtmpError::MessageTruncated);
 }
 
-void TestMessages::sharedObjectMalformed()
-{
+void TestMessages::sharedObjectMalformed() {
     QFETCH(QByteArray, payload);
     QFETCH(int, error);
     RtmpMessage raw;
@@ -295,8 +313,7 @@ void TestMessages::sharedObjectMalformed()
     QVERIFY(status.text().startsWith(QLatin1String("shared object message")));
 }
 
-void TestMessages::metadata()
-{
+void TestMessages::metadata() {
     AmfValue md = AmfValue::ecmaArray();
     md.appendProperty("width", 192);
     const DataMessage frame = DataMessage::setDataFrame(1, md);

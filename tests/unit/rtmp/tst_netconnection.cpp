@@ -16,13 +16,11 @@ namespace {
 
 constexpr int Wait = 10000;
 
-QString statusCode(const QSignalSpy &spy, int index = 0)
-{
+QString statusCode(const QSignalSpy &spy, int index = 0) {
     return spy.at(index).at(0).toString();
 }
 
-AmfValue infoOf(const QSignalSpy &spy, int index = 0)
-{
+AmfValue infoOf(const QSignalSpy &spy, int index = 0) {
     return spy.at(index).at(1).value<AmfValue>();
 }
 
@@ -48,8 +46,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestNetConnection::initTestCase()
-{
+void TestNetConnection::initTestCase() {
     qRegisterMetaType<rtmp::AmfValue>();
     // A self-signed certificate for 127.0.0.1, made fresh for this run.
     QProcess openssl;
@@ -70,16 +67,15 @@ void TestNetConnection::initTestCase()
     m_serverTls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
 }
 
-void TestNetConnection::connectSendsWhatAPlayerSends()
-{
+void TestNetConnection::connectSendsWhatAPlayerSends() {
     LoopbackServer server;
     QVERIFY(server.listen());
     NetConnection nc;
     const QString url = server.url(QStringLiteral("videozorvelchat/I_3_Zorvel_"));
-    const QList<AmfValue> args = {AmfValue("@abc123"), AmfValue("UomoC"), AmfValue("30"),
-                                  AmfValue(""),        AmfValue("guestAndroid"),
-                                  AmfValue("android:4"), AmfValue(""), AmfValue(""),
-                                  AmfValue("device-key")};
+    const QList<AmfValue> args = {
+        AmfValue("@abc123"),      AmfValue("UomoC"),     AmfValue("30"), AmfValue(""),
+        AmfValue("guestAndroid"), AmfValue("android:4"), AmfValue(""),   AmfValue(""),
+        AmfValue("device-key")};
     nc.connect(url, args);
     // Listening after connect() still hears the answer: it comes from the event loop.
     QSignalSpy status(&nc, &NetConnection::netStatus);
@@ -108,21 +104,18 @@ void TestNetConnection::connectSendsWhatAPlayerSends()
     QCOMPARE(status.size(), 1); // onBWDone went by quietly
 }
 
-void TestNetConnection::refusals_data()
-{
+void TestNetConnection::refusals_data() {
     QTest::addColumn<AmfValue>("info");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("rejected")
-        << statusObject("error", "NetConnection.Connect.Rejected", "banned")
-        << QStringLiteral("NetConnection.Connect.Rejected");
-    QTest::newRow("other code")
-        << statusObject("error", "NetConnection.Connect.InvalidApp")
-        << QStringLiteral("NetConnection.Connect.InvalidApp");
-    QTest::newRow("no info") << AmfValue::null() << QStringLiteral("NetConnection.Connect.Rejected");
+    QTest::newRow("rejected") << statusObject("error", "NetConnection.Connect.Rejected", "banned")
+                              << QStringLiteral("NetConnection.Connect.Rejected");
+    QTest::newRow("other code") << statusObject("error", "NetConnection.Connect.InvalidApp")
+                                << QStringLiteral("NetConnection.Connect.InvalidApp");
+    QTest::newRow("no info") << AmfValue::null()
+                             << QStringLiteral("NetConnection.Connect.Rejected");
 }
 
-void TestNetConnection::refusals()
-{
+void TestNetConnection::refusals() {
     QFETCH(AmfValue, info);
     QFETCH(QString, expected);
     LoopbackServer server;
@@ -142,8 +135,7 @@ void TestNetConnection::refusals()
     QCOMPARE(status.size(), 1); // the server's close after a refusal is not news
 }
 
-void TestNetConnection::unreachable_data()
-{
+void TestNetConnection::unreachable_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("closeBeforeResult");
     QTest::newRow("server closes before _result") << QString() << true;
@@ -152,8 +144,7 @@ void TestNetConnection::unreachable_data()
     QTest::newRow("no application") << QStringLiteral("rtmp://127.0.0.1:1935") << false;
 }
 
-void TestNetConnection::unreachable()
-{
+void TestNetConnection::unreachable() {
     QFETCH(QString, url);
     QFETCH(bool, closeBeforeResult);
     LoopbackServer server;
@@ -174,8 +165,7 @@ void TestNetConnection::unreachable()
     QCOMPARE(status.size(), 1);
 }
 
-void TestNetConnection::closedOnceAfterSuccess()
-{
+void TestNetConnection::closedOnceAfterSuccess() {
     LoopbackServer server;
     QVERIFY(server.listen());
     NetConnection nc;
@@ -200,18 +190,15 @@ void TestNetConnection::closedOnceAfterSuccess()
     QCOMPARE(status.size(), 4);
 }
 
-void TestNetConnection::serverCallsReachTheCallbackTarget()
-{
+void TestNetConnection::serverCallsReachTheCallbackTarget() {
     LoopbackServer server;
     QVERIFY(server.listen());
     NetConnection nc;
     CallbackTarget callbacks;
     QStringList calls;
-    callbacks.setHandler("receive_room", {CallbackTarget::ArgKind::Text,
-                                          CallbackTarget::ArgKind::Boolean},
-                         [&](const CallArgs &a) {
-                             calls << a.text(0) + (a.boolean(1) ? "/public" : "/private");
-                         });
+    callbacks.setHandler(
+        "receive_room", {CallbackTarget::ArgKind::Text, CallbackTarget::ArgKind::Boolean},
+        [&](const CallArgs &a) { calls << a.text(0) + (a.boolean(1) ? "/public" : "/private"); });
     callbacks.setHandler("receive_message", {CallbackTarget::ArgKind::TextArray},
                          [&](const CallArgs &a) { calls << a.texts(0).join('|'); });
     nc.connect(server.url("videozorvelchat/I_3_Zorvel_"));
@@ -219,10 +206,11 @@ void TestNetConnection::serverCallsReachTheCallbackTarget()
     QSignalSpy status(&nc, &NetConnection::netStatus);
     QVERIFY(status.wait(Wait));
     RtmpSession *s = server.session();
-    const AmfValue line = AmfValue::strictArray({AmfValue("@ann"), AmfValue("ciao"), AmfValue("Donna")});
+    const AmfValue line =
+        AmfValue::strictArray({AmfValue("@ann"), AmfValue("ciao"), AmfValue("Donna")});
     s->sendCommand(CommandMessage("receive_room", 0, {}, {AmfValue("Cantina"), true}));
     s->sendCommand(CommandMessage("receive_room", 0, {}, {AmfValue("Cantina")})); // missing flag
-    s->sendCommand(CommandMessage("receive_room", 0, {}, {AmfValue(3), true}));  // wrong type
+    s->sendCommand(CommandMessage("receive_room", 0, {}, {AmfValue(3), true}));   // wrong type
     s->sendCommand(CommandMessage("no_such_method", 0, {}, {AmfValue("x")}));
     s->sendCommand(CommandMessage("onBWDone", 0, {}, {}));
     s->sendCommand(CommandMessage("receive_message", 0, {}, {line}));
@@ -239,8 +227,7 @@ void TestNetConnection::serverCallsReachTheCallbackTarget()
     QVERIFY(nc.connected());
 }
 
-void TestNetConnection::plainHandshakeFallback()
-{
+void TestNetConnection::plainHandshakeFallback() {
     LoopbackServer server;
     server.dropDigestHello = true;
     QVERIFY(server.listen());
@@ -252,8 +239,7 @@ void TestNetConnection::plainHandshakeFallback()
     QCOMPARE(server.connectionCount(), 2);
 }
 
-void TestNetConnection::tlsIsVerified()
-{
+void TestNetConnection::tlsIsVerified() {
     if (!QSslSocket::supportsSsl() || m_ca.isNull())
         QSKIP("no TLS backend or no openssl command");
     LoopbackServer server;

@@ -18,16 +18,15 @@ struct Connected {
     LoopbackServer server;
     NetConnection nc;
 
-    bool up()
-    {
+    bool up() {
         if (!server.listen())
             return false;
         QSignalSpy status(&nc, &NetConnection::netStatus);
-        nc.connect(server.url(QStringLiteral("videozorvel/I_3_Zorvel_")), {AmfValue("@me"), AmfValue("")});
+        nc.connect(server.url(QStringLiteral("videozorvel/I_3_Zorvel_")),
+                   {AmfValue("@me"), AmfValue("")});
         return status.wait(Wait) && nc.connected();
     }
-    QStringList commandNames() const
-    {
+    QStringList commandNames() const {
         QStringList names;
         for (const CommandMessage &c : server.commands)
             names << c.name;
@@ -35,8 +34,7 @@ struct Connected {
     }
 };
 
-void sendStatus(RtmpSession *session, quint32 streamId, const QString &code)
-{
+void sendStatus(RtmpSession *session, quint32 streamId, const QString &code) {
     OnStatusCommand status;
     status.streamId = streamId;
     status.code = code;
@@ -58,8 +56,7 @@ private slots:
     void otherStreamsAreNotOurs();
 };
 
-void TestNetStream::publishSendsTagsAndMetadata()
-{
+void TestNetStream::publishSendsTagsAndMetadata() {
     Connected c;
     QVERIFY(c.up());
     NetStream ns(&c.nc);
@@ -82,8 +79,10 @@ void TestNetStream::publishSendsTagsAndMetadata()
     md.appendProperty("width", 192);
     md.appendProperty("height", 162);
     ns.sendMetaData(md);
-    ns.sendVideo(0, QByteArray::fromHex("12" "0000"));
-    ns.sendAudio(12, QByteArray::fromHex("62" "aabb"));
+    ns.sendVideo(0, QByteArray::fromHex("12"
+                                        "0000"));
+    ns.sendAudio(12, QByteArray::fromHex("62"
+                                         "aabb"));
     ns.sendVideo(100, QByteArray(5000, '\x22'));
     QTRY_COMPARE_WITH_TIMEOUT(c.server.media.size(), 3, Wait);
     QCOMPARE(c.server.data.size(), 1);
@@ -108,8 +107,7 @@ void TestNetStream::publishSendsTagsAndMetadata()
     QCOMPARE(c.server.media.size(), 3);
 }
 
-void TestNetStream::playReceivesMediaAndFillsTheBuffer()
-{
+void TestNetStream::playReceivesMediaAndFillsTheBuffer() {
     Connected c;
     QVERIFY(c.up());
     NetStream ns(&c.nc);
@@ -137,8 +135,12 @@ void TestNetStream::playReceivesMediaAndFillsTheBuffer()
     s->sendData(meta);
     // A second of media starting at 5000 ms fills the one-second buffer exactly once.
     for (quint32 t = 5000; t <= 7000; t += 100) {
-        s->sendMedia(MessageType::Video, ns.streamId(), t, QByteArray::fromHex("22" "00"));
-        s->sendMedia(MessageType::Audio, ns.streamId(), t + 5, QByteArray::fromHex("62" "00"));
+        s->sendMedia(MessageType::Video, ns.streamId(), t,
+                     QByteArray::fromHex("22"
+                                         "00"));
+        s->sendMedia(MessageType::Audio, ns.streamId(), t + 5,
+                     QByteArray::fromHex("62"
+                                         "00"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(video.size(), 21, Wait);
     QCOMPARE(audio.size(), 21);
@@ -152,8 +154,7 @@ void TestNetStream::playReceivesMediaAndFillsTheBuffer()
     QCOMPARE(codes, QStringList({"NetStream.Play.Start", "NetStream.Buffer.Full"}));
 }
 
-void TestNetStream::statusCodesAndLiveFlag_data()
-{
+void TestNetStream::statusCodesAndLiveFlag_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("liveAfter");
     QTest::newRow("stop") << "NetStream.Play.Stop" << false;
@@ -163,8 +164,7 @@ void TestNetStream::statusCodesAndLiveFlag_data()
     QTest::newRow("unknown") << "Custom.Code" << true;
 }
 
-void TestNetStream::statusCodesAndLiveFlag()
-{
+void TestNetStream::statusCodesAndLiveFlag() {
     QFETCH(QString, code);
     QFETCH(bool, liveAfter);
     Connected c;
@@ -180,8 +180,7 @@ void TestNetStream::statusCodesAndLiveFlag()
     QCOMPARE(ns.live(), liveAfter);
 }
 
-void TestNetStream::publisherDropsWhileTheNetworkIsBehind()
-{
+void TestNetStream::publisherDropsWhileTheNetworkIsBehind() {
     Connected c;
     QVERIFY(c.up());
     NetStream ns(&c.nc);
@@ -207,8 +206,7 @@ void TestNetStream::publisherDropsWhileTheNetworkIsBehind()
     QCOMPARE(c.server.media[sent].timestamp, 300100u);
 }
 
-void TestNetStream::closeBeforeTheStreamExists()
-{
+void TestNetStream::closeBeforeTheStreamExists() {
     Connected c;
     QVERIFY(c.up());
     {
@@ -217,11 +215,11 @@ void TestNetStream::closeBeforeTheStreamExists()
         ns.close();
     }
     // The stream the server makes anyway is deleted, and play never goes out.
-    QTRY_COMPARE_WITH_TIMEOUT(c.commandNames(), QStringList({"createStream", "deleteStream"}), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(c.commandNames(), QStringList({"createStream", "deleteStream"}),
+                              Wait);
 }
 
-void TestNetStream::otherStreamsAreNotOurs()
-{
+void TestNetStream::otherStreamsAreNotOurs() {
     Connected c;
     QVERIFY(c.up());
     NetStream mine(&c.nc);

@@ -18,13 +18,14 @@ struct Pair {
     RtmpSession client{RtmpSession::Role::Client};
     RtmpSession server{RtmpSession::Role::Server};
 
-    Pair()
-    {
+    Pair() {
         BufferSocket::link(&clientSocket, &serverSocket);
         server.start(&serverSocket);
         client.start(&clientSocket);
     }
-    bool open() { return QTest::qWaitFor([this] { return client.isOpen() && server.isOpen(); }); }
+    bool open() {
+        return QTest::qWaitFor([this] { return client.isOpen() && server.isOpen(); });
+    }
 };
 
 // A client session whose server is played by the test, byte by byte.
@@ -33,8 +34,7 @@ struct ScriptedServer {
     RtmpSession client{RtmpSession::Role::Client};
     ChunkWriter writer;
 
-    bool open()
-    {
+    bool open() {
         client.start(&socket);
         Handshake server(Handshake::Role::Server);
         QByteArray fromClient = socket.takeWritten();
@@ -47,8 +47,7 @@ struct ScriptedServer {
     void send(const RtmpMessage &m) { socket.feed(writer.write(m)); }
 };
 
-RtmpMessage media(quint32 ts, int size)
-{
+RtmpMessage media(quint32 ts, int size) {
     RtmpMessage m;
     m.type = 9;
     m.streamId = 1;
@@ -73,14 +72,14 @@ private slots:
     void closeReasons();
 };
 
-void TestSession::commandsBothWays()
-{
+void TestSession::commandsBothWays() {
     Pair p;
     QSignalSpy clientOpen(&p.client, &RtmpSession::handshakeCompleted);
     QSignalSpy received(&p.server, &RtmpSession::commandReceived);
     QVERIFY(p.open());
     QCOMPARE(clientOpen.size(), 1);
-    p.client.sendCommand(CommandMessage(QStringLiteral("message"), 0, {}, {AmfValue("<b>ciao</b>")}));
+    p.client.sendCommand(
+        CommandMessage(QStringLiteral("message"), 0, {}, {AmfValue("<b>ciao</b>")}));
     QVERIFY(received.wait());
     const auto command = received.at(0).at(0).value<CommandMessage>();
     QCOMPARE(command.name, QStringLiteral("message"));
@@ -90,8 +89,7 @@ void TestSession::commandsBothWays()
     QVERIFY(back.wait());
 }
 
-void TestSession::pingIsAnswered()
-{
+void TestSession::pingIsAnswered() {
     Pair p;
     QVERIFY(p.open());
     QSignalSpy events(&p.server, &RtmpSession::userControlReceived);
@@ -104,8 +102,7 @@ void TestSession::pingIsAnswered()
     QCOMPARE(clientEvents.size(), 0); // the client handled the request itself
 }
 
-void TestSession::acknowledgementsFollowTheWindow()
-{
+void TestSession::acknowledgementsFollowTheWindow() {
     Pair p;
     QVERIFY(p.open());
     QSignalSpy acks(&p.server, &RtmpSession::acknowledgementReceived);
@@ -127,16 +124,14 @@ void TestSession::acknowledgementsFollowTheWindow()
     QVERIFY(last <= p.client.bytesReceived());
 }
 
-void TestSession::peerBandwidthSetsOurWindow()
-{
+void TestSession::peerBandwidthSetsOurWindow() {
     Pair p;
     QVERIFY(p.open());
     p.server.sendPeerBandwidth(2500000);
     QVERIFY(QTest::qWaitFor([&] { return p.server.peerWindowAckSize() == 2500000; }));
 }
 
-void TestSession::chunkSizeAndLargeMessages()
-{
+void TestSession::chunkSizeAndLargeMessages() {
     Pair p;
     QVERIFY(p.open());
     QSignalSpy got(&p.client, &RtmpSession::mediaReceived);
@@ -149,22 +144,24 @@ void TestSession::chunkSizeAndLargeMessages()
     QCOMPARE(p.client.incomingChunkSize(), 4096u);
 }
 
-void TestSession::faultsEndTheSession_data()
-{
+void TestSession::faultsEndTheSession_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<int>("error");
     ChunkWriter w;
     QTest::newRow("chunk size above the limit")
         << w.write(SetChunkSize{0x7fffffff}.encode()) << int(RtmpError::ChunkSizeTooLarge);
-    QTest::newRow("message above the limit")
-        << QByteArray::fromHex("06" "000000" "900000" "09" "01000000")
-        << int(RtmpError::MessageTooLong);
-    QTest::newRow("compressed header first")
-        << QByteArray::fromHex("c7" "00") << int(RtmpError::ChunkHeaderWithoutState);
+    QTest::newRow("message above the limit") << QByteArray::fromHex("06"
+                                                                    "000000"
+                                                                    "900000"
+                                                                    "09"
+                                                                    "01000000")
+                                             << int(RtmpError::MessageTooLong);
+    QTest::newRow("compressed header first") << QByteArray::fromHex("c7"
+                                                                    "00")
+                                             << int(RtmpError::ChunkHeaderWithoutState);
 }
 
-void TestSession::faultsEndTheSession()
-{
+void TestSession::faultsEndTheSession() {
     QFETCH(QByteArray, wire);
     QFETCH(int, error);
     ScriptedServer s;
@@ -177,8 +174,7 @@ void TestSession::faultsEndTheSession()
     QCOMPARE(s.client.state(), RtmpSession::State::Closed);
 }
 
-void TestSession::malformedCommandIsDropped()
-{
+void TestSession::malformedCommandIsDropped() {
     ScriptedServer s;
     QVERIFY(s.open());
     QSignalSpy commands(&s.client, &RtmpSession::commandReceived);
@@ -192,8 +188,7 @@ void TestSession::malformedCommandIsDropped()
     QVERIFY(s.client.isOpen());
 }
 
-void TestSession::closeReasons()
-{
+void TestSession::closeReasons() {
     {
         BufferSocket socket;
         RtmpSession client(RtmpSession::Role::Client);

@@ -13,21 +13,18 @@ namespace {
 constexpr int Wait = 10000;
 using E = SharedObjectEvent;
 
-AmfValue user(const char *id, const char *nick, const char *status, const char *age)
-{
+AmfValue user(const char *id, const char *nick, const char *status, const char *age) {
     return AmfValue::strictArray({AmfValue(id), AmfValue(nick), AmfValue(status), AmfValue(age)});
 }
 
-SharedObjectMessage message(const QString &name, QList<SharedObjectEvent> events)
-{
+SharedObjectMessage message(const QString &name, QList<SharedObjectEvent> events) {
     SharedObjectMessage m;
     m.name = name;
     m.events = std::move(events);
     return m;
 }
 
-QStringList slotNames(const SharedObject &so)
-{
+QStringList slotNames(const SharedObject &so) {
     QStringList names;
     for (const SharedObjectSlot &s : so.data())
         names << s.name;
@@ -45,8 +42,7 @@ private slots:
     void notConnected();
 };
 
-void TestSharedObject::firstSyncCarriesAllSlots()
-{
+void TestSharedObject::firstSyncCarriesAllSlots() {
     LoopbackServer server;
     QVERIFY(server.listen());
     NetConnection nc;
@@ -68,10 +64,10 @@ void TestSharedObject::firstSyncCarriesAllSlots()
     // Another object's message on the same connection is not ours.
     server.session()->sendSharedObject(
         message("roomList", {E::simple(E::UseSuccess), E::change("Zorvel_", AmfValue(3))}));
-    server.session()->sendSharedObject(message(
-        "users", {E::simple(E::UseSuccess), E::simple(E::Clear),
-                  E::change("u9", user("9", "@zed", "Uomo", "40")),
-                  E::change("u2", user("2", "@ann", "DonnaC", "25"))}));
+    server.session()->sendSharedObject(
+        message("users", {E::simple(E::UseSuccess), E::simple(E::Clear),
+                          E::change("u9", user("9", "@zed", "Uomo", "40")),
+                          E::change("u2", user("2", "@ann", "DonnaC", "25"))}));
     QVERIFY(sync.wait(Wait));
     QCOMPARE(sync.size(), 1);
     QVERIFY(sync.at(0).at(1).toBool());
@@ -89,8 +85,7 @@ void TestSharedObject::firstSyncCarriesAllSlots()
     QVERIFY(!users.isConnected());
 }
 
-void TestSharedObject::laterEventsUpdateTheTable()
-{
+void TestSharedObject::laterEventsUpdateTheTable() {
     LoopbackServer server;
     QVERIFY(server.listen());
     NetConnection nc;
@@ -110,9 +105,9 @@ void TestSharedObject::laterEventsUpdateTheTable()
     bad.type = E::Status;
     bad.name = QStringLiteral("SharedObject.NoWriteAccess");
     bad.level = QStringLiteral("error");
-    s->sendSharedObject(message("roomList", {E::change("Zorvel_", AmfValue(6)),
-                                             E::remove("_SIla_stanza_"), E::remove("never"),
-                                             E::change("Incontri_", AmfValue(1)), bad}));
+    s->sendSharedObject(
+        message("roomList", {E::change("Zorvel_", AmfValue(6)), E::remove("_SIla_stanza_"),
+                             E::remove("never"), E::change("Incontri_", AmfValue(1)), bad}));
     QVERIFY(sync.wait(Wait));
     QVERIFY(!sync.at(1).at(1).toBool());
     const auto changes = sync.at(1).at(0).value<QList<SharedObjectChange>>();
@@ -132,8 +127,7 @@ void TestSharedObject::laterEventsUpdateTheTable()
     QVERIFY(!rooms.isConnected());
 }
 
-void TestSharedObject::largeTableStaysInOrder()
-{
+void TestSharedObject::largeTableStaysInOrder() {
     LoopbackServer server;
     QVERIFY(server.listen());
     NetConnection nc;
@@ -160,8 +154,7 @@ void TestSharedObject::largeTableStaysInOrder()
         QCOMPARE(entries[i].value.toNumber(), double(2 * i + 1));
 }
 
-void TestSharedObject::notConnected()
-{
+void TestSharedObject::notConnected() {
     NetConnection nc;
     SharedObject so(QStringLiteral("users"));
     QVERIFY(!so.connect(&nc));

@@ -10,19 +10,15 @@ using namespace rtmp;
 namespace rtmptest {
 
 LoopbackServer::LoopbackServer(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-bool LoopbackServer::listen()
-{
+bool LoopbackServer::listen() {
     m_server = std::make_unique<QTcpServer>();
     connect(m_server.get(), &QTcpServer::newConnection, this, &LoopbackServer::onNewConnection);
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
-bool LoopbackServer::listenTls(const QSslConfiguration &configuration)
-{
+bool LoopbackServer::listenTls(const QSslConfiguration &configuration) {
     auto server = std::make_unique<QSslServer>();
     server->setSslConfiguration(configuration);
     m_server = std::move(server);
@@ -32,33 +28,30 @@ bool LoopbackServer::listenTls(const QSslConfiguration &configuration)
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
-QString LoopbackServer::url(const QString &path) const
-{
+QString LoopbackServer::url(const QString &path) const {
     return QStringLiteral("%1://127.0.0.1:%2/%3")
         .arg(m_tls ? QStringLiteral("rtmps") : QStringLiteral("rtmp"))
         .arg(port())
         .arg(path);
 }
 
-bool LoopbackServer::acceptConnect(RtmpSession *session, double transactionId)
-{
+bool LoopbackServer::acceptConnect(RtmpSession *session, double transactionId) {
     session->sendWindowAckSize(2500000);
     session->sendPeerBandwidth(2500000, 2);
     session->setOutgoingChunkSize(4096);
     AmfValue properties = AmfValue::object();
     properties.appendProperty("fmsVer", "FMS/3,5,7,7009");
     properties.appendProperty("capabilities", 31);
-    AmfValue info = statusObject(QStringLiteral("status"),
-                                 QStringLiteral("NetConnection.Connect.Success"),
-                                 QStringLiteral("Connection succeeded."));
+    AmfValue info =
+        statusObject(QStringLiteral("status"), QStringLiteral("NetConnection.Connect.Success"),
+                     QStringLiteral("Connection succeeded."));
     info.appendProperty("objectEncoding", 0);
     session->sendCommand(ResultCommand::success(transactionId, info, properties).encode());
     session->sendCommand(CommandMessage(QStringLiteral("onBWDone"), 0, {}, {AmfValue(8192)}));
     return true;
 }
 
-void LoopbackServer::onNewConnection()
-{
+void LoopbackServer::onNewConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
         socket->setParent(this);
@@ -82,8 +75,7 @@ void LoopbackServer::onNewConnection()
     }
 }
 
-void LoopbackServer::startSession(QTcpSocket *socket)
-{
+void LoopbackServer::startSession(QTcpSocket *socket) {
     auto *session = new RtmpSession(RtmpSession::Role::Server, socket);
     m_sessions.append(session);
     connect(session, &RtmpSession::commandReceived, this,
@@ -99,8 +91,7 @@ void LoopbackServer::startSession(QTcpSocket *socket)
     session->start(socket);
 }
 
-void LoopbackServer::handleCommand(RtmpSession *session, const CommandMessage &command)
-{
+void LoopbackServer::handleCommand(RtmpSession *session, const CommandMessage &command) {
     if (command.name == QLatin1String("connect")) {
         ConnectCommand connect;
         ConnectCommand::decode(command, connect);

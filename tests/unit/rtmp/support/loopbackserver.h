@@ -35,11 +35,13 @@ public:
     // Sees every other command first; return true when it handled the command.
     std::function<bool(rtmp::RtmpSession *, const rtmp::CommandMessage &)> onCommand;
 
-    rtmp::RtmpSession *session() const { return m_sessions.isEmpty() ? nullptr : m_sessions.last(); }
+    rtmp::RtmpSession *session() const {
+        return m_sessions.isEmpty() ? nullptr : m_sessions.last();
+    }
     int connectionCount() const { return m_connections; }
 
     QList<rtmp::ConnectCommand> connects;
-    QList<rtmp::CommandMessage> commands;  // everything but connect
+    QList<rtmp::CommandMessage> commands; // everything but connect
     QList<rtmp::RtmpMessage> media;
     QList<rtmp::DataMessage> data;
     QList<rtmp::UserControl> userControls;
