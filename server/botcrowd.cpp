@@ -11,17 +11,19 @@ namespace devserver {
 namespace {
 
 struct Persona {
-    const char *name;
+    const char *nick;
     const char *kind;
 };
 
-// First names with the kind they chat as; nicks add two digits.
+// The same nicks every run, so that the camera pictures made for them are made once.
 constexpr Persona personas[] = {
-    {"Giulia", "Donna"},  {"Marco", "Uomo"},      {"Sara", "Donna"},        {"Luca", "Uomo"},
-    {"Chiara", "Donna"},  {"Andrea", "Uomo"},     {"CoppiaRoma", "Coppia"}, {"Martina", "Donna"},
-    {"Matteo", "Uomo"},   {"Francesca", "Donna"}, {"Davide", "Uomo"},       {"Elena", "Donna"},
-    {"Simone", "Uomo"},   {"Valentina", "Donna"}, {"Paolo", "Uomo"},        {"CoppiaMi", "Coppia"},
-    {"Alessia", "Donna"}, {"Stefano", "Uomo"},    {"Federica", "Donna"},    {"Giorgio", "Uomo"},
+    {"@Giulia88", "Donna"},      {"@Marco75", "Uomo"},      {"@Sara_92", "Donna"},
+    {"@Luca81", "Uomo"},         {"@Chiara90", "Donna"},    {"@Andrea_77", "Uomo"},
+    {"@CoppiaRoma", "Coppia"},   {"@Martina93", "Donna"},   {"@Matteo84", "Uomo"},
+    {"@Francesca79", "Donna"},   {"@Davide86", "Uomo"},     {"@Elena_83", "Donna"},
+    {"@Simone91", "Uomo"},       {"@Valentina87", "Donna"}, {"@Paolo70", "Uomo"},
+    {"@CoppiaMilano", "Coppia"}, {"@Alessia95", "Donna"},   {"@Stefano78", "Uomo"},
+    {"@Federica89", "Donna"},    {"@Giorgio68", "Uomo"},
 };
 constexpr const char *colors[] = {"#000000", "#0000CC", "#990099", "#006600",
                                   "#CC3300", "#333399", "#663300"};
@@ -62,11 +64,10 @@ void BotCrowd::start(const QStringList &roomNames, int perRoom) {
     int persona = randomInt(0, int(std::size(personas)) - 1);
     QStringList nicks;
     for (const QString &room : roomNames) {
-        for (int i = 0; i < perRoom; ++i) {
+        for (int i = 0; i < qMin(perRoom, maxPerRoom); ++i) {
             const Persona &p = personas[persona++ % std::size(personas)];
             BotProfile profile;
-            profile.nick =
-                QStringLiteral("@%1%2").arg(QLatin1String(p.name)).arg(randomInt(10, 99));
+            profile.nick = QLatin1String(p.nick);
             profile.kind = QLatin1String(p.kind);
             profile.age = QString::number(randomInt(19, 58));
             profile.color = QLatin1String(colors[randomInt(0, int(std::size(colors)) - 1)]);

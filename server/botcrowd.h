@@ -27,7 +27,10 @@ public:
              quint32 seed, double pace, QObject *parent = nullptr);
     ~BotCrowd() override;
 
-    // Makes perRoom bots in every room named and lets them in, a few seconds apart.
+    static constexpr int maxPerRoom = 20;
+
+    // Makes perRoom bots (at most maxPerRoom) in every room named and lets them in, a few
+    // seconds apart.
     void start(const QStringList &roomNames, int perRoom);
     void stop();
     QList<DemoBot *> bots() const { return m_bots; }

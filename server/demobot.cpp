@@ -116,7 +116,24 @@ void DemoBot::chatter() {
     if (!m_muted)
         call(QStringLiteral("message"),
              {botlines::styled(m_crowd->pick(botlines::publicLines()), m_profile.color)});
+    // Now and then a bot looks at a person's cam, as people do; that person's client is then
+    // asked to publish.
+    if (m_crowd->randomInt(0, 3) == 0)
+        watchSomeone();
     scheduleChatter();
+}
+
+void DemoBot::watchSomeone() {
+    const ChatUser *me = m_crowd->chat()->directory().find(m_userId);
+    if (!me)
+        return;
+    QStringList ids;
+    for (const ChatUser *user : m_crowd->chat()->directory().usersIn(me->app, me->instance)) {
+        if (!user->bot && user->hasCam())
+            ids.append(QString::number(user->id));
+    }
+    if (!ids.isEmpty())
+        call(QStringLiteral("getUserStreamID"), {m_crowd->pick(ids)});
 }
 
 void DemoBot::invoke(const QString &method, const rtmp::AmfValueList &args) {

@@ -22,8 +22,8 @@ struct BotProfile {
 };
 
 // A demo user living inside the server: it enters a room of the public chat like a client,
-// chats at a human pace, answers private lines, leaves and comes back, and sends a camera
-// picture when the server asks it to publish.
+// chats at a human pace, answers private lines, looks at people's cams now and then, leaves and
+// comes back, and sends a camera picture when the server asks it to publish.
 class DemoBot : public QObject, public ChatPeer {
     Q_OBJECT
 public:
@@ -54,6 +54,7 @@ private:
     void scheduleChatter();
     void schedulePresence();
     void chatter();
+    void watchSomeone();
     void onPrivateLine(const QString &sender);
     void startCamera();
     void stopCamera();

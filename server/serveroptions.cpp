@@ -150,8 +150,8 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
     }
     bool ok = false;
     o.botsPerRoom = parser.value(bots).toInt(&ok);
-    if (!ok || o.botsPerRoom < 0 || o.botsPerRoom > 50) {
-        *error = QStringLiteral("--bots: a number from 0 to 50");
+    if (!ok || o.botsPerRoom < 0 || o.botsPerRoom > 20) {
+        *error = QStringLiteral("--bots: a number from 0 to 20");
         return ParseResult::Error;
     }
     o.botRooms.clear();

@@ -114,6 +114,8 @@ void TestBots::enterAndChatAtHumanPace() {
     // No bot floods: at most one line in 20 s of its own chatter, plus greetings.
     for (const auto &[sender, when] : times.asKeyValueRange())
         QVERIFY2(when.size() <= 600 / 20 + 2, qPrintable(sender));
+    // Now and then one of them looks at the person's cam, who is asked to publish.
+    QVERIFY(!m_human->of("publishStream").isEmpty());
 }
 
 void TestBots::answerPrivateLinesButNotEachOther() {
