@@ -78,7 +78,7 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
                        "see ready.json)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption bots(QStringLiteral("bots"),
-                                  QStringLiteral("Demo bots in each bot room (default 0)."),
+                                  QStringLiteral("Demo bots in each bot room, at most 20 (default 0)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption botRooms(
         QStringLiteral("bot-rooms"),
