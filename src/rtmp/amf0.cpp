@@ -12,30 +12,78 @@ namespace {
 
 struct Amf0Private final : AmfDecoder::Private {
     template <typename... Args>
-    explicit Amf0Private(Args &&...args) : AmfDecoder::Private(std::forward<Args>(args)...)
-    {
-    }
+    explicit Amf0Private(Args &&...args)
+        : AmfDecoder::Private(std::forward<Args>(args)...) {}
 
     bool readValue(AmfValue &out) override;
+    bool readTop(AmfValue &out) override;
+    bool rebuildReferences();
     bool readContainer(Amf0Marker marker, AmfValue &out);
     bool readProperties(AmfPropertyList &props);
-    bool readText16(AmfText &out)
-    {
+    bool readText16(AmfText &out) {
         quint16 n;
         return in.u16(n) && in.text(n, out);
     }
-    bool readText32(AmfText &out)
-    {
+    bool readText32(AmfText &out) {
         quint32 n;
         return in.u32(n) && in.text(n, out);
     }
 
+    // References are rare in AMF0, and keeping every container for them costs: until the first
+    // reference turns up, the table only counts containers and remembers which top-level values
+    // began some. At that reference the decoder reads those values again to fill the table
+    // (values are deterministic, so they come out the same), then reads the current one anew.
     AmfReferenceTable references{in};
+    bool eager = false;
+    bool restart = false; // a reference turned up while not eager: unwind to readTop()
+    qsizetype containers = 0;
+    QList<qsizetype> containerValues; // positions of top-level values holding containers
     std::unique_ptr<Amf3Reader> amf3; // made at the first switch to AMF3
 };
 
-bool Amf0Private::readValue(AmfValue &out)
-{
+bool Amf0Private::readTop(AmfValue &out) {
+    const qsizetype start = in.position();
+    const AmfByteReader::Weight totals = in.total();
+    const Amf3Reader::Mark amf3Mark = amf3 ? amf3->mark() : Amf3Reader::Mark();
+    const qsizetype before = containers;
+    if (readValue(out)) {
+        if (!eager && containers != before)
+            containerValues.append(start);
+        return true;
+    }
+    if (!restart)
+        return false;
+    restart = false;
+    // Forget what the partial read of this value put into the AMF3 tables.
+    if (amf3)
+        amf3->truncate(amf3Mark);
+    if (!rebuildReferences())
+        return false;
+    in.rewind(start, totals);
+    out = AmfValue();
+    return readValue(out);
+}
+
+bool Amf0Private::rebuildReferences() {
+    eager = true;
+    // Reading a value again defines its AMF3 entries again, at the end of the tables; its AMF3
+    // references still resolve as the first time. The duplicates go once the table is built.
+    const Amf3Reader::Mark amf3Mark = amf3 ? amf3->mark() : Amf3Reader::Mark();
+    AmfByteReader::Weight totals;
+    for (const qsizetype position : std::as_const(containerValues)) {
+        in.rewind(position, totals);
+        AmfValue again;
+        if (!readValue(again))
+            return false;
+        totals = in.total();
+    }
+    containerValues.clear();
+    if (amf3)
+        amf3->truncate(amf3Mark);
+    return true;
+}
+
+bool Amf0Private::readValue(AmfValue &out) {
     quint8 byte;
     if (!in.countValue() || !in.u8(byte))
         return false;
@@ -54,15 +102,11 @@ bool Amf0Private::readValue(AmfValue &out)
         out = AmfValue(byte != 0);
         return true;
     case Amf0Marker::String:
+        return readText16(detail::AmfValueAccess::text(out, AmfValue::Type::String));
     case Amf0Marker::LongString:
-    case Amf0Marker::XmlDocument: {
-        AmfText text;
-        if (!(marker == Amf0Marker::String ? readText16(text) : readText32(text)))
-            return false;
-        out = marker == Amf0Marker::XmlDocument ? AmfValue::xmlDocument(std::move(text))
-                                                : AmfValue(std::move(text));
-        return true;
-    }
+        return readText32(detail::AmfValueAccess::text(out, AmfValue::Type::String));
+    case Amf0Marker::XmlDocument:
+        return readText32(detail::AmfValueAccess::text(out, AmfValue::Type::XmlDocument));
     case Amf0Marker::Null:
         out = AmfValue::null();
         return true;
@@ -74,7 +118,13 @@ bool Amf0Private::readValue(AmfValue &out)
         return true;
     case Amf0Marker::Reference: {
         quint16 index;
-        return in.u16(index) && references.resolve(index, out);
+        if (!in.u16(index))
+            return false;
+        if (!eager) {
+            restart = true;
+            return false;
+        }
+        return references.resolve(index, out);
     }
     case Amf0Marker::Object:
     case Amf0Marker::TypedObject:
@@ -103,16 +153,22 @@ bool Amf0Private::readValue(AmfValue &out)
 }
 
 // Objects, typed objects, ECMA and strict arrays: the values a reference may point at.
-bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out)
-{
+bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out) {
     if (!in.enter())
         return false;
-    const qsizetype slot = references.reserve();
-    if (slot < 0)
+    qsizetype slot = -1;
+    if (eager) {
+        slot = references.reserve();
+        if (slot < 0)
+            return false;
+    } else if (!in.checkTable(++containers)) {
         return false;
+    }
     const AmfByteReader::Weight start = in.total();
     bool ok = false;
     AmfPropertyList props;
+    if (marker != Amf0Marker::StrictArray)
+        props.reserve(8);
     switch (marker) {
     case Amf0Marker::Object:
         ok = readProperties(props);
@@ -138,24 +194,23 @@ bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out)
         quint32 count;
         ok = in.u32(count) && in.checkCount(count, 1);
         AmfValueList items;
-        for (quint32 i = 0; ok && i < count; ++i) {
-            AmfValue item;
-            ok = readValue(item);
-            items.append(std::move(item));
-        }
+        // A small head start, whatever the count says: the rest grows with what really comes.
+        items.reserve(qMin<quint32>(count, 16));
+        // Each item is read in its place: nothing below touches this list.
+        for (quint32 i = 0; ok && i < count; ++i)
+            ok = readValue(items.emplaceBack());
         if (ok)
             out = AmfValue::strictArray(std::move(items));
         break;
     }
     }
     in.leave();
-    if (ok)
+    if (ok && slot >= 0)
         references.finish(slot, start, out);
     return ok;
 }
 
-bool Amf0Private::readProperties(AmfPropertyList &props)
-{
+bool Amf0Private::readProperties(AmfPropertyList &props) {
     for (;;) {
         quint16 n;
         if (!in.u16(n))
@@ -171,33 +226,25 @@ bool Amf0Private::readProperties(AmfPropertyList &props)
         }
         if (props.size() >= in.limits().maxElements)
             return in.fail(QStringLiteral("more than %1 properties").arg(in.limits().maxElements));
-        AmfProperty prop;
+        AmfProperty &prop = props.emplaceBack(); // read in place: nothing below touches props
         if (!in.text(n, prop.name) || !readValue(prop.value))
             return false;
-        props.append(std::move(prop));
     }
 }
 
 } // namespace
 
 Amf0Decoder::Amf0Decoder(const QByteArray &data, const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf0Private>(data, 0, data.size(), limits))
-{
-}
+    : AmfDecoder(std::make_unique<Amf0Private>(data, 0, data.size(), limits)) {}
 
 Amf0Decoder::Amf0Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
                          const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf0Private>(data, offset, length, limits))
-{
-}
+    : AmfDecoder(std::make_unique<Amf0Private>(data, offset, length, limits)) {}
 
 Amf0Decoder::Amf0Decoder(QByteArrayView data, const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf0Private>(data, limits))
-{
-}
+    : AmfDecoder(std::make_unique<Amf0Private>(data, limits)) {}
 
-std::optional<AmfText> Amf0Decoder::readUtf8()
-{
+std::optional<AmfText> Amf0Decoder::readUtf8() {
     auto *p = static_cast<Amf0Private *>(d.get());
     AmfText text;
     if (p->in.failed() || !p->readText16(text))
@@ -206,15 +253,13 @@ std::optional<AmfText> Amf0Decoder::readUtf8()
 }
 
 std::optional<AmfValue> Amf0Decoder::decode(const QByteArray &data, QString *error,
-                                            const AmfLimits &limits)
-{
+                                            const AmfLimits &limits) {
     Amf0Private p(data, 0, data.size(), limits);
     return p.decodeWhole(error);
 }
 
 std::optional<AmfValueList> Amf0Decoder::decodeAll(const QByteArray &data, QString *error,
-                                                   const AmfLimits &limits)
-{
+                                                   const AmfLimits &limits) {
     Amf0Private p(data, 0, data.size(), limits);
     std::optional<AmfValueList> values = p.readAll();
     if (!values && error)
@@ -226,49 +271,56 @@ std::optional<AmfValueList> Amf0Decoder::decodeAll(const QByteArray &data, QStri
 
 namespace {
 
-void writeKey(AmfByteWriter &w, const AmfText &name)
-{
+void writeKey(AmfByteWriter &w, const AmfText &name) {
     // Names are 16-bit counted; a longer one cannot be sent whole.
     const QByteArrayView bytes = name.utf8().first(qMin<qsizetype>(name.size(), 0xFFFF));
+    w.need(2 + bytes.size());
     w.u16(quint16(bytes.size()));
     w.bytes(bytes);
 }
 
+void writeMarker(AmfByteWriter &w, Amf0Marker marker) {
+    w.need(1);
+    w.u8(quint8(marker));
+}
+
 void writeValue(AmfByteWriter &w, const AmfValue &v);
 
-void writeProperties(AmfByteWriter &w, const AmfValue &v)
-{
+void writeProperties(AmfByteWriter &w, const AmfValue &v) {
     for (const AmfProperty &p : v.properties()) {
         writeKey(w, p.name);
         writeValue(w, p.value);
     }
+    w.need(3);
     w.u16(0);
     w.u8(quint8(Amf0Marker::ObjectEnd));
 }
 
-void writeValue(AmfByteWriter &w, const AmfValue &v)
-{
+void writeValue(AmfByteWriter &w, const AmfValue &v) {
     using Type = AmfValue::Type;
     switch (v.type()) {
     case Type::Undefined:
-        w.u8(quint8(Amf0Marker::Undefined));
+        writeMarker(w, Amf0Marker::Undefined);
         return;
     case Type::Null:
-        w.u8(quint8(Amf0Marker::Null));
+        writeMarker(w, Amf0Marker::Null);
         return;
     case Type::Unsupported:
-        w.u8(quint8(Amf0Marker::Unsupported));
+        writeMarker(w, Amf0Marker::Unsupported);
         return;
     case Type::Boolean:
+        w.need(2);
         w.u8(quint8(Amf0Marker::Boolean));
         w.u8(v.toBool() ? 1 : 0);
         return;
     case Type::Number:
+        w.need(9);
         w.u8(quint8(Amf0Marker::Number));
         w.f64(v.toNumber());
         return;
     case Type::String: {
         const QByteArrayView bytes = v.toUtf8();
+        w.need(5 + bytes.size());
         if (bytes.size() <= 0xFFFF) {
             w.u8(quint8(Amf0Marker::String));
             w.u16(quint16(bytes.size()));
@@ -279,31 +331,37 @@ void writeValue(AmfByteWriter &w, const AmfValue &v)
         w.bytes(bytes);
         return;
     }
-    case Type::XmlDocument:
+    case Type::XmlDocument: {
+        const QByteArrayView bytes = v.toUtf8();
+        w.need(5 + bytes.size());
         w.u8(quint8(Amf0Marker::XmlDocument));
-        w.u32(quint32(v.toUtf8().size()));
-        w.bytes(v.toUtf8());
+        w.u32(quint32(bytes.size()));
+        w.bytes(bytes);
         return;
+    }
     case Type::Date:
+        w.need(11);
         w.u8(quint8(Amf0Marker::Date));
         w.f64(v.dateMs());
         w.u16(quint16(v.dateTimezone()));
         return;
     case Type::Object:
-        w.u8(quint8(Amf0Marker::Object));
+        writeMarker(w, Amf0Marker::Object);
         writeProperties(w, v);
         return;
     case Type::TypedObject:
-        w.u8(quint8(Amf0Marker::TypedObject));
+        writeMarker(w, Amf0Marker::TypedObject);
         writeKey(w, v.classNameText());
         writeProperties(w, v);
         return;
     case Type::EcmaArray:
+        w.need(5);
         w.u8(quint8(Amf0Marker::EcmaArray));
         w.u32(quint32(qBound<qint64>(0, v.countHint(), 0xFFFFFFFF)));
         writeProperties(w, v);
         return;
     case Type::StrictArray:
+        w.need(5);
         w.u8(quint8(Amf0Marker::StrictArray));
         w.u32(quint32(v.items().size()));
         for (const AmfValue &item : v.items())
@@ -312,6 +370,7 @@ void writeValue(AmfByteWriter &w, const AmfValue &v)
     case Type::ByteArray: {
         // AMF0 has no byte array: send it as one AMF3 value.
         const QByteArray bytes = v.toByteArray();
+        w.need(6 + bytes.size());
         w.u8(quint8(Amf0Marker::AvmPlus));
         w.u8(0x0C);
         w.u29(quint32(bytes.size()) << 1 | 1);
@@ -326,49 +385,41 @@ void writeValue(AmfByteWriter &w, const AmfValue &v)
 Amf0Encoder::Amf0Encoder() = default;
 Amf0Encoder::~Amf0Encoder() = default;
 
-void Amf0Encoder::write(const AmfValue &value)
-{
-    AmfByteWriter w(m_buffer, m_size);
+void Amf0Encoder::write(const AmfValue &value) {
+    AmfByteWriter w(m_buffer, m_pos, m_end);
     writeValue(w, value);
 }
 
-void Amf0Encoder::writeAll(const AmfValueList &values)
-{
-    AmfByteWriter w(m_buffer, m_size);
+void Amf0Encoder::writeAll(const AmfValueList &values) {
+    AmfByteWriter w(m_buffer, m_pos, m_end);
     for (const AmfValue &v : values)
         writeValue(w, v);
 }
 
-void Amf0Encoder::writeUtf8(const AmfText &text)
-{
-    AmfByteWriter w(m_buffer, m_size);
+void Amf0Encoder::writeUtf8(const AmfText &text) {
+    AmfByteWriter w(m_buffer, m_pos, m_end);
     writeKey(w, text);
 }
 
-qsizetype Amf0Encoder::size() const
-{
-    return m_size;
+qsizetype Amf0Encoder::size() const {
+    return AmfByteWriter::written(m_buffer, m_pos);
 }
 
-QByteArray Amf0Encoder::data() const
-{
-    return AmfByteWriter::copy(m_buffer, m_size);
+QByteArray Amf0Encoder::data() const {
+    return AmfByteWriter::copy(m_buffer, m_pos);
 }
 
-QByteArray Amf0Encoder::take()
-{
-    return AmfByteWriter::take(m_buffer, m_size);
+QByteArray Amf0Encoder::take() {
+    return AmfByteWriter::take(m_buffer, m_pos, m_end);
 }
 
-QByteArray Amf0Encoder::encode(const AmfValue &value)
-{
+QByteArray Amf0Encoder::encode(const AmfValue &value) {
     Amf0Encoder e;
     e.write(value);
     return e.take();
 }
 
-QByteArray Amf0Encoder::encodeAll(const AmfValueList &values)
-{
+QByteArray Amf0Encoder::encodeAll(const AmfValueList &values) {
     Amf0Encoder e;
     e.writeAll(values);
     return e.take();

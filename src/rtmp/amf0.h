@@ -61,6 +61,8 @@ class Amf0Encoder {
 public:
     Amf0Encoder();
     ~Amf0Encoder();
+    Amf0Encoder(const Amf0Encoder &) = delete;
+    Amf0Encoder &operator=(const Amf0Encoder &) = delete;
 
     void write(const AmfValue &value);
     void writeAll(const AmfValueList &values);
@@ -77,7 +79,8 @@ public:
 
 private:
     QByteArray m_buffer;
-    qsizetype m_size = 0;
+    char *m_pos = nullptr; // write cursor inside m_buffer
+    char *m_end = nullptr;
 };
 
 } // namespace rtmp

@@ -36,9 +36,9 @@ enum class Amf3Marker : quint8 {
 };
 
 // Reads AMF3 values (see AmfDecoder) with their string, object and trait reference tables, which
-// live as long as the decoder. Mapping onto AmfValue: integers become numbers; arrays become strict arrays when
-// dense, ECMA arrays when they have named entries (named entries first, then the dense ones
-// under "0", "1", ...); vectors become strict arrays; a dictionary becomes an ECMA array keyed
+// live as long as the decoder. Mapping onto AmfValue: integers become numbers; arrays become strict
+// arrays when dense, ECMA arrays when they have named entries (named entries first, then the dense
+// ones under "0", "1", ...); vectors become strict arrays; a dictionary becomes an ECMA array keyed
 // by the text of its keys; both XML kinds become XML documents; objects become objects or typed
 // objects. Externalizable objects are read only for the classes flex.messaging.io.ArrayCollection
 // and flex.messaging.io.ObjectProxy (which stand for the value they wrap); any other one is an

@@ -9,15 +9,13 @@ namespace rtmp {
 namespace {
 
 // Externalizable classes whose body is simply one AMF3 value, the one they stand for.
-bool isWrapperClass(const AmfText &className)
-{
-    return className.equals(QLatin1StringView("flex.messaging.io.ArrayCollection"))
-        || className.equals(QLatin1StringView("flex.messaging.io.ObjectProxy"));
+bool isWrapperClass(const AmfText &className) {
+    return className.equals(QLatin1StringView("flex.messaging.io.ArrayCollection")) ||
+           className.equals(QLatin1StringView("flex.messaging.io.ObjectProxy"));
 }
 
 // Dictionary keys may be any value; an ECMA array needs a name.
-AmfText keyText(const AmfValue &key)
-{
+AmfText keyText(const AmfValue &key) {
     switch (key.type()) {
     case AmfValue::Type::String:
         return key.text();
@@ -32,8 +30,7 @@ AmfText keyText(const AmfValue &key)
 
 } // namespace
 
-bool Amf3Reader::u29(quint32 &v)
-{
+bool Amf3Reader::u29(quint32 &v) {
     v = 0;
     quint8 b;
     for (int i = 0; i < 3; ++i) {
@@ -49,8 +46,7 @@ bool Amf3Reader::u29(quint32 &v)
     return true;
 }
 
-bool Amf3Reader::readString(AmfText &out)
-{
+bool Amf3Reader::readString(AmfText &out) {
     quint32 header;
     if (!u29(header))
         return false;
@@ -72,16 +68,14 @@ bool Amf3Reader::readString(AmfText &out)
     return true;
 }
 
-bool Amf3Reader::readHeader(quint32 &header, AmfValue &out, bool &isReference)
-{
+bool Amf3Reader::readHeader(quint32 &header, AmfValue &out, bool &isReference) {
     if (!u29(header))
         return false;
     isReference = !(header & 1);
     return !isReference || m_objects.resolve(header >> 1, out);
 }
 
-bool Amf3Reader::readNamed(AmfPropertyList &props)
-{
+bool Amf3Reader::readNamed(AmfPropertyList &props) {
     for (;;) {
         AmfProperty prop;
         if (!readString(prop.name))
@@ -96,8 +90,7 @@ bool Amf3Reader::readNamed(AmfPropertyList &props)
     }
 }
 
-bool Amf3Reader::readValue(AmfValue &out)
-{
+bool Amf3Reader::readValue(AmfValue &out) {
     quint8 marker;
     if (!m_in.countValue() || !m_in.u8(marker))
         return false;
@@ -147,11 +140,11 @@ bool Amf3Reader::readValue(AmfValue &out)
     case Amf3Marker::Dictionary:
         return readComplex(marker, out);
     }
-    return m_in.fail(QStringLiteral("unknown AMF3 marker 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
+    return m_in.fail(
+        QStringLiteral("unknown AMF3 marker 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
 }
 
-bool Amf3Reader::readComplex(quint8 marker, AmfValue &out)
-{
+bool Amf3Reader::readComplex(quint8 marker, AmfValue &out) {
     quint32 header;
     bool isReference;
     if (!readHeader(header, out, isReference))
@@ -173,7 +166,7 @@ bool Amf3Reader::readComplex(quint8 marker, AmfValue &out)
         ok = m_in.text(header >> 1, bytes);
         if (ok)
             out = marker == quint8(Amf3Marker::ByteArray) ? AmfValue::byteArray(std::move(bytes))
-                                                         : AmfValue::xmlDocument(std::move(bytes));
+                                                          : AmfValue::xmlDocument(std::move(bytes));
         break;
     }
     case Amf3Marker::Date: {
@@ -202,8 +195,7 @@ bool Amf3Reader::readComplex(quint8 marker, AmfValue &out)
     return ok;
 }
 
-bool Amf3Reader::readArray(quint32 header, AmfValue &out)
-{
+bool Amf3Reader::readArray(quint32 header, AmfValue &out) {
     AmfPropertyList named;
     if (!readNamed(named))
         return false;
@@ -211,6 +203,7 @@ bool Amf3Reader::readArray(quint32 header, AmfValue &out)
     if (!m_in.checkCount(dense, 1))
         return false;
     AmfValueList items;
+    items.reserve(qMin<quint32>(dense, 16)); // a head start only: the count is not trusted
     for (quint32 i = 0; i < dense; ++i) {
         AmfValue item;
         if (!readValue(item))
@@ -229,8 +222,7 @@ bool Amf3Reader::readArray(quint32 header, AmfValue &out)
     return true;
 }
 
-bool Amf3Reader::readTraits(quint32 header, Traits &traits)
-{
+bool Amf3Reader::readTraits(quint32 header, Traits &traits) {
     if (!(header & 2)) {
         const quint32 index = header >> 2;
         if (index >= quint32(m_traits.size()))
@@ -259,8 +251,7 @@ bool Amf3Reader::readTraits(quint32 header, Traits &traits)
     return true;
 }
 
-bool Amf3Reader::readObject(quint32 header, AmfValue &out)
-{
+bool Amf3Reader::readObject(quint32 header, AmfValue &out) {
     Traits traits;
     if (!readTraits(header, traits))
         return false;
@@ -281,13 +272,12 @@ bool Amf3Reader::readObject(quint32 header, AmfValue &out)
     if (traits.dynamic && !readNamed(props))
         return false;
     out = traits.className.isEmpty()
-        ? AmfValue::object(std::move(props))
-        : AmfValue::typedObject(std::move(traits.className), std::move(props));
+              ? AmfValue::object(std::move(props))
+              : AmfValue::typedObject(std::move(traits.className), std::move(props));
     return true;
 }
 
-bool Amf3Reader::readVector(quint8 marker, quint32 header, AmfValue &out)
-{
+bool Amf3Reader::readVector(quint8 marker, quint32 header, AmfValue &out) {
     const quint32 count = header >> 1;
     quint8 fixedLength;
     if (!m_in.u8(fixedLength))
@@ -298,9 +288,9 @@ bool Amf3Reader::readVector(quint8 marker, quint32 header, AmfValue &out)
         if (!readString(typeName))
             return false;
     }
-    const qsizetype itemBytes = kind == Amf3Marker::VectorDouble ? 8
-        : kind == Amf3Marker::VectorObject                       ? 1
-                                                                 : 4;
+    const qsizetype itemBytes = kind == Amf3Marker::VectorDouble   ? 8
+                                : kind == Amf3Marker::VectorObject ? 1
+                                                                   : 4;
     if (!m_in.checkCount(count, itemBytes))
         return false;
     AmfValueList items;
@@ -330,8 +320,7 @@ bool Amf3Reader::readVector(quint8 marker, quint32 header, AmfValue &out)
     return true;
 }
 
-bool Amf3Reader::readDictionary(quint32 header, AmfValue &out)
-{
+bool Amf3Reader::readDictionary(quint32 header, AmfValue &out) {
     const quint32 count = header >> 1;
     quint8 weakKeys;
     if (!m_in.u8(weakKeys) || !m_in.checkCount(count, 2))

@@ -12,9 +12,23 @@ namespace rtmp {
 // created it (the AMF3 decoder, or an AMF0 decoder after a 0x11 marker). Internal.
 class Amf3Reader {
 public:
-    explicit Amf3Reader(AmfByteReader &in) : m_in(in) {}
+    explicit Amf3Reader(AmfByteReader &in)
+        : m_in(in) {}
 
     bool readValue(AmfValue &out);
+
+    // The sizes of the tables, to go back to after reading something a second time.
+    struct Mark {
+        qsizetype strings = 0;
+        qsizetype objects = 0;
+        qsizetype traits = 0;
+    };
+    Mark mark() const { return {m_strings.size(), m_objects.size(), m_traits.size()}; }
+    void truncate(const Mark &mark) {
+        m_strings.resize(qMin(m_strings.size(), mark.strings));
+        m_objects.truncate(mark.objects);
+        m_traits.resize(qMin(m_traits.size(), mark.traits));
+    }
 
 private:
     struct Traits {

@@ -11,8 +11,8 @@ constexpr int hardMaxDepth = 1000;
 
 AmfByteReader::AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype length,
                              const AmfLimits &limits)
-    : m_limits(limits), m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth))
-{
+    : m_limits(limits)
+    , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {
     if (offset < 0 || length < 0 || offset > data.size() || length > data.size() - offset) {
         fail(QStringLiteral("range %1+%2 outside the %3 bytes given")
                  .arg(offset)
@@ -28,13 +28,13 @@ AmfByteReader::AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype
 }
 
 AmfByteReader::AmfByteReader(QByteArrayView data, const AmfLimits &limits)
-    : m_begin(data.data()), m_pos(data.data()), m_end(data.data() + data.size()), m_limits(limits),
-      m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth))
-{
-}
+    : m_begin(data.data())
+    , m_pos(data.data())
+    , m_end(data.data() + data.size())
+    , m_limits(limits)
+    , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {}
 
-bool AmfByteReader::fail(const QString &reason)
-{
+bool AmfByteReader::fail(const QString &reason) {
     if (!m_failed) {
         m_failed = true;
         m_error = QStringLiteral("%1 (byte %2)").arg(reason).arg(position());
@@ -42,29 +42,17 @@ bool AmfByteReader::fail(const QString &reason)
     return false;
 }
 
-bool AmfByteReader::text(qsizetype n, AmfText &out)
-{
+bool AmfByteReader::textFailed(qsizetype n) {
     if (n > m_limits.maxStringBytes)
         return fail(QStringLiteral("text of %1 bytes over the limit of %2")
                         .arg(n)
                         .arg(m_limits.maxStringBytes));
     if (n > remaining())
         return truncated();
-    m_totalBytes += n;
-    if (m_totalBytes > m_limits.maxTotalBytes)
-        return fail(QStringLiteral("more than %1 bytes of text").arg(m_limits.maxTotalBytes));
-    if (n == 0)
-        out = AmfText();
-    else if (!m_owner.isNull())
-        out = AmfText::fromShared(m_owner, m_pos - m_owner.constData(), n);
-    else
-        out = AmfText(QUtf8StringView(m_pos, n));
-    m_pos += n;
-    return true;
+    return fail(QStringLiteral("more than %1 bytes of text").arg(m_limits.maxTotalBytes));
 }
 
-bool AmfByteReader::checkCount(quint64 count, qsizetype minBytes)
-{
+bool AmfByteReader::checkCount(quint64 count, qsizetype minBytes) {
     if (count > quint64(m_limits.maxElements))
         return fail(QStringLiteral("%1 elements over the limit of %2")
                         .arg(count)
@@ -74,15 +62,13 @@ bool AmfByteReader::checkCount(quint64 count, qsizetype minBytes)
     return true;
 }
 
-bool AmfByteReader::checkTable(qsizetype size)
-{
+bool AmfByteReader::checkTable(qsizetype size) {
     if (size > m_limits.maxReferences)
         return fail(QStringLiteral("reference table over %1 entries").arg(m_limits.maxReferences));
     return true;
 }
 
-bool AmfByteReader::reuse(const Weight &weight)
-{
+bool AmfByteReader::reuse(const Weight &weight) {
     m_totalValues += weight.values;
     m_totalBytes += weight.bytes;
     if (m_totalValues > m_limits.maxTotalValues)

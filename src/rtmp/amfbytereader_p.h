@@ -33,16 +33,14 @@ public:
     const AmfLimits &limits() const { return m_limits; }
 
     // On failure the reads still set their output (to 0), which keeps callers simple.
-    bool u8(quint8 &v)
-    {
+    bool u8(quint8 &v) {
         v = 0;
         if (m_pos == m_end)
             return truncated();
         v = quint8(*m_pos++);
         return true;
     }
-    bool peek(quint8 &v)
-    {
+    bool peek(quint8 &v) {
         v = 0;
         if (m_pos == m_end)
             return truncated();
@@ -51,25 +49,34 @@ public:
     }
     bool u16(quint16 &v) { return fixed(v); }
     bool u32(quint32 &v) { return fixed(v); }
-    bool f64(double &v)
-    {
+    bool f64(double &v) {
         quint64 bits = 0;
         const bool ok = fixed(bits);
         v = std::bit_cast<double>(bits);
         return ok;
     }
     // n bytes of text (or of a byte array) as an AmfText that shares the input when it can.
-    bool text(qsizetype n, AmfText &out);
+    bool text(qsizetype n, AmfText &out) {
+        if (n > m_limits.maxStringBytes || n > remaining() ||
+            (m_totalBytes += n) > m_limits.maxTotalBytes)
+            return textFailed(n);
+        if (n <= AmfText::inlineCapacity)
+            out.setInline(m_pos, n, remaining() >= AmfText::inlineCapacity);
+        else if (!m_owner.isNull())
+            out.setShared(m_owner, m_pos - m_owner.constData(), n);
+        else
+            out = AmfText(QUtf8StringView(m_pos, n));
+        m_pos += n;
+        return true;
+    }
 
     // One more value in the result.
-    bool countValue()
-    {
+    bool countValue() {
         if (++m_totalValues > m_limits.maxTotalValues)
             return fail(QStringLiteral("more than %1 values").arg(m_limits.maxTotalValues));
         return true;
     }
-    bool enter()
-    {
+    bool enter() {
         if (++m_depth > m_maxDepth)
             return fail(QStringLiteral("nesting deeper than %1").arg(m_maxDepth));
         return true;
@@ -88,11 +95,17 @@ public:
         qsizetype bytes = 0;
     };
     Weight total() const { return {m_totalValues, m_totalBytes}; }
+    // Back to an earlier point of the range, with the totals as they were there.
+    void rewind(qsizetype position, const Weight &totals) {
+        m_pos = m_begin + position;
+        m_totalValues = totals.values;
+        m_totalBytes = totals.bytes;
+    }
     bool reuse(const Weight &weight);
 
 private:
-    template <typename T> bool fixed(T &v)
-    {
+    bool textFailed(qsizetype n);
+    template <typename T> bool fixed(T &v) {
         v = 0;
         if (m_end - m_pos < qsizetype(sizeof(T)))
             return truncated();

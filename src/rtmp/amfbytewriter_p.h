@@ -9,74 +9,95 @@
 
 namespace rtmp {
 
-// Appends big-endian fields to a buffer that grows geometrically and is cut to size only when
-// the bytes are handed out: one capacity check per field, no per-byte bookkeeping. Internal.
+// Appends big-endian fields to a buffer through a cursor. Room is made in one check per value
+// (need()), the fields are then stored without further checks; the buffer is cut to size only
+// when the bytes are handed out. The cursor lives in locals while the writer does, so that
+// stores through char pointers do not force it back to memory each time. Internal.
 class AmfByteWriter {
 public:
-    AmfByteWriter(QByteArray &buffer, qsizetype &size) : m_buffer(buffer), m_size(size) {}
-
-    char *grow(qsizetype n)
-    {
-        if (n > m_buffer.size() - m_size)
-            m_buffer.resize(qMax(m_size + n, qMax<qsizetype>(256, m_buffer.size() * 2)));
-        char *p = m_buffer.data() + m_size;
-        m_size += n;
-        return p;
+    // Writes at `pos` inside `buffer`, whose end is `end` (both null while the buffer is
+    // empty); hands the cursor back when it goes away. The buffer must not be shared.
+    AmfByteWriter(QByteArray &buffer, char *&pos, char *&end)
+        : m_buffer(buffer)
+        , m_outPos(pos)
+        , m_outEnd(end)
+        , m_pos(pos)
+        , m_end(end) {}
+    ~AmfByteWriter() {
+        m_outPos = m_pos;
+        m_outEnd = m_end;
     }
-    void u8(quint8 v) { *grow(1) = char(v); }
+    AmfByteWriter(const AmfByteWriter &) = delete;
+    AmfByteWriter &operator=(const AmfByteWriter &) = delete;
+
+    // Makes room for n more bytes; the stores below may then run without checks.
+    void need(qsizetype n) {
+        if (n > m_end - m_pos)
+            grow(n);
+    }
+    void u8(quint8 v) { *m_pos++ = char(v); }
     void u16(quint16 v) { put(v); }
     void u32(quint32 v) { put(v); }
     void f64(double v) { put(std::bit_cast<quint64>(v)); }
-    // AMF3's variable-length 29-bit integer.
-    void u29(quint32 v)
-    {
+    void bytes(QByteArrayView data) {
+        if (!data.isEmpty()) {
+            std::memcpy(m_pos, data.data(), size_t(data.size()));
+            m_pos += data.size();
+        }
+    }
+    // AMF3's variable-length 29-bit integer: 1 to 4 bytes.
+    void u29(quint32 v) {
         v &= 0x1FFFFFFF;
         if (v < 0x80) {
             u8(quint8(v));
         } else if (v < 0x4000) {
-            char *p = grow(2);
-            p[0] = char(0x80 | (v >> 7));
-            p[1] = char(v & 0x7F);
+            u8(quint8(0x80 | (v >> 7)));
+            u8(quint8(v & 0x7F));
         } else if (v < 0x200000) {
-            char *p = grow(3);
-            p[0] = char(0x80 | (v >> 14));
-            p[1] = char(0x80 | ((v >> 7) & 0x7F));
-            p[2] = char(v & 0x7F);
+            u8(quint8(0x80 | (v >> 14)));
+            u8(quint8(0x80 | ((v >> 7) & 0x7F)));
+            u8(quint8(v & 0x7F));
         } else {
-            char *p = grow(4);
-            p[0] = char(0x80 | (v >> 22));
-            p[1] = char(0x80 | ((v >> 15) & 0x7F));
-            p[2] = char(0x80 | ((v >> 8) & 0x7F));
-            p[3] = char(v & 0xFF);
+            u8(quint8(0x80 | (v >> 22)));
+            u8(quint8(0x80 | ((v >> 15) & 0x7F)));
+            u8(quint8(0x80 | ((v >> 8) & 0x7F)));
+            u8(quint8(v & 0xFF));
         }
     }
-    void bytes(QByteArrayView data)
-    {
-        if (!data.isEmpty())
-            std::memcpy(grow(data.size()), data.data(), data.size());
-    }
 
+    static qsizetype written(const QByteArray &buffer, const char *pos) {
+        return pos ? pos - buffer.constData() : 0;
+    }
     // Hands out what was written; the buffer starts over empty.
-    static QByteArray take(QByteArray &buffer, qsizetype &size)
-    {
-        buffer.resize(size);
-        size = 0;
+    static QByteArray take(QByteArray &buffer, char *&pos, char *&end) {
+        buffer.resize(written(buffer, pos));
+        pos = end = nullptr;
         return std::exchange(buffer, QByteArray());
     }
-    static QByteArray copy(const QByteArray &buffer, qsizetype size)
-    {
-        return size == buffer.size() ? buffer : buffer.first(size);
+    static QByteArray copy(const QByteArray &buffer, const char *pos) {
+        return QByteArray(buffer.constData(), written(buffer, pos));
     }
 
 private:
-    template <typename T> void put(T v)
-    {
+    void grow(qsizetype n) {
+        const qsizetype used = m_pos ? m_pos - m_buffer.constData() : 0;
+        const qsizetype wanted = used + n;
+        // Most messages fit the first block; past it, grow by half again.
+        m_buffer.resize(qMax<qsizetype>(512, wanted + wanted / 2));
+        m_pos = m_buffer.data() + used;
+        m_end = m_buffer.data() + m_buffer.size();
+    }
+    template <typename T> void put(T v) {
         const T raw = qToBigEndian(v);
-        std::memcpy(grow(sizeof(T)), &raw, sizeof(T));
+        std::memcpy(m_pos, &raw, sizeof(T));
+        m_pos += sizeof(T);
     }
 
     QByteArray &m_buffer;
-    qsizetype &m_size;
+    char *&m_outPos;
+    char *&m_outEnd;
+    char *m_pos;
+    char *m_end;
 };
 
 } // namespace rtmp

@@ -2,30 +2,25 @@
 
 namespace rtmp {
 
-std::optional<AmfValue> AmfDecoder::Private::read()
-{
+std::optional<AmfValue> AmfDecoder::Private::read() {
     AmfValue v;
-    if (in.failed() || !readValue(v))
+    if (in.failed() || !readTop(v))
         return std::nullopt;
     return v;
 }
 
-std::optional<AmfValueList> AmfDecoder::Private::readAll()
-{
+std::optional<AmfValueList> AmfDecoder::Private::readAll() {
     AmfValueList values;
     while (!in.failed() && !in.atEnd()) {
-        AmfValue v;
-        if (!readValue(v))
+        if (!readTop(values.emplaceBack()))
             return std::nullopt;
-        values.append(std::move(v));
     }
     if (in.failed())
         return std::nullopt;
     return values;
 }
 
-std::optional<AmfValue> AmfDecoder::Private::decodeWhole(QString *error)
-{
+std::optional<AmfValue> AmfDecoder::Private::decodeWhole(QString *error) {
     std::optional<AmfValue> value = read();
     if (value && !in.atEnd()) {
         in.fail(QStringLiteral("%1 bytes after the value").arg(in.remaining()));
@@ -36,8 +31,7 @@ std::optional<AmfValue> AmfDecoder::Private::decodeWhole(QString *error)
     return value;
 }
 
-qsizetype AmfReferenceTable::reserve()
-{
+qsizetype AmfReferenceTable::reserve() {
     if (!m_in.checkTable(m_entries.size() + 1))
         return -1;
     m_entries.append(Entry());
@@ -45,8 +39,7 @@ qsizetype AmfReferenceTable::reserve()
 }
 
 void AmfReferenceTable::finish(qsizetype slot, const AmfByteReader::Weight &start,
-                               const AmfValue &value)
-{
+                               const AmfValue &value) {
     const AmfByteReader::Weight end = m_in.total();
     Entry &entry = m_entries[slot];
     entry.value = value;
@@ -54,8 +47,7 @@ void AmfReferenceTable::finish(qsizetype slot, const AmfByteReader::Weight &star
     entry.done = true;
 }
 
-bool AmfReferenceTable::resolve(quint32 index, AmfValue &out)
-{
+bool AmfReferenceTable::resolve(quint32 index, AmfValue &out) {
     if (index >= quint32(m_entries.size()))
         return m_in.fail(QStringLiteral("object reference %1 to nothing").arg(index));
     const Entry &entry = m_entries.at(index);
@@ -68,42 +60,36 @@ bool AmfReferenceTable::resolve(quint32 index, AmfValue &out)
     return true;
 }
 
-AmfDecoder::AmfDecoder(std::unique_ptr<Private> d) : d(std::move(d)) {}
+AmfDecoder::AmfDecoder(std::unique_ptr<Private> d)
+    : d(std::move(d)) {}
 
 AmfDecoder::~AmfDecoder() = default;
 
-std::optional<AmfValue> AmfDecoder::read()
-{
+std::optional<AmfValue> AmfDecoder::read() {
     return d->read();
 }
 
-std::optional<AmfValueList> AmfDecoder::readAll()
-{
+std::optional<AmfValueList> AmfDecoder::readAll() {
     return d->readAll();
 }
 
-bool AmfDecoder::atEnd() const
-{
+bool AmfDecoder::atEnd() const {
     return d->in.atEnd();
 }
 
-qsizetype AmfDecoder::position() const
-{
+qsizetype AmfDecoder::position() const {
     return d->in.position();
 }
 
-qsizetype AmfDecoder::remaining() const
-{
+qsizetype AmfDecoder::remaining() const {
     return d->in.remaining();
 }
 
-bool AmfDecoder::hasError() const
-{
+bool AmfDecoder::hasError() const {
     return d->in.failed();
 }
 
-QString AmfDecoder::errorString() const
-{
+QString AmfDecoder::errorString() const {
     return d->in.error();
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(AmfJsonFormat format) : m_indented(format == AmfJsonFormat::Indented) {}
+    explicit JsonWriter(AmfJsonFormat format)
+        : m_indented(format == AmfJsonFormat::Indented) {}
 
     void value(const AmfValue &v);
     QByteArray take() { return std::move(m_out); }
@@ -18,43 +19,37 @@ public:
 private:
     void string(QByteArrayView utf8);
     void number(double d);
-    void newline()
-    {
+    void newline() {
         if (!m_indented)
             return;
         m_out += '\n';
         m_out.append(m_depth * 2, ' ');
     }
     // Opens an object or array; members and items are separated by comma().
-    void open(char c)
-    {
+    void open(char c) {
         m_out += c;
         ++m_depth;
         m_first = true;
     }
-    void close(char c)
-    {
+    void close(char c) {
         --m_depth;
         if (!m_first)
             newline();
         m_out += c;
         m_first = false;
     }
-    void comma()
-    {
+    void comma() {
         if (!m_first)
             m_out += ',';
         m_first = false;
         newline();
     }
-    void key(QByteArrayView name)
-    {
+    void key(QByteArrayView name) {
         comma();
         string(name);
         m_out += m_indented ? QByteArrayView(": ") : QByteArrayView(":");
     }
-    void members(const AmfValue &v)
-    {
+    void members(const AmfValue &v) {
         open('{');
         for (const AmfProperty &p : v.properties()) {
             key(p.name.utf8());
@@ -63,15 +58,13 @@ private:
         close('}');
     }
     // A tagged form: {"$tag": <what body writes>, <more members body may add>}.
-    template <typename Body> void tagged(QByteArrayView tag, Body &&body)
-    {
+    template <typename Body> void tagged(QByteArrayView tag, Body &&body) {
         open('{');
         key(tag);
         body();
         close('}');
     }
-    void flag(QByteArrayView tag)
-    {
+    void flag(QByteArrayView tag) {
         tagged(tag, [this] { m_out += "true"; });
     }
 
@@ -81,8 +74,7 @@ private:
     int m_depth = 0;
 };
 
-void JsonWriter::string(QByteArrayView utf8)
-{
+void JsonWriter::string(QByteArrayView utf8) {
     // Through UTF-16 and back so that bytes that are not UTF-8 become U+FFFD: the JSON stays valid.
     const QByteArray clean = QString::fromUtf8(utf8).toUtf8();
     m_out += '"';
@@ -115,8 +107,7 @@ void JsonWriter::string(QByteArrayView utf8)
     m_out += '"';
 }
 
-void JsonWriter::number(double d)
-{
+void JsonWriter::number(double d) {
     // Whole numbers that a double holds exactly are written as integers, not as 1.7e+12.
     if (d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0) {
         m_out += std::signbit(d) && d == 0 ? QByteArray("-0") : QByteArray::number(qint64(d));
@@ -129,8 +120,7 @@ void JsonWriter::number(double d)
     tagged("$number", [&] { string(std::isnan(d) ? "NaN" : d > 0 ? "Infinity" : "-Infinity"); });
 }
 
-void JsonWriter::value(const AmfValue &v)
-{
+void JsonWriter::value(const AmfValue &v) {
     using Type = AmfValue::Type;
     switch (v.type()) {
     case Type::Undefined:
@@ -201,8 +191,7 @@ void JsonWriter::value(const AmfValue &v)
 
 } // namespace
 
-QByteArray amfToJson(const AmfValue &value, AmfJsonFormat format)
-{
+QByteArray amfToJson(const AmfValue &value, AmfJsonFormat format) {
     JsonWriter writer(format);
     writer.value(value);
     return writer.take();

@@ -15,12 +15,11 @@ constexpr int maxJsonDepth = 200;
 class JsonReader {
 public:
     explicit JsonReader(QByteArrayView json)
-        : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size())
-    {
-    }
+        : m_begin(json.data())
+        , m_p(json.data())
+        , m_end(json.data() + json.size()) {}
 
-    bool document(AmfValue &out)
-    {
+    bool document(AmfValue &out) {
         if (!value(out))
             return false;
         skipSpace();
@@ -29,32 +28,27 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    bool fail(const QString &reason)
-    {
+    bool fail(const QString &reason) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("%1 (byte %2)").arg(reason).arg(m_p - m_begin);
         return false;
     }
     bool fail(const char *reason) { return fail(QString::fromLatin1(reason)); }
-    void skipSpace()
-    {
+    void skipSpace() {
         while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
             ++m_p;
     }
-    bool consume(char c)
-    {
+    bool consume(char c) {
         skipSpace();
         if (m_p == m_end || *m_p != c)
             return false;
         ++m_p;
         return true;
     }
-    bool expect(char c)
-    {
+    bool expect(char c) {
         return consume(c) || fail(QStringLiteral("expected '%1'").arg(QLatin1Char(c)));
     }
-    bool literal(QByteArrayView word)
-    {
+    bool literal(QByteArrayView word) {
         skipSpace();
         if (m_end - m_p < word.size() || QByteArrayView(m_p, word.size()) != word)
             return fail("unknown word");
@@ -78,8 +72,7 @@ private:
     QString m_error;
 };
 
-bool JsonReader::value(AmfValue &out)
-{
+bool JsonReader::value(AmfValue &out) {
     skipSpace();
     if (m_p == m_end)
         return fail("input ends early");
@@ -131,17 +124,16 @@ bool JsonReader::value(AmfValue &out)
     }
 }
 
-bool JsonReader::hex4(char32_t &out)
-{
+bool JsonReader::hex4(char32_t &out) {
     if (m_end - m_p < 4)
         return fail("input ends early");
     out = 0;
     for (int i = 0; i < 4; ++i) {
         const char c = *m_p++;
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                               : -1;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
         if (digit < 0)
             return fail("bad \\u escape");
         out = out << 4 | char32_t(digit);
@@ -149,8 +141,7 @@ bool JsonReader::hex4(char32_t &out)
     return true;
 }
 
-bool JsonReader::string(QByteArray &out)
-{
+bool JsonReader::string(QByteArray &out) {
     if (!expect('"'))
         return false;
     const char *run = m_p; // unescaped bytes are copied in runs
@@ -221,8 +212,7 @@ bool JsonReader::string(QByteArray &out)
     }
 }
 
-bool JsonReader::number(double &out)
-{
+bool JsonReader::number(double &out) {
     // JSON's grammar, checked here: from_chars alone would also take "inf", "nan", hex floats.
     const char *start = m_p;
     auto digits = [this] {
@@ -258,8 +248,7 @@ bool JsonReader::number(double &out)
     return true;
 }
 
-bool JsonReader::object(AmfValue &out)
-{
+bool JsonReader::object(AmfValue &out) {
     if (++m_depth > maxJsonDepth)
         return fail("nesting too deep");
     ++m_p; // '{'
@@ -286,8 +275,7 @@ bool JsonReader::object(AmfValue &out)
 }
 
 // Members up to the closing brace, their names taken as they are (no tags at this level).
-bool JsonReader::members(AmfPropertyList &props, bool openDone)
-{
+bool JsonReader::members(AmfPropertyList &props, bool openDone) {
     if (!openDone) {
         if (!expect('{'))
             return false;
@@ -305,8 +293,7 @@ bool JsonReader::members(AmfPropertyList &props, bool openDone)
     return expect('}');
 }
 
-bool JsonReader::numberValue(double &out)
-{
+bool JsonReader::numberValue(double &out) {
     AmfValue v;
     if (!value(v))
         return false;
@@ -316,8 +303,7 @@ bool JsonReader::numberValue(double &out)
     return true;
 }
 
-bool JsonReader::tagged(const QByteArray &tag, AmfValue &out)
-{
+bool JsonReader::tagged(const QByteArray &tag, AmfValue &out) {
     // Optional members after the tag: "count", "tz", "props".
     auto more = [this](QByteArray &name) {
         if (!consume(','))
@@ -381,8 +367,8 @@ bool JsonReader::tagged(const QByteArray &tag, AmfValue &out)
         double tz = 0;
         if (!numberValue(ms))
             return false;
-        if (more(name) && (name != "tz" || !numberValue(tz) || tz != std::trunc(tz)
-                           || !(tz >= -32768 && tz <= 32767)))
+        if (more(name) && (name != "tz" || !numberValue(tz) || tz != std::trunc(tz) ||
+                           !(tz >= -32768 && tz <= 32767)))
             return fail("bad date timezone");
         out = AmfValue::date(ms, qint16(tz));
         return m_error.isEmpty();
@@ -408,8 +394,7 @@ bool JsonReader::tagged(const QByteArray &tag, AmfValue &out)
 
 } // namespace
 
-std::optional<AmfValue> amfFromJson(QByteArrayView json, QString *error)
-{
+std::optional<AmfValue> amfFromJson(QByteArrayView json, QString *error) {
     JsonReader reader(json);
     AmfValue value;
     if (!reader.document(value)) {

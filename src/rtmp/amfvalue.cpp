@@ -7,41 +7,29 @@
 
 namespace rtmp {
 
-struct AmfComplexData : QSharedData {
-    AmfText className;
-    AmfPropertyList properties;
-    AmfValueList items;
-    qint64 countHint = -1;
-};
-
 namespace {
 
-const AmfText &emptyText()
-{
+const AmfText &emptyText() {
     static const AmfText empty;
     return empty;
 }
 
-const AmfValue &undefinedValue()
-{
+const AmfValue &undefinedValue() {
     static const AmfValue undefined;
     return undefined;
 }
 
-const AmfPropertyList &emptyProperties()
-{
+const AmfPropertyList &emptyProperties() {
     static const AmfPropertyList empty;
     return empty;
 }
 
-const AmfValueList &emptyItems()
-{
+const AmfValueList &emptyItems() {
     static const AmfValueList empty;
     return empty;
 }
 
-bool sameNumber(double a, double b)
-{
+bool sameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
@@ -49,40 +37,39 @@ bool sameNumber(double a, double b)
 
 // --- AmfText ---
 
-AmfText::AmfText(const QString &text) : AmfText(QStringView(text)) {}
+AmfText::AmfText(const QString &text)
+    : AmfText(QStringView(text)) {}
 
-AmfText::AmfText(QStringView text) : m_owner(text.toUtf8()), m_size(quint32(m_owner.size())) {}
+AmfText::AmfText(QStringView text)
+    : AmfText() {
+    // Plain ASCII that fits inline needs no UTF-8 conversion buffer.
+    if (text.size() <= inlineCapacity) {
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].unicode() < 0x80; ++i)
+            m_raw[i] = char(text[i].unicode());
+        if (i == text.size()) {
+            m_size = quint32(i);
+            return;
+        }
+    }
+    *this = fromUtf8(text.toUtf8());
+}
 
-AmfText::AmfText(const char *utf8) : AmfText(QUtf8StringView(utf8)) {}
+AmfText::AmfText(const char *utf8)
+    : AmfText(QUtf8StringView(utf8)) {}
 
 AmfText::AmfText(QUtf8StringView utf8)
-    : m_owner(utf8.data(), utf8.size()), m_size(quint32(m_owner.size()))
-{
-}
-
-AmfText AmfText::fromUtf8(const QByteArray &utf8)
-{
-    return fromShared(utf8, 0, utf8.size());
-}
-
-AmfText AmfText::fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size)
-{
-    AmfText text;
-    if (offset < 0 || size <= 0 || offset > buffer.size() || size > buffer.size() - offset)
-        return text;
-    if (buffer.capacity() == 0) {
-        // Raw data (QByteArray::fromRawData) does not own its bytes: copy them.
-        text.m_owner = QByteArray(buffer.constData() + offset, size);
+    : AmfText() {
+    if (utf8.size() <= inlineCapacity) {
+        if (!utf8.isEmpty())
+            std::memcpy(m_raw, utf8.data(), size_t(utf8.size()));
+        m_size = quint32(utf8.size());
     } else {
-        text.m_owner = buffer;
-        text.m_offset = quint32(offset);
+        share(QByteArray(utf8.data(), utf8.size()), 0, quint32(utf8.size()));
     }
-    text.m_size = quint32(size);
-    return text;
 }
 
-bool AmfText::equals(QAnyStringView other) const
-{
+bool AmfText::equals(QAnyStringView other) const {
     const QByteArrayView mine = utf8();
     return other.visit([mine](auto view) {
         if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
@@ -94,201 +81,186 @@ bool AmfText::equals(QAnyStringView other) const
 
 // --- AmfValue ---
 
-AmfValue::AmfValue() noexcept = default;
+AmfValue::AmfValue(const QString &text)
+    : m_text(text)
+    , m_type(Type::String) {}
 
-AmfValue::AmfValue(std::nullptr_t) noexcept : m_type(Type::Null) {}
+AmfValue::AmfValue(const char *utf8)
+    : m_text(utf8)
+    , m_type(Type::String) {}
 
-AmfValue::AmfValue(bool value) noexcept : m_number(value ? 1 : 0), m_type(Type::Boolean) {}
+void AmfValue::copyPayload(const AmfValue &other) {
+    switch (payloadOf(m_type)) {
+    case Payload::None:
+        break;
+    case Payload::Text:
+        new (&m_text) AmfText(other.m_text);
+        break;
+    case Payload::Items:
+        new (&m_items) AmfValueList(other.m_items);
+        break;
+    case Payload::Properties:
+        new (&m_props) AmfPropertyList(other.m_props);
+        if (m_type == Type::TypedObject)
+            classHolder()->ref.ref();
+        break;
+    }
+}
 
-AmfValue::AmfValue(Type type, double number) noexcept : m_number(number), m_type(type) {}
+void AmfValue::destroyPayload() noexcept {
+    switch (payloadOf(m_type)) {
+    case Payload::None:
+        break;
+    case Payload::Text:
+        m_text.~AmfText();
+        break;
+    case Payload::Items:
+        m_items.~AmfValueList();
+        break;
+    case Payload::Properties:
+        m_props.~AmfPropertyList();
+        if (m_type == Type::TypedObject && !classHolder()->ref.deref())
+            delete classHolder();
+        break;
+    }
+}
 
-AmfValue::AmfValue(const QString &text) : m_text(text), m_type(Type::String) {}
-
-AmfValue::AmfValue(const char *utf8) : m_text(utf8), m_type(Type::String) {}
-
-AmfValue::AmfValue(AmfText text) : m_text(std::move(text)), m_type(Type::String) {}
-
-AmfValue::AmfValue(const AmfValue &other) = default;
-AmfValue::AmfValue(AmfValue &&other) noexcept = default;
-AmfValue &AmfValue::operator=(const AmfValue &other) = default;
-AmfValue &AmfValue::operator=(AmfValue &&other) noexcept = default;
-AmfValue::~AmfValue() = default;
-
-AmfValue AmfValue::unsupported()
-{
+AmfValue AmfValue::unsupported() {
     return AmfValue(Type::Unsupported, 0);
 }
 
-AmfValue AmfValue::fromUtf8(const QByteArray &utf8)
-{
+AmfValue AmfValue::fromUtf8(const QByteArray &utf8) {
     return AmfValue(AmfText::fromUtf8(utf8));
 }
 
-AmfValue AmfValue::object(AmfPropertyList properties)
-{
-    AmfValue v(Type::Object, 0);
-    v.m_complex = new AmfComplexData;
-    v.m_complex->properties = std::move(properties);
+AmfValue AmfValue::object(AmfPropertyList properties) {
+    AmfValue v;
+    new (&v.m_props) AmfPropertyList(std::move(properties));
+    v.m_type = Type::Object;
     return v;
 }
 
-AmfValue AmfValue::typedObject(AmfText className, AmfPropertyList properties)
-{
+AmfValue AmfValue::typedObject(AmfText className, AmfPropertyList properties) {
     AmfValue v = object(std::move(properties));
+    auto *holder = new detail::AmfClassName{QAtomicInt(1), std::move(className)};
+    v.m_bits = quintptr(holder);
     v.m_type = Type::TypedObject;
-    v.m_complex->className = std::move(className);
     return v;
 }
 
-AmfValue AmfValue::ecmaArray(AmfPropertyList properties, qint64 countHint)
-{
+AmfValue AmfValue::ecmaArray(AmfPropertyList properties, qint64 countHint) {
     AmfValue v = object(std::move(properties));
+    v.m_bits = quint64(countHint);
     v.m_type = Type::EcmaArray;
-    v.m_complex->countHint = countHint;
     return v;
 }
 
-AmfValue AmfValue::strictArray(AmfValueList items)
-{
-    AmfValue v(Type::StrictArray, 0);
-    v.m_complex = new AmfComplexData;
-    v.m_complex->items = std::move(items);
+AmfValue AmfValue::strictArray(AmfValueList items) {
+    AmfValue v;
+    new (&v.m_items) AmfValueList(std::move(items));
+    v.m_type = Type::StrictArray;
     return v;
 }
 
-AmfValue AmfValue::date(double msSinceEpoch, qint16 timezoneMinutes)
-{
+AmfValue AmfValue::date(double msSinceEpoch, qint16 timezoneMinutes) {
     AmfValue v(Type::Date, msSinceEpoch);
     v.m_timezone = timezoneMinutes;
     return v;
 }
 
-AmfValue AmfValue::date(const QDateTime &dateTime)
-{
+AmfValue AmfValue::date(const QDateTime &dateTime) {
     return date(double(dateTime.toMSecsSinceEpoch()));
 }
 
-AmfValue AmfValue::xmlDocument(AmfText xml)
-{
+AmfValue AmfValue::xmlDocument(AmfText xml) {
     AmfValue v(std::move(xml));
     v.m_type = Type::XmlDocument;
     return v;
 }
 
-AmfValue AmfValue::byteArray(const QByteArray &bytes)
-{
+AmfValue AmfValue::byteArray(const QByteArray &bytes) {
     return byteArray(AmfText::fromUtf8(bytes));
 }
 
-AmfValue AmfValue::byteArray(AmfText bytes)
-{
+AmfValue AmfValue::byteArray(AmfText bytes) {
     AmfValue v(std::move(bytes));
     v.m_type = Type::ByteArray;
     return v;
 }
 
-bool AmfValue::hasProperties() const
-{
-    return m_type == Type::Object || m_type == Type::TypedObject || m_type == Type::EcmaArray;
-}
-
-bool AmfValue::toBool(bool defaultValue) const
-{
-    return m_type == Type::Boolean ? m_number != 0 : defaultValue;
-}
-
-double AmfValue::toNumber(double defaultValue) const
-{
-    return m_type == Type::Number ? m_number : defaultValue;
-}
-
-int AmfValue::toInt(int defaultValue) const
-{
-    if (m_type != Type::Number || !(m_number >= -2147483648.0 && m_number <= 2147483647.0))
+int AmfValue::toInt(int defaultValue) const {
+    const double n = number();
+    if (m_type != Type::Number || !(n >= -2147483648.0 && n <= 2147483647.0))
         return defaultValue;
-    const int n = int(m_number);
-    return double(n) == m_number ? n : defaultValue;
+    const int i = int(n);
+    return double(i) == n ? i : defaultValue;
 }
 
-QString AmfValue::toString() const
-{
+QString AmfValue::toString() const {
     return m_type == Type::String ? m_text.toString() : QString();
 }
 
-QByteArrayView AmfValue::toUtf8() const
-{
+QByteArrayView AmfValue::toUtf8() const {
     return text().utf8();
 }
 
-const AmfText &AmfValue::text() const
-{
+const AmfText &AmfValue::text() const {
     return m_type == Type::String || m_type == Type::XmlDocument ? m_text : emptyText();
 }
 
-QString AmfValue::toXml() const
-{
+QString AmfValue::toXml() const {
     return m_type == Type::XmlDocument ? m_text.toString() : QString();
 }
 
-QByteArray AmfValue::toByteArray() const
-{
+QByteArray AmfValue::toByteArray() const {
     return m_type == Type::ByteArray ? m_text.utf8().toByteArray() : QByteArray();
 }
 
-double AmfValue::dateMs() const
-{
-    return m_type == Type::Date ? m_number : 0;
+double AmfValue::dateMs() const {
+    return m_type == Type::Date ? number() : 0;
 }
 
-qint16 AmfValue::dateTimezone() const
-{
+qint16 AmfValue::dateTimezone() const {
     return m_type == Type::Date ? m_timezone : 0;
 }
 
-QDateTime AmfValue::toDateTime() const
-{
+QDateTime AmfValue::toDateTime() const {
     // QDateTime holds milliseconds in a qint64; stay well inside it.
-    if (m_type != Type::Date || !(std::fabs(m_number) < 8.64e15 * 1000))
+    if (m_type != Type::Date || !(std::fabs(number()) < 8.64e15 * 1000))
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(qint64(m_number), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(number()), Qt::UTC);
 }
 
-QString AmfValue::className() const
-{
+QString AmfValue::className() const {
     return classNameText().toString();
 }
 
-const AmfText &AmfValue::classNameText() const
-{
-    return m_type == Type::TypedObject ? m_complex->className : emptyText();
+const AmfText &AmfValue::classNameText() const {
+    return m_type == Type::TypedObject ? classHolder()->name : emptyText();
 }
 
-const AmfPropertyList &AmfValue::properties() const
-{
-    return hasProperties() ? m_complex->properties : emptyProperties();
+const AmfPropertyList &AmfValue::properties() const {
+    return hasProperties() ? m_props : emptyProperties();
 }
 
-const AmfValueList &AmfValue::items() const
-{
-    return m_type == Type::StrictArray ? m_complex->items : emptyItems();
+const AmfValueList &AmfValue::items() const {
+    return m_type == Type::StrictArray ? m_items : emptyItems();
 }
 
-qint64 AmfValue::countHint() const
-{
+qint64 AmfValue::countHint() const {
     if (m_type != Type::EcmaArray)
         return 0;
-    return m_complex->countHint < 0 ? m_complex->properties.size() : m_complex->countHint;
+    const qint64 hint = qint64(m_bits);
+    return hint < 0 ? m_props.size() : hint;
 }
 
-qsizetype AmfValue::size() const
-{
+qsizetype AmfValue::size() const {
     if (m_type == Type::StrictArray)
-        return m_complex->items.size();
-    return hasProperties() ? m_complex->properties.size() : 0;
+        return m_items.size();
+    return hasProperties() ? m_props.size() : 0;
 }
 
-const AmfValue &AmfValue::property(QAnyStringView name) const
-{
+const AmfValue &AmfValue::property(QAnyStringView name) const {
     for (const AmfProperty &p : properties()) {
         if (p.name.equals(name))
             return p.value;
@@ -296,8 +268,7 @@ const AmfValue &AmfValue::property(QAnyStringView name) const
     return undefinedValue();
 }
 
-bool AmfValue::hasProperty(QAnyStringView name) const
-{
+bool AmfValue::hasProperty(QAnyStringView name) const {
     for (const AmfProperty &p : properties()) {
         if (p.name.equals(name))
             return true;
@@ -305,46 +276,34 @@ bool AmfValue::hasProperty(QAnyStringView name) const
     return false;
 }
 
-const AmfValue &AmfValue::item(qsizetype index) const
-{
+const AmfValue &AmfValue::item(qsizetype index) const {
     const AmfValueList &list = items();
     return index >= 0 && index < list.size() ? list.at(index) : undefinedValue();
 }
 
-AmfComplexData *AmfValue::complexForWrite()
-{
-    m_complex.detach();
-    return m_complex.data();
-}
-
-void AmfValue::setProperty(AmfText name, AmfValue value)
-{
+void AmfValue::setProperty(AmfText name, AmfValue value) {
     if (!hasProperties())
         return;
-    AmfPropertyList &props = complexForWrite()->properties;
-    for (AmfProperty &p : props) {
+    for (AmfProperty &p : m_props) {
         if (p.name == name) {
             p.value = std::move(value);
             return;
         }
     }
-    props.append({std::move(name), std::move(value)});
+    m_props.append({std::move(name), std::move(value)});
 }
 
-void AmfValue::appendProperty(AmfText name, AmfValue value)
-{
+void AmfValue::appendProperty(AmfText name, AmfValue value) {
     if (hasProperties())
-        complexForWrite()->properties.append({std::move(name), std::move(value)});
+        m_props.append({std::move(name), std::move(value)});
 }
 
-void AmfValue::append(AmfValue item)
-{
+void AmfValue::append(AmfValue item) {
     if (m_type == Type::StrictArray)
-        complexForWrite()->items.append(std::move(item));
+        m_items.append(std::move(item));
 }
 
-bool AmfValue::operator==(const AmfValue &other) const
-{
+bool AmfValue::operator==(const AmfValue &other) const {
     if (m_type != other.m_type)
         return false;
     switch (m_type) {
@@ -354,28 +313,25 @@ bool AmfValue::operator==(const AmfValue &other) const
         return true;
     case Type::Boolean:
     case Type::Number:
-        return sameNumber(m_number, other.m_number);
+        return sameNumber(number(), other.number());
     case Type::Date:
-        return sameNumber(m_number, other.m_number) && m_timezone == other.m_timezone;
+        return sameNumber(number(), other.number()) && m_timezone == other.m_timezone;
     case Type::String:
     case Type::XmlDocument:
     case Type::ByteArray:
         return m_text == other.m_text;
-    case Type::Object:
     case Type::TypedObject:
+        return classHolder()->name == other.classHolder()->name && m_props == other.m_props;
+    case Type::Object:
     case Type::EcmaArray:
+        return m_props == other.m_props;
     case Type::StrictArray:
-        if (m_complex == other.m_complex)
-            return true;
-        return m_complex->className == other.m_complex->className
-            && m_complex->properties == other.m_complex->properties
-            && m_complex->items == other.m_complex->items;
+        return m_items == other.m_items;
     }
     return false;
 }
 
-QString AmfValue::typeName(Type type)
-{
+QString AmfValue::typeName(Type type) {
     switch (type) {
     case Type::Undefined:
         return QStringLiteral("undefined");
@@ -411,8 +367,7 @@ namespace {
 
 constexpr qsizetype debugTextLimit = 200;
 
-void appendQuoted(QString &out, const AmfText &text)
-{
+void appendQuoted(QString &out, const AmfText &text) {
     const QString s = QString::fromUtf8(text.utf8().first(qMin(text.size(), debugTextLimit * 4)));
     out += u'"';
     const qsizetype shown = qMin(s.size(), debugTextLimit);
@@ -432,13 +387,11 @@ void appendQuoted(QString &out, const AmfText &text)
         out += QStringLiteral("...(%1 bytes)").arg(text.size());
 }
 
-QString numberText(double n)
-{
+QString numberText(double n) {
     return QString::number(n, 'g', QLocale::FloatingPointShortest);
 }
 
-void appendDebug(QString &out, const AmfValue &v)
-{
+void appendDebug(QString &out, const AmfValue &v) {
     using Type = AmfValue::Type;
     switch (v.type()) {
     case Type::Undefined:
@@ -509,15 +462,13 @@ void appendDebug(QString &out, const AmfValue &v)
 
 } // namespace
 
-QString AmfValue::toDebugString() const
-{
+QString AmfValue::toDebugString() const {
     QString out;
     appendDebug(out, *this);
     return out;
 }
 
-QDebug operator<<(QDebug debug, const AmfValue &value)
-{
+QDebug operator<<(QDebug debug, const AmfValue &value) {
     QDebugStateSaver saver(debug);
     debug.noquote().nospace() << "AmfValue(" << value.toDebugString() << ')';
     return debug;

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
-#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QString>
 
+#include <bit>
+#include <cstring>
+#include <new>
 #include <type_traits>
 
 class QDebug;
@@ -16,39 +19,134 @@ namespace rtmp {
 
 class AmfValue;
 struct AmfProperty;
-struct AmfComplexData;
 using AmfValueList = QList<AmfValue>;
 using AmfPropertyList = QList<AmfProperty>;
 
-// UTF-8 text as it travels on the wire. A decoder fed a QByteArray makes its texts share that
-// buffer instead of copying them, so decoding a long string costs a reference count, and no
-// text is converted to UTF-16 until someone asks for a QString.
+// UTF-8 text as it travels on the wire. Short texts (up to 28 bytes: names, nicks, codes) are
+// kept inline, so copying them touches no reference count. Longer ones made by a decoder fed a
+// QByteArray share that buffer instead of copying it, so a long string costs a reference count.
+// No text is converted to UTF-16 until someone asks for a QString.
 class AmfText {
 public:
-    AmfText() = default;
+    AmfText() noexcept
+        : m_raw{}
+        , m_size(0) {}
     AmfText(const QString &text);
     AmfText(QStringView text);
     AmfText(const char *utf8);
     AmfText(QUtf8StringView utf8);
+    AmfText(const AmfText &other) noexcept { copyFrom(other); }
+    AmfText(AmfText &&other) noexcept { moveFrom(other); }
+    AmfText &operator=(const AmfText &other) noexcept {
+        AmfText copy(other); // `other` may be owned by this text's owner
+        release();
+        moveFrom(copy);
+        return *this;
+    }
+    AmfText &operator=(AmfText &&other) noexcept {
+        AmfText moved(std::move(other));
+        release();
+        moveFrom(moved);
+        return *this;
+    }
+    ~AmfText() { release(); }
 
-    static AmfText fromUtf8(const QByteArray &utf8);
-    // A text that lives inside `buffer` at [offset, offset + size); shares the buffer.
-    static AmfText fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size);
+    static AmfText fromUtf8(const QByteArray &utf8) { return fromShared(utf8, 0, utf8.size()); }
+    // A text that lives inside `buffer` at [offset, offset + size); shares the buffer when the
+    // text is long and the buffer owns its bytes (not QByteArray::fromRawData).
+    static AmfText fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size) {
+        if (offset < 0 || size <= 0 || offset > buffer.size() || size > buffer.size() - offset)
+            return AmfText();
+        if (size <= inlineCapacity || buffer.capacity() == 0)
+            return AmfText(QUtf8StringView(buffer.constData() + offset, size));
+        return AmfText(buffer, quint32(offset), quint32(size));
+    }
 
-    QByteArrayView utf8() const { return {m_owner.constData() + m_offset, qsizetype(m_size)}; }
+    QByteArrayView utf8() const {
+        return isShared() ? QByteArrayView(owner().constData() + offset(), size())
+                          : QByteArrayView(m_raw, size());
+    }
     QString toString() const { return QString::fromUtf8(utf8()); }
-    qsizetype size() const { return m_size; }
-    bool isEmpty() const { return m_size == 0; }
+    qsizetype size() const { return qsizetype(m_size & ~sharedFlag); }
+    bool isEmpty() const { return size() == 0; }
     // Compares with text in any encoding (QString, u"..", "utf-8", QLatin1StringView).
     bool equals(QAnyStringView other) const;
 
     friend bool operator==(const AmfText &a, const AmfText &b) { return a.utf8() == b.utf8(); }
 
+    static constexpr qsizetype inlineCapacity = 28;
+
 private:
-    QByteArray m_owner;
-    quint32 m_offset = 0;
-    quint32 m_size = 0;
+    friend class AmfByteReader;
+    // Makes this an inline copy of n <= inlineCapacity bytes at src. When inlineCapacity bytes
+    // may be read at src, they are copied in one fixed-size move: later moves of this text read
+    // it back in the same widths, which keeps the CPU's store forwarding working.
+    void setInline(const char *src, qsizetype n, bool mayReadFull) noexcept {
+        release();
+        if (mayReadFull)
+            std::memcpy(m_raw, src, inlineCapacity);
+        else if (n > 0)
+            std::memcpy(m_raw, src, size_t(n));
+        m_size = quint32(n);
+    }
+    void setShared(const QByteArray &owner, qsizetype offset, qsizetype n) noexcept {
+        release();
+        share(owner, quint32(offset), quint32(n));
+    }
+    static constexpr quint32 sharedFlag = 0x80000000;
+
+    AmfText(const QByteArray &owner, quint32 offset, quint32 size) noexcept {
+        share(owner, offset, size);
+    }
+    void share(const QByteArray &owner, quint32 offset, quint32 size) noexcept {
+        new (m_raw) QByteArray(owner);
+        std::memcpy(m_raw + sizeof(QByteArray), &offset, sizeof(offset));
+        m_size = size | sharedFlag;
+    }
+    bool isShared() const { return m_size & sharedFlag; }
+    QByteArray &owner() { return *std::launder(reinterpret_cast<QByteArray *>(m_raw)); }
+    const QByteArray &owner() const {
+        return *std::launder(reinterpret_cast<const QByteArray *>(m_raw));
+    }
+    quint32 offset() const {
+        quint32 o;
+        std::memcpy(&o, m_raw + sizeof(QByteArray), sizeof(o));
+        return o;
+    }
+    void copyFrom(const AmfText &other) noexcept {
+        if (other.isShared()) {
+            new (m_raw) QByteArray(other.owner());
+            std::memcpy(m_raw + sizeof(QByteArray), other.m_raw + sizeof(QByteArray), 4);
+        } else {
+            std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
+        }
+        m_size = other.m_size;
+    }
+    // Takes other's bytes; other is left empty.
+    void moveFrom(AmfText &other) noexcept {
+        std::memcpy(m_raw, other.m_raw, sizeof(m_raw)); // a QByteArray is relocatable
+        m_size = other.m_size;
+        other.m_size = 0;
+    }
+    void release() noexcept {
+        if (isShared())
+            owner().~QByteArray();
+    }
+
+    // Inline: the bytes. Shared: a QByteArray owning the buffer, then the offset into it.
+    alignas(QByteArray) char m_raw[inlineCapacity];
+    quint32 m_size; // byte count; sharedFlag set when shared
 };
+static_assert(sizeof(QByteArray) + sizeof(quint32) <= AmfText::inlineCapacity);
+
+namespace detail {
+// A typed object's class name, shared between copies of the value.
+struct AmfClassName {
+    QAtomicInt ref;
+    AmfText name;
+};
+struct AmfValueAccess; // lets the decoders build values in place
+} // namespace detail
 
 // One AMF value. The distinctions of the wire are kept (undefined is not null, an ECMA array is
 // not an object, a typed object keeps its class name) so that a value re-encodes to what a peer
@@ -72,22 +170,27 @@ public:
         ByteArray, // AMF3 only; AMF0 carries it behind the AMF3 switch
     };
 
-    AmfValue() noexcept;
-    AmfValue(std::nullptr_t) noexcept;
-    AmfValue(bool value) noexcept;
+    AmfValue() noexcept
+        : m_raw{} {}
+    AmfValue(std::nullptr_t) noexcept
+        : m_raw{}
+        , m_type(Type::Null) {}
+    AmfValue(bool value) noexcept
+        : AmfValue(Type::Boolean, value ? 1 : 0) {}
     template <typename T,
               std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    AmfValue(T number) noexcept : AmfValue(Type::Number, double(number))
-    {
-    }
+    AmfValue(T number) noexcept
+        : AmfValue(Type::Number, double(number)) {}
     AmfValue(const QString &text);
     AmfValue(const char *utf8);
-    AmfValue(AmfText text);
-    AmfValue(const AmfValue &other);
-    AmfValue(AmfValue &&other) noexcept;
-    AmfValue &operator=(const AmfValue &other);
-    AmfValue &operator=(AmfValue &&other) noexcept;
-    ~AmfValue();
+    AmfValue(AmfText text) noexcept
+        : m_text(std::move(text))
+        , m_type(Type::String) {}
+    inline AmfValue(const AmfValue &other);
+    inline AmfValue(AmfValue &&other) noexcept;
+    inline AmfValue &operator=(const AmfValue &other);
+    inline AmfValue &operator=(AmfValue &&other) noexcept;
+    inline ~AmfValue();
 
     static AmfValue undefined() { return AmfValue(); }
     static AmfValue null() { return AmfValue(nullptr); }
@@ -120,26 +223,30 @@ public:
     bool isUnsupported() const { return m_type == Type::Unsupported; }
     bool isByteArray() const { return m_type == Type::ByteArray; }
     // Object, typed object or ECMA array: a value with named properties.
-    bool hasProperties() const;
+    bool hasProperties() const { return payloadOf(m_type) == Payload::Properties; }
 
     // Tolerant reads: the value of the right kind, otherwise the default.
-    bool toBool(bool defaultValue = false) const;
-    double toNumber(double defaultValue = 0) const;
+    bool toBool(bool defaultValue = false) const {
+        return m_type == Type::Boolean ? number() != 0 : defaultValue;
+    }
+    double toNumber(double defaultValue = 0) const {
+        return m_type == Type::Number ? number() : defaultValue;
+    }
     // A number that is an integer within int's range, otherwise the default.
     int toInt(int defaultValue = 0) const;
-    QString toString() const;                // a string's text, "" for anything else
-    QByteArrayView toUtf8() const;           // string or XML bytes, empty for anything else
-    const AmfText &text() const;             // string or XML text, empty for anything else
-    QString toXml() const;                   // an XML document's text, "" for anything else
-    QByteArray toByteArray() const;          // a byte array's bytes, empty for anything else
-    double dateMs() const;                   // a date's milliseconds, 0 for anything else
-    qint16 dateTimezone() const;             // a date's timezone in minutes, 0 otherwise
-    QDateTime toDateTime() const;            // a date as UTC, invalid for anything else
-    QString className() const;               // a typed object's class, "" otherwise
-    const AmfText &classNameText() const;    // same without conversion
+    QString toString() const;                  // a string's text, "" for anything else
+    QByteArrayView toUtf8() const;             // string or XML bytes, empty for anything else
+    const AmfText &text() const;               // string or XML text, empty for anything else
+    QString toXml() const;                     // an XML document's text, "" for anything else
+    QByteArray toByteArray() const;            // a byte array's bytes, empty for anything else
+    double dateMs() const;                     // a date's milliseconds, 0 for anything else
+    qint16 dateTimezone() const;               // a date's timezone in minutes, 0 otherwise
+    QDateTime toDateTime() const;              // a date as UTC, invalid for anything else
+    QString className() const;                 // a typed object's class, "" otherwise
+    const AmfText &classNameText() const;      // same without conversion
     const AmfPropertyList &properties() const; // empty unless hasProperties()
-    const AmfValueList &items() const;       // a strict array's items, empty otherwise
-    qint64 countHint() const;                // an ECMA array's announced count, 0 otherwise
+    const AmfValueList &items() const;         // a strict array's items, empty otherwise
+    qint64 countHint() const;                  // an ECMA array's announced count, 0 otherwise
     // Items of a strict array or properties of the others; 0 for scalars.
     qsizetype size() const;
     // Missing property or item, or a value without any: undefined.
@@ -167,12 +274,52 @@ public:
     static QString typeName(Type type);
 
 private:
-    AmfValue(Type type, double number) noexcept;
-    AmfComplexData *complexForWrite();
+    friend struct detail::AmfValueAccess;
 
-    AmfText m_text; // string, XML, byte-array bytes
-    QExplicitlySharedDataPointer<AmfComplexData> m_complex;
-    double m_number = 0; // number, date ms, boolean (0 or 1)
+    // Which member of the union a type uses.
+    enum class Payload : quint8 { None, Text, Items, Properties };
+    static constexpr Payload payloadOf(Type type) {
+        switch (type) {
+        case Type::String:
+        case Type::XmlDocument:
+        case Type::ByteArray:
+            return Payload::Text;
+        case Type::StrictArray:
+            return Payload::Items;
+        case Type::Object:
+        case Type::TypedObject:
+        case Type::EcmaArray:
+            return Payload::Properties;
+        default:
+            return Payload::None;
+        }
+    }
+
+    AmfValue(Type type, double number) noexcept
+        : m_raw{}
+        , m_bits(std::bit_cast<quint64>(number))
+        , m_type(type) {}
+    double number() const { return std::bit_cast<double>(m_bits); }
+    detail::AmfClassName *classHolder() const {
+        return reinterpret_cast<detail::AmfClassName *>(quintptr(m_bits));
+    }
+    inline void construct(const AmfValue &other);
+    inline void construct(AmfValue &&other) noexcept;
+    inline void destroy() noexcept;
+    void copyPayload(const AmfValue &other);
+    void destroyPayload() noexcept;
+
+    // One payload at a time, chosen by the type; containers hold their list directly, so a
+    // decoded array costs one allocation and copies share it.
+    union {
+        quint64 m_raw[4];        // none of the others: kept initialised for the compiler's sake
+        AmfText m_text;          // string, XML, byte-array bytes
+        AmfValueList m_items;    // strict array
+        AmfPropertyList m_props; // object, typed object, ECMA array
+    };
+    // Number, date and boolean: the double's bits. ECMA array: the count hint. Typed object:
+    // its detail::AmfClassName.
+    quint64 m_bits = 0;
     Type m_type = Type::Undefined;
     qint16 m_timezone = 0;
 };
@@ -181,12 +328,104 @@ struct AmfProperty {
     AmfText name;
     AmfValue value;
 
-    friend bool operator==(const AmfProperty &a, const AmfProperty &b)
-    {
+    friend bool operator==(const AmfProperty &a, const AmfProperty &b) {
         return a.name == b.name && a.value == b.value;
     }
 };
 
 QDebug operator<<(QDebug debug, const AmfValue &value);
+
+} // namespace rtmp
+
+// Lists move these by memcpy when they grow.
+Q_DECLARE_TYPEINFO(rtmp::AmfText, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(rtmp::AmfValue, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(rtmp::AmfProperty, Q_RELOCATABLE_TYPE);
+
+namespace rtmp {
+
+namespace detail {
+struct AmfValueAccess {
+    // Turns `v` into an empty text of `type` (string, XML document or byte array) and hands out
+    // the text to fill.
+    static AmfText &text(AmfValue &v, AmfValue::Type type) {
+        v.destroy();
+        new (&v.m_text) AmfText();
+        v.m_type = type;
+        return v.m_text;
+    }
+};
+} // namespace detail
+
+inline void AmfValue::construct(const AmfValue &other) {
+    m_bits = other.m_bits;
+    m_type = other.m_type;
+    m_timezone = other.m_timezone;
+    if (payloadOf(m_type) != Payload::None)
+        copyPayload(other);
+}
+
+// Takes over other's payload and leaves it undefined. A moved-from payload owns nothing, so it
+// needs no destructor. (Member by member: one wide copy of freshly written narrow fields would
+// stall on store forwarding.)
+inline void AmfValue::construct(AmfValue &&other) noexcept {
+    m_bits = other.m_bits;
+    m_type = other.m_type;
+    m_timezone = other.m_timezone;
+    switch (payloadOf(m_type)) {
+    case Payload::None:
+        break;
+    case Payload::Text:
+        new (&m_text) AmfText(std::move(other.m_text));
+        break;
+    case Payload::Items:
+        new (&m_items) AmfValueList(std::move(other.m_items));
+        break;
+    case Payload::Properties:
+        new (&m_props) AmfPropertyList(std::move(other.m_props));
+        break;
+    }
+    other.m_type = Type::Undefined;
+}
+
+inline void AmfValue::destroy() noexcept {
+    if (payloadOf(m_type) != Payload::None)
+        destroyPayload();
+    m_type = Type::Undefined;
+}
+
+inline AmfValue::AmfValue(const AmfValue &other)
+    : m_raw{} {
+    construct(other);
+}
+
+inline AmfValue::AmfValue(AmfValue &&other) noexcept
+    : m_raw{} {
+    construct(std::move(other));
+}
+
+inline AmfValue &AmfValue::operator=(const AmfValue &other) {
+    // Through a copy: `other` may live inside this value's own payload.
+    AmfValue copy(other);
+    destroy();
+    construct(std::move(copy));
+    return *this;
+}
+
+inline AmfValue &AmfValue::operator=(AmfValue &&other) noexcept {
+    if (payloadOf(m_type) == Payload::None) {
+        // Nothing here that `other` could be part of.
+        construct(std::move(other));
+        return *this;
+    }
+    AmfValue moved(std::move(other));
+    destroy();
+    construct(std::move(moved));
+    return *this;
+}
+
+inline AmfValue::~AmfValue() {
+    destroy();
+}
 
 } // namespace rtmp

@@ -13,15 +13,13 @@ Q_DECLARE_METATYPE(rtmp::AmfLimits)
 namespace rtmp {
 
 // Lets QCOMPARE print values that differ.
-inline char *toString(const AmfValue &value)
-{
+inline char *toString(const AmfValue &value) {
     return QTest::toString(value.toDebugString());
 }
 
 } // namespace rtmp
 
 // Hex with spaces and comments-free grouping, e.g. "02 0003 616263".
-inline QByteArray hex(const char *text)
-{
+inline QByteArray hex(const char *text) {
     return QByteArray::fromHex(text);
 }

@@ -10,8 +10,7 @@ namespace {
 using Type = AmfValue::Type;
 
 // A value of every AMF0 kind, nested.
-AmfValue everyKind()
-{
+AmfValue everyKind() {
     return AmfValue::object({
         {"n", 3.25},
         {"b", true},
@@ -32,13 +31,14 @@ AmfValue everyKind()
 
 // Strict array of 31 entries where entry i (i >= 1) is [entry i-1, entry i-1], by reference:
 // 60-odd bytes that stand for 2^30 strings.
-QByteArray doublingChain(int levels)
-{
-    QByteArray b = hex("0a") + QByteArray::fromHex(QByteArray::number(levels + 1, 16).rightJustified(8, '0'));
+QByteArray doublingChain(int levels) {
+    QByteArray b =
+        hex("0a") + QByteArray::fromHex(QByteArray::number(levels + 1, 16).rightJustified(8, '0'));
     b += hex("0a 00000001 02 0001 78"); // entry 0 = ["x"], reference index 1
     for (int i = 1; i <= levels; ++i) {
         const QByteArray ref = QByteArray::number(i, 16).rightJustified(4, '0');
-        b += hex("0a 00000002 07") + QByteArray::fromHex(ref) + hex("07") + QByteArray::fromHex(ref);
+        b +=
+            hex("0a 00000002 07") + QByteArray::fromHex(ref) + hex("07") + QByteArray::fromHex(ref);
     }
     return b;
 }
@@ -67,8 +67,7 @@ private slots:
     void textsShareOrCopyTheInput();
 };
 
-void tst_Amf0::exactBytes_data()
-{
+void tst_Amf0::exactBytes_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("number") << AmfValue(1.5) << hex("00 3ff8000000000000");
@@ -92,7 +91,8 @@ void tst_Amf0::exactBytes_data()
                                   << hex("0a 00000002 00 3ff0000000000000 02 0001 61");
     QTest::newRow("empty strict array") << AmfValue::strictArray() << hex("0a 00000000");
     QTest::newRow("date") << AmfValue::date(1.0) << hex("0b 3ff0000000000000 0000");
-    QTest::newRow("date with timezone") << AmfValue::date(0, -60) << hex("0b 0000000000000000 ffc4");
+    QTest::newRow("date with timezone")
+        << AmfValue::date(0, -60) << hex("0b 0000000000000000 ffc4");
     QTest::newRow("xml") << AmfValue::xmlDocument("<a/>") << hex("0f 00000004 3c612f3e");
     QTest::newRow("typed object") << AmfValue::typedObject("Pt", {{"x", 1}})
                                   << hex("10 0002 5074 0001 78 00 3ff0000000000000 0000 09");
@@ -102,8 +102,7 @@ void tst_Amf0::exactBytes_data()
                             << hex("0a 00000001 0a 00000001 01 01");
 }
 
-void tst_Amf0::exactBytes()
-{
+void tst_Amf0::exactBytes() {
     QFETCH(AmfValue, value);
     QFETCH(QByteArray, bytes);
     QCOMPARE(Amf0Encoder::encode(value).toHex(' '), bytes.toHex(' '));
@@ -114,8 +113,7 @@ void tst_Amf0::exactBytes()
     QCOMPARE(decoded->countHint(), value.countHint());
 }
 
-void tst_Amf0::decodeOnly_data()
-{
+void tst_Amf0::decodeOnly_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<AmfValue>("value");
     QTest::newRow("any non-zero byte is true") << hex("01 05") << AmfValue(true);
@@ -131,8 +129,7 @@ void tst_Amf0::decodeOnly_data()
         << AmfValue::object({{"a", AmfValue::strictArray({127})}});
 }
 
-void tst_Amf0::decodeOnly()
-{
+void tst_Amf0::decodeOnly() {
     QFETCH(QByteArray, bytes);
     QFETCH(AmfValue, value);
     QString error;
@@ -142,8 +139,7 @@ void tst_Amf0::decodeOnly()
     QCOMPARE(decoded->countHint(), value.countHint());
 }
 
-void tst_Amf0::roundTripEveryKind()
-{
+void tst_Amf0::roundTripEveryKind() {
     const AmfValue value = everyKind();
     const QByteArray bytes = Amf0Encoder::encode(value);
     QString error;
@@ -155,8 +151,7 @@ void tst_Amf0::roundTripEveryKind()
     QCOMPARE(decoded->property("date").dateTimezone(), qint16(-120));
 }
 
-void tst_Amf0::connectCommand()
-{
+void tst_Amf0::connectCommand() {
     const AmfValue commandObject = AmfValue::object({
         {"app", "videozorvelchat/I_3_Zorvel_"},
         {"flashVer", "LNX 9,0,124,2"},
@@ -165,28 +160,29 @@ void tst_Amf0::connectCommand()
         {"capabilities", 15},
         {"objectEncoding", 0},
     });
-    const AmfValueList body{"connect", 1,       commandObject, "@abc123", "UomoC", "25", "",
-                            "guestAndroid", "android:4", "", "", "k3y"};
-    const QByteArray expected = hex(
-        "02 0007 636f6e6e656374"  // "connect"
-        "00 3ff0000000000000"     // transaction 1
-        "03"                      // command object
-        "0003 617070 02 001b 766964656f7a6f7276656c636861742f495f335f5a6f7276656c5f"
-        "0008 666c617368566572 02 000d 4c4e5820392c302c3132342c32"
-        "0005 746355726c 02 0031 72746d703a2f2f3132372e302e302e313a313933352f766964656f"
-        "7a6f7276656c636861742f495f335f5a6f7276656c5f"
-        "0004 66706164 01 00"
-        "000c 6361706162696c6974696573 00 402e000000000000"
-        "000e 6f626a656374456e636f64696e67 00 0000000000000000"
-        "0000 09"
-        "02 0007 40616263313233"   // nick
-        "02 0005 556f6d6f43"       // status code
-        "02 0002 3235"             // age
-        "02 0000"                  // ban value
-        "02 000c 6775657374416e64726f6964"
-        "02 0009 616e64726f69643a34"
-        "02 0000 02 0000"
-        "02 0003 6b3379");         // device key
+    const AmfValueList body{"connect", 1,    commandObject,  "@abc123",   "UomoC",
+                            "25",      "",   "guestAndroid", "android:4", "",
+                            "",        "k3y"};
+    const QByteArray expected =
+        hex("02 0007 636f6e6e656374" // "connect"
+            "00 3ff0000000000000"    // transaction 1
+            "03"                     // command object
+            "0003 617070 02 001b 766964656f7a6f7276656c636861742f495f335f5a6f7276656c5f"
+            "0008 666c617368566572 02 000d 4c4e5820392c302c3132342c32"
+            "0005 746355726c 02 0031 72746d703a2f2f3132372e302e302e313a313933352f766964656f"
+            "7a6f7276656c636861742f495f335f5a6f7276656c5f"
+            "0004 66706164 01 00"
+            "000c 6361706162696c6974696573 00 402e000000000000"
+            "000e 6f626a656374456e636f64696e67 00 0000000000000000"
+            "0000 09"
+            "02 0007 40616263313233" // nick
+            "02 0005 556f6d6f43"     // status code
+            "02 0002 3235"           // age
+            "02 0000"                // ban value
+            "02 000c 6775657374416e64726f6964"
+            "02 0009 616e64726f69643a34"
+            "02 0000 02 0000"
+            "02 0003 6b3379"); // device key
     QCOMPARE(Amf0Encoder::encodeAll(body).toHex(' '), expected.toHex(' '));
 
     QString error;
@@ -199,8 +195,7 @@ void tst_Amf0::connectCommand()
     QCOMPARE(decoded->at(11).toString(), QStringLiteral("k3y"));
 }
 
-void tst_Amf0::longStrings()
-{
+void tst_Amf0::longStrings() {
     for (const qsizetype length : {qsizetype(65535), qsizetype(65536), qsizetype(200000)}) {
         const AmfValue text = AmfValue::fromUtf8(QByteArray(length, 'h'));
         const QByteArray bytes = Amf0Encoder::encode(text);
@@ -213,8 +208,7 @@ void tst_Amf0::longStrings()
     }
 }
 
-void tst_Amf0::references()
-{
+void tst_Amf0::references() {
     // [o, ref 1, ref 0 is the array itself and would be a cycle]
     const QByteArray shared = hex("0a 00000002 03 0001 61 00 3ff0000000000000 0000 09 07 0001");
     const std::optional<AmfValue> decoded = Amf0Decoder::decode(shared);
@@ -224,8 +218,8 @@ void tst_Amf0::references()
 
     // Reference indexes count objects, typed objects, ECMA and strict arrays as they begin.
     const QByteArray mixed = hex("0a 00000005"
-                                 "10 0001 54 0000 09" // 1: typed object T
-                                 "08 00000000 0000 09" // 2: ECMA array
+                                 "10 0001 54 0000 09"       // 1: typed object T
+                                 "08 00000000 0000 09"      // 2: ECMA array
                                  "0b 0000000000000000 0000" // a date takes no index
                                  "07 0002 07 0001");
     const std::optional<AmfValue> m = Amf0Decoder::decode(mixed);
@@ -233,13 +227,29 @@ void tst_Amf0::references()
     QVERIFY(m->item(3).isEcmaArray());
     QCOMPARE(m->item(4).className(), QStringLiteral("T"));
 
+    // A reference may point into an earlier value of the message, also after AMF3 content
+    // has filled the AMF3 tables, and after AMF3 content earlier in its own value.
+    const QByteArray across = hex("03 0001 61 05 0000 09" // 0: {a: null}
+                                  "11 06 05 6162"         // AMF3 "ab", string 0
+                                  "0a 00000003"           // 1: [
+                                  "11 06 05 6364"         //   AMF3 "cd", string 1
+                                  "07 0000"               //   reference 0
+                                  "11 06 02"              //   AMF3 string 1 ]
+                                  "11 06 07 656667"       // AMF3 "efg", string 2
+                                  "11 06 04");            // AMF3 string 2
+    QString error;
+    const std::optional<AmfValueList> values = Amf0Decoder::decodeAll(across, &error);
+    QVERIFY2(values, qPrintable(error));
+    const AmfValue a = AmfValue::object({{"a", nullptr}});
+    QCOMPARE(*values,
+             (AmfValueList{a, "ab", AmfValue::strictArray({"cd", a, "cd"}), "efg", "efg"}));
+
     // The encoder writes every value out in full.
     QCOMPARE(Amf0Encoder::encode(*decoded), hex("0a 00000002 03 0001 61 00 3ff0000000000000 0000 09"
                                                 "03 0001 61 00 3ff0000000000000 0000 09"));
 }
 
-void tst_Amf0::switchToAmf3()
-{
+void tst_Amf0::switchToAmf3() {
     // The AMF3 string table lives for the whole message: the second switch refers to the first.
     const QByteArray bytes = hex("11 06 05 6162  02 0001 78  11 06 00");
     QString error;
@@ -251,8 +261,7 @@ void tst_Amf0::switchToAmf3()
     QCOMPARE(Amf0Encoder::encodeAll(*values), hex("02 0002 6162 02 0001 78 02 0002 6162"));
 }
 
-void tst_Amf0::truncatedAtEveryCut_data()
-{
+void tst_Amf0::truncatedAtEveryCut_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("every kind") << Amf0Encoder::encode(everyKind());
     QTest::newRow("references") << hex("0a 00000002 03 0001 61 05 0000 09 07 0001");
@@ -260,8 +269,7 @@ void tst_Amf0::truncatedAtEveryCut_data()
     QTest::newRow("long string") << hex("0c 00000003 616263");
 }
 
-void tst_Amf0::truncatedAtEveryCut()
-{
+void tst_Amf0::truncatedAtEveryCut() {
     QFETCH(QByteArray, bytes);
     for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
         QString error;
@@ -275,8 +283,7 @@ void tst_Amf0::truncatedAtEveryCut()
     QVERIFY(Amf0Decoder::decode(bytes));
 }
 
-void tst_Amf0::rejected_data()
-{
+void tst_Amf0::rejected_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<AmfLimits>("limits");
     QTest::addColumn<QString>("reason");
@@ -288,7 +295,8 @@ void tst_Amf0::rejected_data()
     QTest::newRow("record set") << hex("0e") << defaults << "unknown AMF0 marker 0x0e";
     QTest::newRow("past the last marker") << hex("12") << defaults << "unknown AMF0 marker 0x12";
     QTest::newRow("object end alone") << hex("09") << defaults << "object end outside an object";
-    QTest::newRow("reference to nothing") << hex("07 0000") << defaults << "object reference 0 to nothing";
+    QTest::newRow("reference to nothing")
+        << hex("07 0000") << defaults << "object reference 0 to nothing";
     QTest::newRow("cycle") << hex("03 0001 61 07 0000 0000 09") << defaults << "still being read";
     QTest::newRow("bad AMF3 marker") << hex("11 ff") << defaults << "unknown AMF3 marker 0xff";
     QTest::newRow("trailing bytes") << hex("05 05") << defaults << "1 bytes after the value";
@@ -310,8 +318,8 @@ void tst_Amf0::rejected_data()
 
     QTest::newRow("huge array count, short input")
         << hex("0a ffffffff 05") << defaults << "elements over the limit";
-    QTest::newRow("array count past the input") << hex("0a 00001000 05 05") << defaults
-                                                << "4096 elements announced, input too short";
+    QTest::newRow("array count past the input")
+        << hex("0a 00001000 05 05") << defaults << "4096 elements announced, input too short";
     QTest::newRow("huge long string") << hex("0c ffffff00 61") << defaults << "over the limit";
     QTest::newRow("long string past the input")
         << hex("0c 00100000 61") << defaults << "input ends early";
@@ -328,9 +336,9 @@ void tst_Amf0::rejected_data()
     QTest::newRow("items") << hex("0a 00000003 05 05 05")
                            << with([](AmfLimits &l) { l.maxElements = 2; })
                            << "3 elements over the limit";
-    QTest::newRow("reference table") << hex("0a 00000002 0a 00000001 0a 00000000 05")
-                                     << with([](AmfLimits &l) { l.maxReferences = 2; })
-                                     << "reference table over 2 entries";
+    QTest::newRow("reference table")
+        << hex("0a 00000002 0a 00000001 0a 00000000 05")
+        << with([](AmfLimits &l) { l.maxReferences = 2; }) << "reference table over 2 entries";
     QTest::newRow("total values") << hex("0a 00000002 0a 00000002 05 05 0a 00000002 05 05")
                                   << with([](AmfLimits &l) { l.maxTotalValues = 6; })
                                   << "more than 6 values";
@@ -342,8 +350,7 @@ void tst_Amf0::rejected_data()
                                  << "more than 3 bytes of text";
 }
 
-void tst_Amf0::rejected()
-{
+void tst_Amf0::rejected() {
     QFETCH(QByteArray, bytes);
     QFETCH(AmfLimits, limits);
     QFETCH(QString, reason);
@@ -352,8 +359,7 @@ void tst_Amf0::rejected()
     QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
-void tst_Amf0::referencesCannotMultiplyWork()
-{
+void tst_Amf0::referencesCannotMultiplyWork() {
     // A short chain decodes to its full tree...
     const std::optional<AmfValue> small = Amf0Decoder::decode(doublingChain(4));
     QVERIFY(small);
@@ -371,8 +377,7 @@ void tst_Amf0::referencesCannotMultiplyWork()
     QVERIFY2(error.contains("values") || error.contains("bytes of text"), qPrintable(error));
 }
 
-void tst_Amf0::decoderRangeAndState()
-{
+void tst_Amf0::decoderRangeAndState() {
     const QByteArray bytes = hex("ffff 0003 616263 02 0001 78 ffff");
     Amf0Decoder decoder(bytes, 2, bytes.size() - 4);
     const std::optional<AmfText> name = decoder.readUtf8();
@@ -397,8 +402,7 @@ void tst_Amf0::decoderRangeAndState()
     QVERIFY(!outside.read());
 }
 
-void tst_Amf0::textsShareOrCopyTheInput()
-{
+void tst_Amf0::textsShareOrCopyTheInput() {
     const QByteArray text(5000, 'q');
     const QByteArray bytes = Amf0Encoder::encode(AmfValue::fromUtf8(text));
     const std::optional<AmfValue> shared = Amf0Decoder::decode(bytes);

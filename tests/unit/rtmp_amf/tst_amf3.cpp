@@ -9,11 +9,11 @@ using namespace rtmp;
 
 namespace {
 
-const char *const arrayCollection = "43 666c65782e6d6573736167696e672e696f2e4172726179436f6c6c656374696f6e";
+const char *const arrayCollection =
+    "43 666c65782e6d6573736167696e672e696f2e4172726179436f6c6c656374696f6e";
 const char *const objectProxy = "3b 666c65782e6d6573736167696e672e696f2e4f626a65637450726f7879";
 
-QByteArray withClass(const char *before, const char *className, const char *after)
-{
+QByteArray withClass(const char *before, const char *className, const char *after) {
     return hex(before) + hex(className) + hex(after);
 }
 
@@ -36,8 +36,7 @@ private slots:
     void referencesCannotMultiplyWork();
 };
 
-void tst_Amf3::decode_data()
-{
+void tst_Amf3::decode_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<AmfValue>("value");
     QTest::newRow("undefined") << hex("00") << AmfValue();
@@ -63,48 +62,48 @@ void tst_Amf3::decode_data()
     QTest::newRow("dense array") << hex("09 07 01 04 01 04 02 04 03")
                                  << AmfValue::strictArray({1, 2, 3});
     QTest::newRow("array with names")
-        << hex("09 03 03 6b 06 03 76 01 04 09")
-        << AmfValue::ecmaArray({{"k", "v"}, {"0", 9}});
-    QTest::newRow("dynamic object") << hex("0a 0b 01 03 61 04 01 01")
-                                    << AmfValue::object({{"a", 1}});
+        << hex("09 03 03 6b 06 03 76 01 04 09") << AmfValue::ecmaArray({{"k", "v"}, {"0", 9}});
+    QTest::newRow("dynamic object")
+        << hex("0a 0b 01 03 61 04 01 01") << AmfValue::object({{"a", 1}});
     QTest::newRow("sealed typed object") << hex("0a 23 05 5074 03 78 03 79 04 01 04 02")
                                          << AmfValue::typedObject("Pt", {{"x", 1}, {"y", 2}});
     QTest::newRow("sealed and dynamic")
-        << hex("0a 1b 01 03 78 04 01 03 7a 01 01")
-        << AmfValue::object({{"x", 1}, {"z", nullptr}});
-    QTest::newRow("byte array") << hex("0c 07 010203") << AmfValue::byteArray(QByteArray("\1\2\3", 3));
+        << hex("0a 1b 01 03 78 04 01 03 7a 01 01") << AmfValue::object({{"x", 1}, {"z", nullptr}});
+    QTest::newRow("byte array") << hex("0c 07 010203")
+                                << AmfValue::byteArray(QByteArray("\1\2\3", 3));
     QTest::newRow("vector int") << hex("0d 05 00 00000001 ffffffff")
                                 << AmfValue::strictArray({1, -1});
     QTest::newRow("vector uint") << hex("0e 03 01 ffffffff")
                                  << AmfValue::strictArray({4294967295.0});
-    QTest::newRow("vector double") << hex("0f 03 00 bff0000000000000")
-                                   << AmfValue::strictArray({-1.0});
-    QTest::newRow("vector object") << hex("10 05 00 01 06 03 61 01")
-                                   << AmfValue::strictArray({"a", nullptr});
+    QTest::newRow("vector double")
+        << hex("0f 03 00 bff0000000000000") << AmfValue::strictArray({-1.0});
+    QTest::newRow("vector object")
+        << hex("10 05 00 01 06 03 61 01") << AmfValue::strictArray({"a", nullptr});
     QTest::newRow("dictionary") << hex("11 05 00 06 03 6b 04 01 04 02 03")
                                 << AmfValue::ecmaArray({{"k", 1}, {"2", true}});
-    QTest::newRow("string reference") << hex("09 05 01 06 05 6162 06 00")
-                                      << AmfValue::strictArray({"ab", "ab"});
-    QTest::newRow("empty string takes no index") << hex("09 07 01 06 01 06 03 61 06 00")
-                                                 << AmfValue::strictArray({"", "a", "a"});
-    QTest::newRow("object reference") << hex("09 05 01 0a 0b 01 01 0a 02")
-                                      << AmfValue::strictArray({AmfValue::object(), AmfValue::object()});
+    QTest::newRow("string reference")
+        << hex("09 05 01 06 05 6162 06 00") << AmfValue::strictArray({"ab", "ab"});
+    QTest::newRow("empty string takes no index")
+        << hex("09 07 01 06 01 06 03 61 06 00") << AmfValue::strictArray({"", "a", "a"});
+    QTest::newRow("object reference")
+        << hex("09 05 01 0a 0b 01 01 0a 02")
+        << AmfValue::strictArray({AmfValue::object(), AmfValue::object()});
     QTest::newRow("traits reference")
         << hex("09 05 01 0a 13 05 5074 03 78 04 01 0a 01 04 02")
-        << AmfValue::strictArray({AmfValue::typedObject("Pt", {{"x", 1}}),
-                                  AmfValue::typedObject("Pt", {{"x", 2}})});
+        << AmfValue::strictArray(
+               {AmfValue::typedObject("Pt", {{"x", 1}}), AmfValue::typedObject("Pt", {{"x", 2}})});
     QTest::newRow("dates and byte arrays take object indexes")
         << hex("09 07 01 08 01 0000000000000000 0c 03 ff 08 02")
-        << AmfValue::strictArray({AmfValue::date(0), AmfValue::byteArray(QByteArray("\xff", 1)),
-                                  AmfValue::date(0)});
+        << AmfValue::strictArray(
+               {AmfValue::date(0), AmfValue::byteArray(QByteArray("\xff", 1)), AmfValue::date(0)});
     QTest::newRow("ArrayCollection stands for its array")
         << withClass("0a 07", arrayCollection, "09 03 01 04 01") << AmfValue::strictArray({1});
     QTest::newRow("ObjectProxy stands for its object")
-        << withClass("0a 07", objectProxy, "0a 0b 01 03 61 03 01") << AmfValue::object({{"a", true}});
+        << withClass("0a 07", objectProxy, "0a 0b 01 03 61 03 01")
+        << AmfValue::object({{"a", true}});
 }
 
-void tst_Amf3::decode()
-{
+void tst_Amf3::decode() {
     QFETCH(QByteArray, bytes);
     QFETCH(AmfValue, value);
     QString error;
@@ -113,8 +112,7 @@ void tst_Amf3::decode()
     QCOMPARE(*decoded, value);
 }
 
-void tst_Amf3::encode_data()
-{
+void tst_Amf3::encode_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("int max") << AmfValue(268435455) << hex("04 bf ff ff ff");
@@ -123,11 +121,11 @@ void tst_Amf3::encode_data()
     QTest::newRow("fraction") << AmfValue(0.5) << hex("05 3fe0000000000000");
     QTest::newRow("negative zero") << AmfValue(-0.0) << hex("05 8000000000000000");
     QTest::newRow("unsupported") << AmfValue::unsupported() << hex("00");
-    QTest::newRow("strings by reference") << AmfValue::strictArray({"ab", "", "ab"})
-                                          << hex("09 07 01 06 05 6162 06 01 06 00");
+    QTest::newRow("strings by reference")
+        << AmfValue::strictArray({"ab", "", "ab"}) << hex("09 07 01 06 05 6162 06 01 06 00");
     QTest::newRow("traits and names by reference")
-        << AmfValue::strictArray({AmfValue::typedObject("Pt", {{"x", 1}}),
-                                  AmfValue::typedObject("Pt", {{"x", 2}})})
+        << AmfValue::strictArray(
+               {AmfValue::typedObject("Pt", {{"x", 1}}), AmfValue::typedObject("Pt", {{"x", 2}})})
         << hex("09 05 01 0a 0b 05 5074 03 78 04 01 01 0a 01 02 04 02 01");
     QTest::newRow("ecma array") << AmfValue::ecmaArray({{"k", true}}) << hex("09 01 03 6b 03 01");
     QTest::newRow("date") << AmfValue::date(1, 60) << hex("08 01 3ff0000000000000");
@@ -135,15 +133,13 @@ void tst_Amf3::encode_data()
     QTest::newRow("byte array") << AmfValue::byteArray(QByteArray("\0", 1)) << hex("0c 03 00");
 }
 
-void tst_Amf3::encode()
-{
+void tst_Amf3::encode() {
     QFETCH(AmfValue, value);
     QFETCH(QByteArray, bytes);
     QCOMPARE(Amf3Encoder::encode(value).toHex(' '), bytes.toHex(' '));
 }
 
-void tst_Amf3::roundTrip_data()
-{
+void tst_Amf3::roundTrip_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<AmfValue>("expected");
     const AmfValue nested = AmfValue::object({
@@ -162,8 +158,7 @@ void tst_Amf3::roundTrip_data()
         << AmfValue::object({{"", 1}, {"a", 2}}) << AmfValue::object({{"a", 2}});
 }
 
-void tst_Amf3::roundTrip()
-{
+void tst_Amf3::roundTrip() {
     QFETCH(AmfValue, value);
     QFETCH(AmfValue, expected);
     QString error;
@@ -172,15 +167,15 @@ void tst_Amf3::roundTrip()
     QCOMPARE(*decoded, expected);
 }
 
-void tst_Amf3::tablesLastForTheDecoder()
-{
+void tst_Amf3::tablesLastForTheDecoder() {
     // Second value: string reference 0, object reference 0, traits reference 0.
     const QByteArray bytes = hex("0a 13 05 5074 03 78 06 03 61   06 00   0a 00   0a 01 06 05 6263");
     Amf3Decoder decoder(bytes);
     const std::optional<AmfValueList> values = decoder.readAll();
     QVERIFY2(values, qPrintable(decoder.errorString()));
     const AmfValue first = AmfValue::typedObject("Pt", {{"x", "a"}});
-    QCOMPARE(*values, (AmfValueList{first, "Pt", first, AmfValue::typedObject("Pt", {{"x", "bc"}})}));
+    QCOMPARE(*values,
+             (AmfValueList{first, "Pt", first, AmfValue::typedObject("Pt", {{"x", "bc"}})}));
 
     // An encoder starts its tables over after take().
     Amf3Encoder encoder;
@@ -191,8 +186,7 @@ void tst_Amf3::tablesLastForTheDecoder()
     QCOMPARE(encoder.take(), hex("06 05 6162"));
 }
 
-void tst_Amf3::truncatedAtEveryCut()
-{
+void tst_Amf3::truncatedAtEveryCut() {
     const QByteArray bytes = hex("09 09 01"
                                  "0a 23 05 5074 03 78 03 79 04 ff 7f 05 3ff8000000000000"
                                  "0a 01 06 05 6162 06 00"
@@ -206,8 +200,7 @@ void tst_Amf3::truncatedAtEveryCut()
     }
 }
 
-void tst_Amf3::malformed_data()
-{
+void tst_Amf3::malformed_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
     QTest::newRow("unknown marker") << hex("12") << "unknown AMF3 marker 0x12";
@@ -225,8 +218,7 @@ void tst_Amf3::malformed_data()
     QTest::newRow("integer cut") << hex("04 ff ff ff") << "input ends early";
 }
 
-void tst_Amf3::malformed()
-{
+void tst_Amf3::malformed() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     QString error;
@@ -234,8 +226,7 @@ void tst_Amf3::malformed()
     QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
-void tst_Amf3::referencesCannotMultiplyWork()
-{
+void tst_Amf3::referencesCannotMultiplyWork() {
     // Entry i is [entry i-1, entry i-1] by object reference; the chain stands for 2^40 values.
     QByteArray bytes = hex("09 51 01 09 03 01 06 03 78"); // outer (index 0) of 40, entry 0 = ["x"]
     for (int i = 1; i < 40; ++i) {

@@ -22,15 +22,15 @@ private slots:
     void errors();
 };
 
-void tst_AmfJson::mapping_data()
-{
+void tst_AmfJson::mapping_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<QByteArray>("json");
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("scalars")
-        << AmfValue::strictArray({1, -2.5, 1e-7, -0.0, 1e300, true, false, nullptr, "x"})
-        << QByteArray(R"([1,-2.5,1e-07,-0,1e+300,true,false,null,"x"])");
-    QTest::newRow("large integer") << AmfValue(9007199254740993.0) << QByteArray("9007199254740992");
+    QTest::newRow("scalars") << AmfValue::strictArray(
+                                    {1, -2.5, 1e-7, -0.0, 1e300, true, false, nullptr, "x"})
+                             << QByteArray(R"([1,-2.5,1e-07,-0,1e+300,true,false,null,"x"])");
+    QTest::newRow("large integer")
+        << AmfValue(9007199254740993.0) << QByteArray("9007199254740992");
     QTest::newRow("non-finite") << AmfValue::strictArray({inf, -inf, std::nan("")})
                                 << QByteArray(R"([{"$number":"Infinity"},{"$number":"-Infinity"},)"
                                               R"({"$number":"NaN"}])");
@@ -39,17 +39,19 @@ void tst_AmfJson::mapping_data()
         << QByteArray(R"([{"$undefined":true},{"$unsupported":true}])");
     QTest::newRow("object keeps order and duplicates")
         << AmfValue::object({{"z", 1}, {"a", 2}, {"z", 3}}) << QByteArray(R"({"z":1,"a":2,"z":3})");
-    QTest::newRow("object with a $ name first")
-        << AmfValue::object({{"$date", 1}, {"b", 2}}) << QByteArray(R"({"$object":{"$date":1,"b":2}})");
+    QTest::newRow("object with a $ name first") << AmfValue::object({{"$date", 1}, {"b", 2}})
+                                                << QByteArray(R"({"$object":{"$date":1,"b":2}})");
     QTest::newRow("object with a $ name later")
         << AmfValue::object({{"a", 1}, {"$b", 2}}) << QByteArray(R"({"a":1,"$b":2})");
     QTest::newRow("empty object") << AmfValue::object() << QByteArray("{}");
-    QTest::newRow("ecma") << AmfValue::ecmaArray({{"1", "x"}}) << QByteArray(R"({"$ecma":{"1":"x"}})");
+    QTest::newRow("ecma") << AmfValue::ecmaArray({{"1", "x"}})
+                          << QByteArray(R"({"$ecma":{"1":"x"}})");
     QTest::newRow("ecma with its own count")
         << AmfValue::ecmaArray({}, 4) << QByteArray(R"({"$ecma":{},"count":4})");
     QTest::newRow("typed") << AmfValue::typedObject("a.B", {{"x", AmfValue::strictArray()}})
                            << QByteArray(R"({"$typed":"a.B","props":{"x":[]}})");
-    QTest::newRow("date") << AmfValue::date(1700000000000.0) << QByteArray(R"({"$date":1700000000000})");
+    QTest::newRow("date") << AmfValue::date(1700000000000.0)
+                          << QByteArray(R"({"$date":1700000000000})");
     QTest::newRow("date with timezone")
         << AmfValue::date(-1, -90) << QByteArray(R"({"$date":-1,"tz":-90})");
     QTest::newRow("xml") << AmfValue::xmlDocument("<a/>") << QByteArray(R"({"$xml":"<a/>"})");
@@ -59,8 +61,7 @@ void tst_AmfJson::mapping_data()
                              << QByteArray("\"q\\\"b\\\\n\\n\\t\\u0001\u00e8\U0001F600\"");
 }
 
-void tst_AmfJson::mapping()
-{
+void tst_AmfJson::mapping() {
     QFETCH(AmfValue, value);
     QFETCH(QByteArray, json);
     QCOMPARE(amfToJson(value, AmfJsonFormat::Compact), json);
@@ -71,8 +72,7 @@ void tst_AmfJson::mapping()
     QCOMPARE(back->countHint(), value.countHint());
 }
 
-void tst_AmfJson::readsPlainJson_data()
-{
+void tst_AmfJson::readsPlainJson_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<AmfValue>("value");
     QTest::newRow("whitespace") << QByteArray(" \n{ \"a\" : [ 1 , 2 ] ,\t\"b\":{ } }\r\n")
@@ -85,15 +85,13 @@ void tst_AmfJson::readsPlainJson_data()
                              << AmfValue("\u00e8\U0001F600/\b\f");
     QTest::newRow("tag members in any spacing")
         << QByteArray(R"({ "$date" : 5 , "tz" : 60 })") << AmfValue::date(5, 60);
-    QTest::newRow("names inside $ecma are plain")
-        << QByteArray(R"({"$ecma":{"$undefined":true}})")
-        << AmfValue::ecmaArray({{"$undefined", true}});
-    QTest::newRow("$number for a date") << QByteArray(R"({"$date":{"$number":"NaN"}})")
-                                        << AmfValue::date(std::nan(""));
+    QTest::newRow("names inside $ecma are plain") << QByteArray(R"({"$ecma":{"$undefined":true}})")
+                                                  << AmfValue::ecmaArray({{"$undefined", true}});
+    QTest::newRow("$number for a date")
+        << QByteArray(R"({"$date":{"$number":"NaN"}})") << AmfValue::date(std::nan(""));
 }
 
-void tst_AmfJson::readsPlainJson()
-{
+void tst_AmfJson::readsPlainJson() {
     QFETCH(QByteArray, json);
     QFETCH(AmfValue, value);
     QString error;
@@ -102,10 +100,9 @@ void tst_AmfJson::readsPlainJson()
     QCOMPARE(*read, value);
 }
 
-void tst_AmfJson::indented()
-{
-    const AmfValue v = AmfValue::object({{"a", AmfValue::strictArray({1, AmfValue()})},
-                                         {"e", AmfValue::object()}});
+void tst_AmfJson::indented() {
+    const AmfValue v = AmfValue::object(
+        {{"a", AmfValue::strictArray({1, AmfValue()})}, {"e", AmfValue::object()}});
     QCOMPARE(amfToJson(v), QByteArray("{\n"
                                       "  \"a\": [\n"
                                       "    1,\n"
@@ -118,8 +115,7 @@ void tst_AmfJson::indented()
     QCOMPARE(amfFromJson(amfToJson(v)), std::optional<AmfValue>(v));
 }
 
-void tst_AmfJson::amf0BytesSurviveJson()
-{
+void tst_AmfJson::amf0BytesSurviveJson() {
     // A command body as a peer sends it: the JSON form encodes back to the same bytes.
     const QByteArray body = hex("02 0007 636f6e6e656374 00 3ff0000000000000"
                                 "03 0003 617070 02 0004 63686174 0004 66706164 01 00 0000 09"
@@ -136,8 +132,7 @@ void tst_AmfJson::amf0BytesSurviveJson()
     }
 }
 
-void tst_AmfJson::errors_data()
-{
+void tst_AmfJson::errors_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("reason");
     QTest::newRow("empty") << QByteArray("") << "input ends early";
@@ -146,7 +141,8 @@ void tst_AmfJson::errors_data()
     QTest::newRow("bad base64") << QByteArray(R"({"$bytes":"@@"})") << "bad base64";
     QTest::newRow("extra member") << QByteArray(R"({"$xml":"","x":1})") << "expected '}'";
     QTest::newRow("typed without props") << QByteArray(R"({"$typed":"A"})") << "expected \"props\"";
-    QTest::newRow("bad count") << QByteArray(R"({"$ecma":{},"count":-1})") << "bad ECMA array count";
+    QTest::newRow("bad count") << QByteArray(R"({"$ecma":{},"count":-1})")
+                               << "bad ECMA array count";
     QTest::newRow("bad timezone") << QByteArray(R"({"$date":1,"tz":1.5})") << "bad date timezone";
     QTest::newRow("bad $number") << QByteArray(R"({"$number":"1"})") << "unknown $number";
     QTest::newRow("lone surrogate") << QByteArray(R"("\ud800x")") << "lone surrogate";
@@ -159,8 +155,7 @@ void tst_AmfJson::errors_data()
     QTest::newRow("too deep") << QByteArray(300, '[') << "nesting too deep";
 }
 
-void tst_AmfJson::errors()
-{
+void tst_AmfJson::errors() {
     QFETCH(QByteArray, json);
     QFETCH(QString, reason);
     QString error;

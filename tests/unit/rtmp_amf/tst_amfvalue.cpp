@@ -26,8 +26,7 @@ private slots:
     void dates();
 };
 
-void tst_AmfValue::tolerantAccessors_data()
-{
+void tst_AmfValue::tolerantAccessors_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("number");
@@ -39,8 +38,8 @@ void tst_AmfValue::tolerantAccessors_data()
     QTest::newRow("false") << AmfValue(false) << "" << -7.0 << false << qsizetype(0);
     QTest::newRow("number") << AmfValue(2.5) << "" << 2.5 << true << qsizetype(0);
     QTest::newRow("string") << AmfValue("12") << "12" << -7.0 << true << qsizetype(0);
-    QTest::newRow("xml is not a string") << AmfValue::xmlDocument("<a/>") << "" << -7.0 << true
-                                         << qsizetype(0);
+    QTest::newRow("xml is not a string")
+        << AmfValue::xmlDocument("<a/>") << "" << -7.0 << true << qsizetype(0);
     QTest::newRow("object") << AmfValue::object({{"a", 1}}) << "" << -7.0 << true << qsizetype(1);
     QTest::newRow("ecma") << AmfValue::ecmaArray({{"a", 1}, {"b", 2}}) << "" << -7.0 << true
                           << qsizetype(2);
@@ -49,8 +48,7 @@ void tst_AmfValue::tolerantAccessors_data()
     QTest::newRow("date") << AmfValue::date(5) << "" << -7.0 << true << qsizetype(0);
 }
 
-void tst_AmfValue::tolerantAccessors()
-{
+void tst_AmfValue::tolerantAccessors() {
     QFETCH(AmfValue, value);
     QFETCH(QString, text);
     QFETCH(double, number);
@@ -69,8 +67,7 @@ void tst_AmfValue::tolerantAccessors()
     QCOMPARE(value.properties().size(), value.hasProperties() ? size : 0);
 }
 
-void tst_AmfValue::toInt_data()
-{
+void tst_AmfValue::toInt_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<int>("result");
     QTest::newRow("integer") << AmfValue(-3.0) << -3;
@@ -84,17 +81,15 @@ void tst_AmfValue::toInt_data()
     QTest::newRow("boolean") << AmfValue(true) << 99;
 }
 
-void tst_AmfValue::toInt()
-{
+void tst_AmfValue::toInt() {
     QFETCH(AmfValue, value);
     QFETCH(int, result);
     QCOMPARE(value.toInt(99), result);
 }
 
-void tst_AmfValue::propertyLookup()
-{
-    const AmfValue o = AmfValue::object(
-        {{"nick", "@a"}, {"citt\u00e0", 1}, {"nick", "@second"}, {"", "blank"}});
+void tst_AmfValue::propertyLookup() {
+    const AmfValue o =
+        AmfValue::object({{"nick", "@a"}, {"citt\u00e0", 1}, {"nick", "@second"}, {"", "blank"}});
     QCOMPARE(o.property("nick").toString(), QStringLiteral("@a")); // the first of duplicates
     QCOMPARE(o.property(QStringLiteral("nick")).toString(), QStringLiteral("@a"));
     QCOMPARE(o.property(QLatin1StringView("nick")).toString(), QStringLiteral("@a"));
@@ -110,8 +105,7 @@ void tst_AmfValue::propertyLookup()
     QVERIFY(AmfValue::strictArray({"a"}).property("0").isUndefined());
 }
 
-void tst_AmfValue::equality_data()
-{
+void tst_AmfValue::equality_data() {
     QTest::addColumn<AmfValue>("a");
     QTest::addColumn<AmfValue>("b");
     QTest::addColumn<bool>("equal");
@@ -120,31 +114,30 @@ void tst_AmfValue::equality_data()
     QTest::newRow("int and double") << AmfValue(1) << AmfValue(1.0) << true;
     QTest::newRow("nan equals nan") << AmfValue(nan) << AmfValue(nan) << true;
     QTest::newRow("true is not 1") << AmfValue(true) << AmfValue(1) << false;
-    QTest::newRow("QString and utf-8") << AmfValue(QStringLiteral("\u00e9")) << AmfValue("\u00e9")
-                                       << true;
-    QTest::newRow("string is not xml") << AmfValue("<a/>") << AmfValue::xmlDocument("<a/>")
-                                       << false;
-    QTest::newRow("object is not ecma") << AmfValue::object({{"a", 1}})
-                                        << AmfValue::ecmaArray({{"a", 1}}) << false;
+    QTest::newRow("QString and utf-8")
+        << AmfValue(QStringLiteral("\u00e9")) << AmfValue("\u00e9") << true;
+    QTest::newRow("string is not xml")
+        << AmfValue("<a/>") << AmfValue::xmlDocument("<a/>") << false;
+    QTest::newRow("object is not ecma")
+        << AmfValue::object({{"a", 1}}) << AmfValue::ecmaArray({{"a", 1}}) << false;
     QTest::newRow("ecma hint not compared")
         << AmfValue::ecmaArray({{"a", 1}}, 7) << AmfValue::ecmaArray({{"a", 1}}) << true;
     QTest::newRow("order matters") << AmfValue::object({{"a", 1}, {"b", 2}})
                                    << AmfValue::object({{"b", 2}, {"a", 1}}) << false;
-    QTest::newRow("class names differ") << AmfValue::typedObject("A")
-                                        << AmfValue::typedObject("B") << false;
-    QTest::newRow("typed is not anonymous") << AmfValue::typedObject("A") << AmfValue::object()
-                                            << false;
+    QTest::newRow("class names differ")
+        << AmfValue::typedObject("A") << AmfValue::typedObject("B") << false;
+    QTest::newRow("typed is not anonymous")
+        << AmfValue::typedObject("A") << AmfValue::object() << false;
     QTest::newRow("dates with timezones") << AmfValue::date(1, 60) << AmfValue::date(1) << false;
     QTest::newRow("nested") << AmfValue::strictArray({AmfValue::object({{"x", "y"}})})
                             << AmfValue::strictArray({AmfValue::object({{"x", "y"}})}) << true;
-    QTest::newRow("nested differs") << AmfValue::strictArray({AmfValue::object({{"x", "y"}})})
-                                    << AmfValue::strictArray({AmfValue::object({{"x", "z"}})})
-                                    << false;
+    QTest::newRow("nested differs")
+        << AmfValue::strictArray({AmfValue::object({{"x", "y"}})})
+        << AmfValue::strictArray({AmfValue::object({{"x", "z"}})}) << false;
     QTest::newRow("bytes") << AmfValue::byteArray("ab") << AmfValue("ab") << false;
 }
 
-void tst_AmfValue::equality()
-{
+void tst_AmfValue::equality() {
     QFETCH(AmfValue, a);
     QFETCH(AmfValue, b);
     QFETCH(bool, equal);
@@ -153,8 +146,7 @@ void tst_AmfValue::equality()
     QCOMPARE(a != b, !equal);
 }
 
-void tst_AmfValue::copiesAreIndependent()
-{
+void tst_AmfValue::copiesAreIndependent() {
     const AmfValue original = AmfValue::object({{"list", AmfValue::strictArray({1, 2})}});
     AmfValue copy = original;
     QCOMPARE(copy, original);
@@ -169,12 +161,11 @@ void tst_AmfValue::copiesAreIndependent()
     QCOMPARE(original.property("list").size(), 2);
 }
 
-void tst_AmfValue::building()
-{
+void tst_AmfValue::building() {
     AmfValue o = AmfValue::object();
     o.setProperty("a", 1);
     o.setProperty("b", 2);
-    o.setProperty("a", 3); // replaces in place
+    o.setProperty("a", 3);    // replaces in place
     o.appendProperty("a", 4); // a duplicate, on purpose
     QCOMPARE(o, AmfValue::object({{"a", 3}, {"b", 2}, {"a", 4}}));
 
@@ -195,8 +186,7 @@ void tst_AmfValue::building()
     QVERIFY(AmfValue(0).isNumber()); // not a null pointer
 }
 
-void tst_AmfValue::debugString_data()
-{
+void tst_AmfValue::debugString_data() {
     QTest::addColumn<AmfValue>("value");
     QTest::addColumn<QString>("text");
     QTest::newRow("scalars") << AmfValue::strictArray({AmfValue(), nullptr, true, 1.5, 3, "a\"b\n"})
@@ -215,15 +205,13 @@ void tst_AmfValue::debugString_data()
         << QString(u'"' + QString(200, u'x') + u'"' + QStringLiteral("...(1000 bytes)"));
 }
 
-void tst_AmfValue::debugString()
-{
+void tst_AmfValue::debugString() {
     QFETCH(AmfValue, value);
     QFETCH(QString, text);
     QCOMPARE(value.toDebugString(), text);
 }
 
-void tst_AmfValue::dates()
-{
+void tst_AmfValue::dates() {
     const QDateTime when = QDateTime::fromString("2024-02-29T12:34:56.789Z", Qt::ISODateWithMs);
     const AmfValue d = AmfValue::date(when);
     QCOMPARE(d.dateMs(), double(when.toMSecsSinceEpoch()));

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "amfvalue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// The messages the AMF benchmark encodes and decodes, as a chat client meets them.
+struct AmfWorkload {
+    QString name;
+    // A command body is a sequence of values; a shared-object change is a sequence of
+    // (slot name, value) pairs, names as bare AMF0 UTF-8 texts.
+    bool named = false;
+    rtmp::AmfValueList values;
+    std::vector<rtmp::AmfText> names; // when named, one per value
+    QByteArray bytes;                 // the AMF0 encoding
+};
+
+// connect: the command object and nine string arguments; users: a shared-object change of 400
+// slots, each [id, nick, status, age]; html: a call carrying a 96 kB HTML line (a long string).
+const std::vector<AmfWorkload> &amfWorkloads();
