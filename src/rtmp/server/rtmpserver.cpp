@@ -109,16 +109,25 @@ void RtmpServer::onNewConnection()
 {
     while (m_tcp->hasPendingConnections()) {
         QTcpSocket *socket = m_tcp->nextPendingConnection();
-        if (m_sessions.size() >= m_maxSessions) {
-            qCInfo(lcRtmpServer) << "refused a client: already" << m_sessions.size()
-                                 << "sessions";
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (!addConnection(socket)) {
             socket->abort();
             socket->deleteLater();
-            continue;
         }
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_sessions.append(new ServerSession(this, socket, ++m_nextSessionId));
     }
+}
+
+ServerSession *RtmpServer::addConnection(QIODevice *device)
+{
+    if (!device)
+        return nullptr;
+    if (m_sessions.size() >= m_maxSessions) {
+        qCInfo(lcRtmpServer) << "refused a client: already" << m_sessions.size() << "sessions";
+        return nullptr;
+    }
+    auto *session = new ServerSession(this, device, ++m_nextSessionId);
+    m_sessions.append(session);
+    return session;
 }
 
 void RtmpServer::onSessionClosed(ServerSession *session)

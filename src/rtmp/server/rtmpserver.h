@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+class QIODevice;
 class QTcpServer;
 
 namespace rtmp {
@@ -48,6 +49,11 @@ public:
     // Outgoing chunk size announced to every client after connect.
     quint32 chunkSize() const { return m_chunkSize; }
     void setChunkSize(quint32 size);
+
+    // Serves a connection that is already open: a socket accepted elsewhere, or a device in a
+    // test or fuzzer. The session takes the device; null (the device stays the caller's) when
+    // the session limit is reached.
+    ServerSession *addConnection(QIODevice *device);
 
     QList<ServerSession *> sessions() const { return m_sessions; }
     // The connected sessions of one application instance ("videozorvelchat", "I_3_Zorvel_").

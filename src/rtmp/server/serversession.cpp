@@ -12,7 +12,7 @@
 #include "streamcommands.h"
 #include "usercontrol.h"
 
-#include <QTcpSocket>
+#include <QAbstractSocket>
 #include <QTimer>
 
 namespace rtmp {
@@ -33,17 +33,19 @@ QString streamName(const QString &requested)
 
 } // namespace
 
-ServerSession::ServerSession(RtmpServer *server, QTcpSocket *socket, quint64 id)
+ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
     : QObject(server)
     , m_server(server)
-    , m_socket(socket)
+    , m_device(device)
     , m_session(new RtmpSession(RtmpSession::Role::Server, this))
     , m_connectTimer(new QTimer(this))
     , m_id(id)
-    , m_peerAddress(socket->peerAddress())
-    , m_peerPort(socket->peerPort())
 {
-    socket->setParent(this);
+    device->setParent(this);
+    if (auto *socket = qobject_cast<QAbstractSocket *>(device)) {
+        m_peerAddress = socket->peerAddress();
+        m_peerPort = socket->peerPort();
+    }
     m_session->setLimits(server->limits());
     QObject::connect(m_session, &RtmpSession::handshakeCompleted, this, [this] {
         if (m_state == State::Handshake)
@@ -58,14 +60,14 @@ ServerSession::ServerSession(RtmpServer *server, QTcpSocket *socket, quint64 id)
     m_connectTimer->setSingleShot(true);
     QObject::connect(m_connectTimer, &QTimer::timeout, this, &ServerSession::onConnectTimeout);
     m_connectTimer->start(server->connectTimeout());
-    m_session->start(socket);
+    m_session->start(device);
 }
 
 ServerSession::~ServerSession()
 {
     // A closing socket may still hold a reject or the last messages: let it finish on its own.
-    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
-        QTcpSocket *socket = m_socket;
+    auto *socket = qobject_cast<QAbstractSocket *>(m_device);
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
         socket->setParent(nullptr);
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(LingerMs, socket, [socket] {

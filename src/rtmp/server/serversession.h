@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QString>
 
-class QTcpSocket;
+class QIODevice;
 class QTimer;
 
 namespace rtmp {
@@ -114,7 +114,7 @@ signals:
 
 private:
     friend class RtmpServer;
-    ServerSession(RtmpServer *server, QTcpSocket *socket, quint64 id);
+    ServerSession(RtmpServer *server, QIODevice *device, quint64 id);
     ~ServerSession() override;
 
     struct Stream
@@ -141,7 +141,7 @@ private:
     void shutdown();
 
     RtmpServer *m_server;
-    QTcpSocket *m_socket;
+    QIODevice *m_device;
     RtmpSession *m_session;
     QTimer *m_connectTimer;
     quint64 m_id;

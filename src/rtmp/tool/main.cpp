@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -186,6 +187,9 @@ int runNetwork(QCoreApplication &app, const QString &command, const QStringList 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The tool prints what matters itself; the library's own notes stay for QT_LOGGING_RULES.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("zorvel.*.info=false"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         std::fputs(Usage, args.isEmpty() ? stderr : stdout);
