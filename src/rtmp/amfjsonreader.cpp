@@ -10,6 +10,35 @@ namespace {
 
 constexpr int maxJsonDepth = 200;
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isUtf8(QByteArrayView s) {
+    for (qsizetype i = 0; i < s.size();) {
+        const quint8 c = quint8(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = (c & 0xE0) == 0xC0   ? 2
+                           : (c & 0xF0) == 0xE0 ? 3
+                           : (c & 0xF8) == 0xF0 ? 4
+                                                : 0;
+        if (length == 0 || s.size() - i < length)
+            return false;
+        char32_t code = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const quint8 next = quint8(s[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Recursive descent over UTF-8 JSON, producing AMF values as it goes (a JSON object's first
 // member decides whether it is a tagged form). The first error stops everything.
 class JsonReader {
@@ -152,7 +181,7 @@ bool JsonReader::string(QByteArray &out) {
         if (c == '"') {
             out.append(run, m_p - run);
             ++m_p;
-            return true;
+            return isUtf8(out) || fail("text that is not UTF-8");
         }
         if (quint8(c) < 0x20)
             return fail("control character in a string");

@@ -147,6 +147,9 @@ void tst_AmfJson::errors_data() {
     QTest::newRow("bad $number") << QByteArray(R"({"$number":"1"})") << "unknown $number";
     QTest::newRow("lone surrogate") << QByteArray(R"("\ud800x")") << "lone surrogate";
     QTest::newRow("raw control") << QByteArray("\"a\nb\"") << "control character";
+    QTest::newRow("not utf-8") << QByteArray("[\"\xc3\x28\"]") << "not UTF-8";
+    QTest::newRow("overlong utf-8") << QByteArray("\"\xc0\xaf\"") << "not UTF-8";
+    QTest::newRow("utf-8 surrogate") << QByteArray("\"\xed\xa0\x80\"") << "not UTF-8";
     QTest::newRow("unterminated") << QByteArray("[\"a") << "unterminated string";
     QTest::newRow("hex number") << QByteArray("0x10") << "text after the value";
     QTest::newRow("nan word") << QByteArray("nan") << "unknown word";
