@@ -3,6 +3,7 @@
 #include "controlmessages.h"
 #include "rtmpsession.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +71,8 @@ private slots:
     void faultsEndTheSession();
     void malformedCommandIsDropped();
     void closeReasons();
+    void realServerBytes_data();
+    void realServerBytes();
 };
 
 void TestSession::commandsBothWays() {
@@ -218,6 +221,48 @@ void TestSession::closeReasons() {
         QVERIFY(remote.wait());
         QCOMPARE(remote.at(0).at(0).value<RtmpStatus>().error(), RtmpError::PeerClosed);
     }
+}
+
+void TestSession::realServerBytes_data() {
+    QTest::addColumn<QString>("capture");
+    QTest::addColumn<QString>("playStart");
+    QTest::addColumn<quint32>("mediaStream");
+    // What nginx-rtmp and ffmpeg's listen mode sent a player of this stack.
+    QTest::newRow("nginx") << "nginx-play.s2c.bin"
+                           << "Start live" << 1u;
+    QTest::newRow("ffmpeg") << "ffmpeg-listen-play.s2c.bin"
+                            << "playing stream" << 0u;
+}
+
+void TestSession::realServerBytes() {
+    QFETCH(QString, capture);
+    QFETCH(QString, playStart);
+    QFETCH(quint32, mediaStream);
+    QFile f(QStringLiteral(RTMP_FIXTURES "/") + capture);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    BufferSocket socket;
+    RtmpSession client(RtmpSession::Role::Client);
+    QSignalSpy commands(&client, &RtmpSession::commandReceived);
+    QSignalSpy media(&client, &RtmpSession::mediaReceived);
+    client.start(&socket);
+    socket.takeWritten();
+    socket.feed(f.readAll());
+    QVERIFY(client.isOpen());
+    QStringList seen;
+    for (const QList<QVariant> &c : commands) {
+        const auto command = c.at(0).value<CommandMessage>();
+        const AmfValue info = command.argument(0);
+        seen << command.name + ":" + info.property(u"code").toString();
+        if (command.name == QLatin1String("onStatus"))
+            QCOMPARE(info.property(u"description").toString(), playStart);
+    }
+    QVERIFY2(seen.contains("_result:NetConnection.Connect.Success"), qPrintable(seen.join(' ')));
+    QVERIFY(seen.contains("onStatus:NetStream.Play.Start"));
+    QVERIFY(media.size() > 20);
+    QCOMPARE(media.at(0).at(0).value<RtmpMessage>().streamId, mediaStream);
+    // The capture was cut mid-stream: what is left is one partial message at most.
+    QVERIFY(client.isOpen());
+    QCOMPARE(client.incomingChunkSize(), 4096u);
 }
 
 QTEST_MAIN(TestSession)
