@@ -21,8 +21,9 @@ class SharedObjectHost;
 // every application instance and the live relay that carries published streams to players.
 //
 // Limits: at most maxSessions() connections at once (further ones are closed at once), a
-// client must finish the handshake and send connect within connectTimeout(), and every
-// session reads the chunk stream under limits().
+// client must finish the handshake and send connect within connectTimeout(), the application
+// must answer it within the same time again, and every session reads the chunk stream under
+// limits().
 class RtmpServer : public QObject
 {
     Q_OBJECT

@@ -135,6 +135,9 @@ void ServerSession::onConnect(const CommandMessage &command)
     emit connectRequested();
     if (self && m_state == State::ConnectPending)
         emit m_server->connectRequested(this);
+    // The application gets the whole timeout to answer, however long the handshake took.
+    if (self && m_state == State::ConnectPending)
+        m_connectTimer->start(m_server->connectTimeout());
 }
 
 void ServerSession::accept(const AmfValue &info)

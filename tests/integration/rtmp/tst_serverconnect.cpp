@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace rtmp;
@@ -54,6 +55,8 @@ private slots:
     void clientCloseEndsTheSession();
     void refusedPortFails();
     void sessionLimitRefusesTheExtraClient();
+    void silentClientIsDropped();
+    void unansweredConnectIsRejected();
 
 private:
     QString url(const QString &path) const
@@ -226,6 +229,29 @@ void TestServerConnect::sessionLimitRefusesTheExtraClient()
     QCOMPARE(second.codes, QStringList{"NetConnection.Connect.Failed"});
     QCOMPARE(m_server->sessions().size(), 1);
     QVERIFY(first.connection.connected());
+}
+
+void TestServerConnect::silentClientIsDropped()
+{
+    m_server->setConnectTimeout(1);
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(silent.waitForConnected(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->sessions().size(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->sessions().isEmpty(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 15000);
+}
+
+void TestServerConnect::unansweredConnectIsRejected()
+{
+    // The application takes no decision, and has a millisecond to take it.
+    connect(m_server, &RtmpServer::connectRequested, this,
+            [this](ServerSession *) { m_server->setConnectTimeout(1); });
+    Client client;
+    client.connection.connect(url("videozorvelchat/Cantina_"), chatArguments());
+    QTRY_VERIFY_WITH_TIMEOUT(!client.codes.isEmpty(), 15000);
+    QCOMPARE(client.codes, QStringList{"NetConnection.Connect.Rejected"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->sessions().isEmpty(), 15000);
 }
 
 QTEST_GUILESS_MAIN(TestServerConnect)

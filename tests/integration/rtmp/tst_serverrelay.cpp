@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace rtmp;
 
 namespace {
@@ -87,6 +89,7 @@ private slots:
     void publisherDisconnectStopsPlayers();
     void refusedWhenStreamsAreDisabled();
     void inProcessPublisher();
+    void slowPlayerSkipsToTheNextKeyFrame();
 
 private:
     quint16 port() const { return m_server->serverPort(); }
@@ -268,6 +271,41 @@ void TestServerRelay::inProcessPublisher()
     QVERIFY(player.data.contains("onMetaData"));
     delete cam;
     QTRY_VERIFY_WITH_TIMEOUT(player.codes.contains("NetStream.Play.Stop"), 15000);
+}
+
+void TestServerRelay::slowPlayerSkipsToTheNextKeyFrame()
+{
+    LiveRelay *relay = m_server->liveRelay();
+    std::unique_ptr<LivePublisher> cam(
+        relay->openPublisher("videozorvel", "I_3_Zorvel_", "I_3_Zorvel_@slow"));
+    Peer player;
+    QVERIFY(player.open(port(), Room));
+    player.stream->play("I_3_Zorvel_@slow");
+    QTRY_COMPARE_WITH_TIMEOUT(relay->playerCount("videozorvel", "I_3_Zorvel_", "I_3_Zorvel_@slow"),
+                              1, 15000);
+    const QByteArray avcHeader("\x17\x00\x00\x00\x00\x01\x42", 7);
+    const QByteArray key("\x17\x01\x00\x00\x00K", 6);
+    const QByteArray inter("\x27\x01\x00\x00\x00I", 6);
+    cam->sendVideo(0, avcHeader);
+    cam->sendVideo(0, key);
+    cam->sendVideo(100, inter);
+    QTRY_COMPARE_WITH_TIMEOUT(player.video.size(), 3, 15000);
+
+    // Every player counts as far behind: only configuration gets through.
+    relay->setMaxBacklog(-1);
+    cam->sendVideo(200, inter);
+    cam->sendAudio(200, QByteArray("\xaf\x01\x21", 3));
+    cam->sendVideo(300, key);
+    cam->sendVideo(300, avcHeader);
+    relay->setMaxBacklog(4 << 20);
+    // Caught up again, the player resumes at a key frame, never in the middle of a group.
+    cam->sendVideo(400, inter);
+    cam->sendVideo(500, key);
+    cam->sendVideo(600, inter);
+    QTRY_COMPARE_WITH_TIMEOUT(player.video.size(), 6, 15000);
+    QTest::qWait(50);
+    QCOMPARE(player.video.mid(3), (QList<QByteArray>{avcHeader, key, inter}));
+    QVERIFY(player.audio.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServerRelay)
