@@ -14,14 +14,12 @@
 
 namespace {
 
-const std::vector<WorkloadMessage> &workload()
-{
+const std::vector<WorkloadMessage> &workload() {
     static const std::vector<WorkloadMessage> messages = makeWorkload();
     return messages;
 }
 
-const std::vector<rtmp::RtmpMessage> &ourMessages()
-{
+const std::vector<rtmp::RtmpMessage> &ourMessages() {
     static const std::vector<rtmp::RtmpMessage> messages = [] {
         std::vector<rtmp::RtmpMessage> out;
         for (const WorkloadMessage &m : workload()) {
@@ -40,8 +38,7 @@ const std::vector<rtmp::RtmpMessage> &ourMessages()
 
 // The chunk stream both readers parse: written by librtmp, so our reader is also checked
 // against a foreign writer.
-const std::string &chunkBytes(int chunkSize)
-{
+const std::string &chunkBytes(int chunkSize) {
     static std::map<int, std::string> bytes;
     auto it = bytes.find(chunkSize);
     if (it == bytes.end()) {
@@ -51,13 +48,11 @@ const std::string &chunkBytes(int chunkSize)
     return it->second;
 }
 
-void setThroughput(benchmark::State &state)
-{
+void setThroughput(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payloadBytes(workload())));
 }
 
-void ourWrite(benchmark::State &state)
-{
+void ourWrite(benchmark::State &state) {
     const quint32 chunkSize = quint32(state.range(0));
     for (auto _ : state) {
         rtmp::ChunkWriter writer;
@@ -71,16 +66,14 @@ void ourWrite(benchmark::State &state)
     setThroughput(state);
 }
 
-void librtmpWrite(benchmark::State &state)
-{
+void librtmpWrite(benchmark::State &state) {
     LibrtmpPeer peer(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(peer.write(workload()).data());
     setThroughput(state);
 }
 
-void ourRead(benchmark::State &state)
-{
+void ourRead(benchmark::State &state) {
     const int chunkSize = int(state.range(0));
     const std::string &bytes = chunkBytes(chunkSize);
     for (auto _ : state) {
@@ -89,8 +82,8 @@ void ourRead(benchmark::State &state)
         std::size_t count = 0;
         // Socket-sized pieces, as librtmp's 16 kB receive buffer takes them.
         for (std::size_t pos = 0; pos < bytes.size(); pos += 16384) {
-            reader.append(QByteArrayView(bytes.data() + pos,
-                                         qsizetype(std::min<std::size_t>(16384, bytes.size() - pos))));
+            reader.append(QByteArrayView(
+                bytes.data() + pos, qsizetype(std::min<std::size_t>(16384, bytes.size() - pos))));
             rtmp::RtmpMessage message;
             while (reader.next(&message) == rtmp::ChunkReader::Result::Message)
                 ++count;
@@ -103,8 +96,7 @@ void ourRead(benchmark::State &state)
     setThroughput(state);
 }
 
-void librtmpRead(benchmark::State &state)
-{
+void librtmpRead(benchmark::State &state) {
     LibrtmpPeer peer(int(state.range(0)));
     const std::string &bytes = chunkBytes(int(state.range(0)));
     for (auto _ : state) {
@@ -119,11 +111,9 @@ void librtmpRead(benchmark::State &state)
 
 // The usual table, then one line per operation and chunk size with our throughput against
 // librtmp's, once every run is done.
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
@@ -132,8 +122,7 @@ public:
         }
     }
 
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nchunk stream throughput, ours / librtmp (above 1 means ours is faster):\n");
         for (const char *op : {"Write", "Read"}) {
@@ -162,8 +151,7 @@ BENCHMARK(librtmpWrite)->Arg(128)->Arg(4096);
 BENCHMARK(ourRead)->Arg(128)->Arg(4096);
 BENCHMARK(librtmpRead)->Arg(128)->Arg(4096);
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,41 +6,37 @@
 #include <librtmp/log.h>
 #include <librtmp/rtmp.h>
 
-struct LibrtmpPeer::State
-{
+struct LibrtmpPeer::State {
     RTMP writer;
     std::vector<RTMPPacket> packets;
 };
 
 // Closing must not close the memory socket: forget it first, then free librtmp's tables.
-static void finish(RTMP *r)
-{
+static void finish(RTMP *r) {
     r->m_sb.sb_socket = -1;
     RTMP_Close(r);
 }
 
-static void prepare(RTMP *r, int chunkSize)
-{
+static void prepare(RTMP *r, int chunkSize) {
     RTMP_Init(r);
     r->m_sb.sb_socket = memorysocket::open();
     r->m_inChunkSize = chunkSize;
     r->m_outChunkSize = chunkSize;
 }
 
-LibrtmpPeer::LibrtmpPeer(int chunkSize) : m_state(new State), m_chunkSize(chunkSize)
-{
+LibrtmpPeer::LibrtmpPeer(int chunkSize)
+    : m_state(new State)
+    , m_chunkSize(chunkSize) {
     RTMP_LogSetLevel(RTMP_LOGCRIT);
 }
 
-LibrtmpPeer::~LibrtmpPeer()
-{
+LibrtmpPeer::~LibrtmpPeer() {
     for (RTMPPacket &p : m_state->packets)
         RTMPPacket_Free(&p);
     delete m_state;
 }
 
-const std::string &LibrtmpPeer::write(const std::vector<WorkloadMessage> &messages)
-{
+const std::string &LibrtmpPeer::write(const std::vector<WorkloadMessage> &messages) {
     // Packets are built once, outside the measurement: a sender has its bodies already.
     if (m_state->packets.empty()) {
         for (const WorkloadMessage &m : messages) {
@@ -70,8 +66,7 @@ const std::string &LibrtmpPeer::write(const std::vector<WorkloadMessage> &messag
     return memorysocket::output();
 }
 
-std::size_t LibrtmpPeer::read(const std::string &bytes, std::size_t *payload)
-{
+std::size_t LibrtmpPeer::read(const std::string &bytes, std::size_t *payload) {
     RTMP reader;
     prepare(&reader, m_chunkSize);
     memorysocket::setInput(bytes.data(), bytes.size());

@@ -5,8 +5,7 @@
 #include <string>
 
 // librtmp's packet writer and reader on the same messages, through the memory socket.
-class LibrtmpPeer
-{
+class LibrtmpPeer {
 public:
     explicit LibrtmpPeer(int chunkSize);
     ~LibrtmpPeer();

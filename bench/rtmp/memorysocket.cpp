@@ -18,8 +18,7 @@ std::string g_output;
 using RecvFn = ssize_t (*)(int, void *, size_t, int);
 using SendFn = ssize_t (*)(int, const void *, size_t, int);
 
-template <typename Fn> Fn next(const char *name)
-{
+template <typename Fn> Fn next(const char *name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
@@ -27,40 +26,34 @@ template <typename Fn> Fn next(const char *name)
 
 namespace memorysocket {
 
-int open()
-{
+int open() {
     if (g_fd < 0)
         g_fd = ::open("/dev/null", O_RDWR);
     g_output.reserve(8 << 20);
     return g_fd;
 }
 
-void close()
-{
+void close() {
     if (g_fd >= 0)
         ::close(g_fd);
     g_fd = -1;
 }
 
-void setInput(const char *data, std::size_t size)
-{
+void setInput(const char *data, std::size_t size) {
     g_input = data;
     g_inputSize = size;
     g_inputPos = 0;
 }
 
-std::size_t inputLeft()
-{
+std::size_t inputLeft() {
     return g_inputSize - g_inputPos;
 }
 
-const std::string &output()
-{
+const std::string &output() {
     return g_output;
 }
 
-void clearOutput()
-{
+void clearOutput() {
     g_output.clear();
 }
 
@@ -68,8 +61,7 @@ void clearOutput()
 
 // The executable's definitions win over libc's for librtmp's calls; every other descriptor
 // goes on to libc.
-extern "C" ssize_t recv(int fd, void *buf, size_t n, int flags)
-{
+extern "C" ssize_t recv(int fd, void *buf, size_t n, int flags) {
     if (fd != g_fd || g_fd < 0) {
         static const RecvFn real = next<RecvFn>("recv");
         return real(fd, buf, n, flags);
@@ -85,8 +77,7 @@ extern "C" ssize_t recv(int fd, void *buf, size_t n, int flags)
     return ssize_t(count);
 }
 
-extern "C" ssize_t send(int fd, const void *buf, size_t n, int flags)
-{
+extern "C" ssize_t send(int fd, const void *buf, size_t n, int flags) {
     if (fd != g_fd || g_fd < 0) {
         static const SendFn real = next<SendFn>("send");
         return real(fd, buf, n, flags);

@@ -2,8 +2,7 @@
 
 #include <random>
 
-std::vector<WorkloadMessage> makeWorkload()
-{
+std::vector<WorkloadMessage> makeWorkload() {
     std::mt19937 random(1935);
     auto body = [&](std::uint8_t first, std::size_t size) {
         std::string s(size, '\0');
@@ -24,8 +23,7 @@ std::vector<WorkloadMessage> makeWorkload()
     return messages;
 }
 
-std::size_t payloadBytes(const std::vector<WorkloadMessage> &messages)
-{
+std::size_t payloadBytes(const std::vector<WorkloadMessage> &messages) {
     std::size_t total = 0;
     for (const WorkloadMessage &m : messages)
         total += m.payload.size();

@@ -21,24 +21,20 @@ using namespace rtmp;
 namespace {
 
 // A connection whose incoming bytes the fuzzer supplies; what the server writes is dropped.
-class FeedDevice : public QIODevice
-{
+class FeedDevice : public QIODevice {
 public:
     FeedDevice() { open(QIODevice::ReadWrite); }
-    void feed(const QByteArray &bytes)
-    {
+    void feed(const QByteArray &bytes) {
         m_input += bytes;
         emit readyRead();
     }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
+    qint64 bytesAvailable() const override {
         return m_input.size() - m_pos + QIODevice::bytesAvailable();
     }
 
 protected:
-    qint64 readData(char *data, qint64 max) override
-    {
+    qint64 readData(char *data, qint64 max) override {
         const qint64 n = qMin<qint64>(max, m_input.size() - m_pos);
         memcpy(data, m_input.constData() + m_pos, size_t(n));
         m_pos += n;
@@ -52,8 +48,7 @@ private:
 };
 
 // C0, a plain C1, C2, then connect: what every client sends before anything else.
-QByteArray openingBytes(ChunkWriter &writer)
-{
+QByteArray openingBytes(ChunkWriter &writer) {
     QByteArray bytes(1 + 2 * 1536, '\0');
     bytes[0] = 3;
     ConnectCommand connect;
@@ -67,21 +62,18 @@ constexpr quint8 Types[8] = {20, 20, 18, 19, 8, 9, 17, 4};
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RtmpServer server;
     RtmpLimits limits;
     limits.maxMessageLength = 1 << 16;
     limits.amf.maxTotalValues = 1 << 14;
     server.setLimits(limits);
-    QObject::connect(&server, &RtmpServer::connectRequested,
-                     [](ServerSession *s) { s->accept(); });
+    QObject::connect(&server, &RtmpServer::connectRequested, [](ServerSession *s) { s->accept(); });
     QPointer<FeedDevice> devices[2] = {new FeedDevice, new FeedDevice};
     ChunkWriter writers[2];
     for (int i = 0; i < 2; ++i) {
@@ -98,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         message.type = Types[kind & 7];
         message.streamId = message.type == 4 ? 0 : streamId;
         message.timestamp = quint32(pos);
-        message.payload = QByteArray(reinterpret_cast<const char *>(data + pos + 4), qsizetype(length));
+        message.payload =
+            QByteArray(reinterpret_cast<const char *>(data + pos + 4), qsizetype(length));
         pos += 4 + length;
         const int which = kind >> 7;
         // A session that ended closed its device.

@@ -9,18 +9,14 @@ LivePublisher::LivePublisher(LiveRelay *relay, const QString &app, const QString
     : m_relay(relay)
     , m_app(app)
     , m_instance(instance)
-    , m_name(name)
-{
-}
+    , m_name(name) {}
 
-LivePublisher::~LivePublisher()
-{
+LivePublisher::~LivePublisher() {
     if (m_relay)
         m_relay->closeLocal(this);
 }
 
-void LivePublisher::send(quint8 type, quint32 timestamp, const QByteArray &body)
-{
+void LivePublisher::send(quint8 type, quint32 timestamp, const QByteArray &body) {
     if (!m_relay)
         return;
     if (LiveRelay::Channel *c = m_relay->localChannel(this)) {
@@ -32,18 +28,15 @@ void LivePublisher::send(quint8 type, quint32 timestamp, const QByteArray &body)
     }
 }
 
-void LivePublisher::sendAudio(quint32 timestamp, const QByteArray &body)
-{
+void LivePublisher::sendAudio(quint32 timestamp, const QByteArray &body) {
     send(quint8(MessageType::Audio), timestamp, body);
 }
 
-void LivePublisher::sendVideo(quint32 timestamp, const QByteArray &body)
-{
+void LivePublisher::sendVideo(quint32 timestamp, const QByteArray &body) {
     send(quint8(MessageType::Video), timestamp, body);
 }
 
-void LivePublisher::sendMetaData(const AmfValue &properties)
-{
+void LivePublisher::sendMetaData(const AmfValue &properties) {
     if (!m_relay)
         return;
     if (LiveRelay::Channel *c = m_relay->localChannel(this)) {

@@ -13,8 +13,7 @@ class LiveRelay;
 // A stream published from inside the server process, made by LiveRelay::openPublisher().
 // Bodies are FLV tag bodies, as RTMP audio and video messages carry them. Deleting the
 // publisher ends the stream for its players.
-class LivePublisher : public QObject
-{
+class LivePublisher : public QObject {
     Q_OBJECT
 
 public:

@@ -13,18 +13,17 @@ const QString Status = QStringLiteral("status");
 
 } // namespace
 
-LiveRelay::LiveRelay(QObject *parent) : QObject(parent) {}
+LiveRelay::LiveRelay(QObject *parent)
+    : QObject(parent) {}
 
 LiveRelay::~LiveRelay() = default;
 
-QString LiveRelay::keyOf(const QString &app, const QString &instance, const QString &name)
-{
+QString LiveRelay::keyOf(const QString &app, const QString &instance, const QString &name) {
     return app + QLatin1Char('\n') + instance + QLatin1Char('\n') + name;
 }
 
 LiveRelay::Channel &LiveRelay::channel(const QString &app, const QString &instance,
-                                       const QString &name)
-{
+                                       const QString &name) {
     Channel &c = m_channels[keyOf(app, instance, name)];
     if (c.name.isEmpty()) {
         c.app = app;
@@ -35,14 +34,12 @@ LiveRelay::Channel &LiveRelay::channel(const QString &app, const QString &instan
 }
 
 bool LiveRelay::isPublished(const QString &app, const QString &instance,
-                            const QString &name) const
-{
+                            const QString &name) const {
     const auto it = m_channels.constFind(keyOf(app, instance, name));
     return it != m_channels.constEnd() && it->live;
 }
 
-QStringList LiveRelay::publishedNames(const QString &app, const QString &instance) const
-{
+QStringList LiveRelay::publishedNames(const QString &app, const QString &instance) const {
     QStringList names;
     for (const Channel &c : m_channels) {
         if (c.live && c.app == app && c.instance == instance)
@@ -52,15 +49,12 @@ QStringList LiveRelay::publishedNames(const QString &app, const QString &instanc
     return names;
 }
 
-int LiveRelay::playerCount(const QString &app, const QString &instance,
-                           const QString &name) const
-{
+int LiveRelay::playerCount(const QString &app, const QString &instance, const QString &name) const {
     const auto it = m_channels.constFind(keyOf(app, instance, name));
     return it == m_channels.constEnd() ? 0 : int(it->players.size());
 }
 
-LiveRelay::Channel *LiveRelay::publishedBy(ServerSession *session, quint32 streamId)
-{
+LiveRelay::Channel *LiveRelay::publishedBy(ServerSession *session, quint32 streamId) {
     for (Channel &c : m_channels) {
         if (c.live && c.publisher == session && c.publisherStreamId == streamId)
             return &c;
@@ -68,8 +62,7 @@ LiveRelay::Channel *LiveRelay::publishedBy(ServerSession *session, quint32 strea
     return nullptr;
 }
 
-bool LiveRelay::publish(ServerSession *session, quint32 streamId, const QString &name)
-{
+bool LiveRelay::publish(ServerSession *session, quint32 streamId, const QString &name) {
     Channel &c = channel(session->app(), session->instance(), name);
     if (c.live) {
         qCDebug(lcRtmpServer) << "session" << session->id() << "may not publish" << name
@@ -82,8 +75,7 @@ bool LiveRelay::publish(ServerSession *session, quint32 streamId, const QString 
 }
 
 LivePublisher *LiveRelay::openPublisher(const QString &app, const QString &instance,
-                                        const QString &name)
-{
+                                        const QString &name) {
     Channel &c = channel(app, instance, name);
     if (c.live || name.isEmpty())
         return nullptr;
@@ -93,15 +85,15 @@ LivePublisher *LiveRelay::openPublisher(const QString &app, const QString &insta
     return publisher;
 }
 
-bool LiveRelay::startPublishing(Channel &c)
-{
+bool LiveRelay::startPublishing(Channel &c) {
     c.live = true;
     c.metadata = DataMessage();
     c.videoHeader = RtmpMessage();
     c.audioHeader = RtmpMessage();
     c.lastTimestamp = 0;
     for (Player &p : c.players) {
-        p.session->sendStreamStatus(p.streamId, Status, QStringLiteral("NetStream.Play.PublishNotify"),
+        p.session->sendStreamStatus(p.streamId, Status,
+                                    QStringLiteral("NetStream.Play.PublishNotify"),
                                     QStringLiteral("%1 is now published.").arg(c.name));
         startPlayer(c, p);
     }
@@ -109,14 +101,12 @@ bool LiveRelay::startPublishing(Channel &c)
     return true;
 }
 
-void LiveRelay::unpublish(ServerSession *session, quint32 streamId)
-{
+void LiveRelay::unpublish(ServerSession *session, quint32 streamId) {
     if (Channel *c = publishedBy(session, streamId))
         stopPublishing(*c);
 }
 
-void LiveRelay::stopPublishing(Channel &c)
-{
+void LiveRelay::stopPublishing(Channel &c) {
     c.live = false;
     c.publisher = nullptr;
     c.publisherStreamId = 0;
@@ -136,8 +126,7 @@ void LiveRelay::stopPublishing(Channel &c)
     emit unpublished(app, instance, name);
 }
 
-void LiveRelay::play(ServerSession *session, quint32 streamId, const QString &name)
-{
+void LiveRelay::play(ServerSession *session, quint32 streamId, const QString &name) {
     Channel &c = channel(session->app(), session->instance(), name);
     c.players.append(Player{session, streamId, true});
     if (c.live) {
@@ -150,8 +139,7 @@ void LiveRelay::play(ServerSession *session, quint32 streamId, const QString &na
     emit playerJoined(c.app, c.instance, c.name);
 }
 
-void LiveRelay::startPlayer(Channel &c, Player &p)
-{
+void LiveRelay::startPlayer(Channel &c, Player &p) {
     p.waitingForKeyFrame = true;
     ServerSession *s = p.session;
     s->sendStreamBegin(p.streamId);
@@ -180,8 +168,7 @@ void LiveRelay::startPlayer(Channel &c, Player &p)
     }
 }
 
-void LiveRelay::stopPlaying(ServerSession *session, quint32 streamId)
-{
+void LiveRelay::stopPlaying(ServerSession *session, quint32 streamId) {
     for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
         QList<Player> &players = it->players;
         for (qsizetype i = 0; i < players.size(); ++i) {
@@ -196,14 +183,12 @@ void LiveRelay::stopPlaying(ServerSession *session, quint32 streamId)
     }
 }
 
-void LiveRelay::media(ServerSession *session, quint32 streamId, const RtmpMessage &message)
-{
+void LiveRelay::media(ServerSession *session, quint32 streamId, const RtmpMessage &message) {
     if (Channel *c = publishedBy(session, streamId))
         deliverMedia(*c, message);
 }
 
-void LiveRelay::deliverMedia(Channel &c, const RtmpMessage &message)
-{
+void LiveRelay::deliverMedia(Channel &c, const RtmpMessage &message) {
     const QByteArray &body = message.payload;
     if (body.isEmpty() || !message.isMedia())
         return;
@@ -233,8 +218,7 @@ void LiveRelay::deliverMedia(Channel &c, const RtmpMessage &message)
     }
 }
 
-void LiveRelay::data(ServerSession *session, quint32 streamId, const DataMessage &data)
-{
+void LiveRelay::data(ServerSession *session, quint32 streamId, const DataMessage &data) {
     Channel *c = publishedBy(session, streamId);
     if (!c)
         return;
@@ -255,8 +239,7 @@ void LiveRelay::data(ServerSession *session, quint32 streamId, const DataMessage
     deliverData(*c, out);
 }
 
-void LiveRelay::deliverData(Channel &c, const DataMessage &data)
-{
+void LiveRelay::deliverData(Channel &c, const DataMessage &data) {
     for (const Player &p : std::as_const(c.players)) {
         DataMessage copy = data;
         copy.streamId = p.streamId;
@@ -264,8 +247,7 @@ void LiveRelay::deliverData(Channel &c, const DataMessage &data)
     }
 }
 
-void LiveRelay::sessionClosed(ServerSession *session)
-{
+void LiveRelay::sessionClosed(ServerSession *session) {
     // The session released its streams before; this only guards against a leftover.
     for (auto it = m_channels.begin(); it != m_channels.end();) {
         it->players.removeIf([session](const Player &p) { return p.session == session; });
@@ -280,20 +262,18 @@ void LiveRelay::sessionClosed(ServerSession *session)
     }
 }
 
-LiveRelay::Channel *LiveRelay::localChannel(const LivePublisher *publisher)
-{
-    const auto it = m_channels.find(keyOf(publisher->app(), publisher->instance(), publisher->name()));
+LiveRelay::Channel *LiveRelay::localChannel(const LivePublisher *publisher) {
+    const auto it =
+        m_channels.find(keyOf(publisher->app(), publisher->instance(), publisher->name()));
     return it != m_channels.end() && it->live && it->local == publisher ? &*it : nullptr;
 }
 
-void LiveRelay::closeLocal(const LivePublisher *publisher)
-{
+void LiveRelay::closeLocal(const LivePublisher *publisher) {
     if (Channel *c = localChannel(publisher))
         stopPublishing(*c);
 }
 
-void LiveRelay::dropIfIdle(const QString &key)
-{
+void LiveRelay::dropIfIdle(const QString &key) {
     const auto it = m_channels.constFind(key);
     if (it != m_channels.constEnd() && !it->live && it->players.isEmpty())
         m_channels.erase(it);

@@ -24,8 +24,7 @@ class ServerSession;
 // A late joiner first receives the cached metadata and the AVC and AAC sequence headers, then
 // video from the next key frame. A player whose connection falls more than maxBacklog() bytes
 // behind skips frames up to the next key frame.
-class LiveRelay : public QObject
-{
+class LiveRelay : public QObject {
     Q_OBJECT
 
 public:
@@ -63,14 +62,12 @@ signals:
 
 private:
     friend class LivePublisher;
-    struct Player
-    {
+    struct Player {
         ServerSession *session = nullptr;
         quint32 streamId = 0;
         bool waitingForKeyFrame = true;
     };
-    struct Channel
-    {
+    struct Channel {
         QString app;
         QString instance;
         QString name;

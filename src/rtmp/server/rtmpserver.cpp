@@ -12,8 +12,7 @@ namespace rtmp {
 
 namespace {
 
-QString scopeKey(const QString &app, const QString &instance)
-{
+QString scopeKey(const QString &app, const QString &instance) {
     return app + QLatin1Char('\n') + instance + QLatin1Char('\n');
 }
 
@@ -22,13 +21,11 @@ QString scopeKey(const QString &app, const QString &instance)
 RtmpServer::RtmpServer(QObject *parent)
     : QObject(parent)
     , m_tcp(new QTcpServer(this))
-    , m_relay(new LiveRelay(this))
-{
+    , m_relay(new LiveRelay(this)) {
     QObject::connect(m_tcp, &QTcpServer::newConnection, this, &RtmpServer::onNewConnection);
 }
 
-RtmpServer::~RtmpServer()
-{
+RtmpServer::~RtmpServer() {
     m_tcp->close();
     // Sessions go first and quietly: the relay and the shared objects they point at are
     // still alive, and nobody listens to a server being destroyed.
@@ -42,61 +39,50 @@ RtmpServer::~RtmpServer()
     m_sharedObjects.clear();
 }
 
-bool RtmpServer::listen(const QHostAddress &address, quint16 port)
-{
+bool RtmpServer::listen(const QHostAddress &address, quint16 port) {
     return m_tcp->listen(address, port);
 }
 
-void RtmpServer::close()
-{
+void RtmpServer::close() {
     m_tcp->close();
     const QList<ServerSession *> sessions = m_sessions;
     for (ServerSession *session : sessions)
         session->close();
 }
 
-bool RtmpServer::isListening() const
-{
+bool RtmpServer::isListening() const {
     return m_tcp->isListening();
 }
 
-quint16 RtmpServer::serverPort() const
-{
+quint16 RtmpServer::serverPort() const {
     return m_tcp->serverPort();
 }
 
-QHostAddress RtmpServer::serverAddress() const
-{
+QHostAddress RtmpServer::serverAddress() const {
     return m_tcp->serverAddress();
 }
 
-QString RtmpServer::errorString() const
-{
+QString RtmpServer::errorString() const {
     return m_tcp->errorString();
 }
 
-void RtmpServer::setMaxSessions(int count)
-{
+void RtmpServer::setMaxSessions(int count) {
     m_maxSessions = qMax(0, count);
 }
 
-void RtmpServer::setConnectTimeout(int ms)
-{
+void RtmpServer::setConnectTimeout(int ms) {
     m_connectTimeout = qMax(1, ms);
 }
 
-void RtmpServer::setLimits(const RtmpLimits &limits)
-{
+void RtmpServer::setLimits(const RtmpLimits &limits) {
     m_limits = limits;
 }
 
-void RtmpServer::setChunkSize(quint32 size)
-{
+void RtmpServer::setChunkSize(quint32 size) {
     m_chunkSize = qBound<quint32>(128, size, 1u << 16);
 }
 
-QList<ServerSession *> RtmpServer::sessions(const QString &app, const QString &instance) const
-{
+QList<ServerSession *> RtmpServer::sessions(const QString &app, const QString &instance) const {
     QList<ServerSession *> found;
     for (ServerSession *session : m_sessions) {
         if (session->isConnected() && session->app() == app && session->instance() == instance)
@@ -105,8 +91,7 @@ QList<ServerSession *> RtmpServer::sessions(const QString &app, const QString &i
     return found;
 }
 
-void RtmpServer::onNewConnection()
-{
+void RtmpServer::onNewConnection() {
     while (m_tcp->hasPendingConnections()) {
         QTcpSocket *socket = m_tcp->nextPendingConnection();
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -117,8 +102,7 @@ void RtmpServer::onNewConnection()
     }
 }
 
-ServerSession *RtmpServer::addConnection(QIODevice *device)
-{
+ServerSession *RtmpServer::addConnection(QIODevice *device) {
     if (!device)
         return nullptr;
     if (m_sessions.size() >= m_maxSessions) {
@@ -130,8 +114,7 @@ ServerSession *RtmpServer::addConnection(QIODevice *device)
     return session;
 }
 
-void RtmpServer::onSessionClosed(ServerSession *session)
-{
+void RtmpServer::onSessionClosed(ServerSession *session) {
     if (!m_sessions.removeOne(session))
         return;
     m_relay->sessionClosed(session);
@@ -140,8 +123,7 @@ void RtmpServer::onSessionClosed(ServerSession *session)
 }
 
 SharedObjectHost *RtmpServer::sharedObject(const QString &app, const QString &instance,
-                                           const QString &name)
-{
+                                           const QString &name) {
     const QString key = scopeKey(app, instance) + name;
     SharedObjectHost *&host = m_sharedObjects[key];
     if (!host)
@@ -150,19 +132,16 @@ SharedObjectHost *RtmpServer::sharedObject(const QString &app, const QString &in
 }
 
 SharedObjectHost *RtmpServer::findSharedObject(const QString &app, const QString &instance,
-                                               const QString &name) const
-{
+                                               const QString &name) const {
     return m_sharedObjects.value(scopeKey(app, instance) + name);
 }
 
-QList<SharedObjectHost *> RtmpServer::sharedObjects() const
-{
+QList<SharedObjectHost *> RtmpServer::sharedObjects() const {
     return m_sharedObjects.values();
 }
 
 SharedObjectHost *RtmpServer::sharedObjectFor(ServerSession *session, const QString &name,
-                                              bool create)
-{
+                                              bool create) {
     if (SharedObjectHost *host = findSharedObject(session->app(), session->instance(), name))
         return host;
     if (!create || name.isEmpty())

@@ -24,8 +24,7 @@ class SharedObjectHost;
 // client must finish the handshake and send connect within connectTimeout(), the application
 // must answer it within the same time again, and every session reads the chunk stream under
 // limits().
-class RtmpServer : public QObject
-{
+class RtmpServer : public QObject {
     Q_OBJECT
 
 public:

@@ -26,8 +26,7 @@ constexpr quint32 WindowSize = 2500000;
 constexpr int LingerMs = 10000;
 
 // "name?token=..." publishes and plays "name".
-QString streamName(const QString &requested)
-{
+QString streamName(const QString &requested) {
     return requested.section(QLatin1Char('?'), 0, 0);
 }
 
@@ -39,8 +38,7 @@ ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
     , m_device(device)
     , m_session(new RtmpSession(RtmpSession::Role::Server, this))
     , m_connectTimer(new QTimer(this))
-    , m_id(id)
-{
+    , m_id(id) {
     device->setParent(this);
     if (auto *socket = qobject_cast<QAbstractSocket *>(device)) {
         m_peerAddress = socket->peerAddress();
@@ -63,8 +61,7 @@ ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
     m_session->start(device);
 }
 
-ServerSession::~ServerSession()
-{
+ServerSession::~ServerSession() {
     // A closing socket may still hold a reject or the last messages: let it finish on its own.
     auto *socket = qobject_cast<QAbstractSocket *>(m_device);
     if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
@@ -77,13 +74,11 @@ ServerSession::~ServerSession()
     }
 }
 
-qint64 ServerSession::bytesToWrite() const
-{
+qint64 ServerSession::bytesToWrite() const {
     return m_session->bytesToWrite();
 }
 
-void ServerSession::onCommand(const CommandMessage &command)
-{
+void ServerSession::onCommand(const CommandMessage &command) {
     if (command.amf3)
         m_amf3Commands = true;
     if (m_state == State::AwaitingConnect) {
@@ -112,8 +107,7 @@ void ServerSession::onCommand(const CommandMessage &command)
         qCDebug(lcRtmpServer) << "session" << m_id << "dropped stream command" << command.name;
 }
 
-void ServerSession::onConnect(const CommandMessage &command)
-{
+void ServerSession::onConnect(const CommandMessage &command) {
     ConnectCommand connect;
     const RtmpStatus status = ConnectCommand::decode(command, connect);
     if (!status.ok()) {
@@ -140,8 +134,7 @@ void ServerSession::onConnect(const CommandMessage &command)
         m_connectTimer->start(m_server->connectTimeout());
 }
 
-void ServerSession::accept(const AmfValue &info)
-{
+void ServerSession::accept(const AmfValue &info) {
     if (m_state != State::ConnectPending)
         return;
     m_connectTimer->stop();
@@ -154,19 +147,19 @@ void ServerSession::accept(const AmfValue &info)
     properties.appendProperty("fmsVer", QStringLiteral("FMS/3,5,0,1"));
     properties.appendProperty("capabilities", ServerCapabilities);
     properties.appendProperty("mode", 1);
-    AmfValue status = statusObject(QStringLiteral("status"),
-                                   QStringLiteral("NetConnection.Connect.Success"),
-                                   QStringLiteral("Connection succeeded."));
+    AmfValue status =
+        statusObject(QStringLiteral("status"), QStringLiteral("NetConnection.Connect.Success"),
+                     QStringLiteral("Connection succeeded."));
     status.appendProperty("objectEncoding", m_objectEncoding);
     for (const AmfProperty &p : info.properties())
         status.setProperty(p.name, p.value);
-    CommandMessage result = ResultCommand::success(m_connectTransaction, status, properties).encode();
+    CommandMessage result =
+        ResultCommand::success(m_connectTransaction, status, properties).encode();
     sendCommand(result);
     emit connected();
 }
 
-void ServerSession::reject(const QString &code, const QString &description)
-{
+void ServerSession::reject(const QString &code, const QString &description) {
     if (m_state != State::ConnectPending)
         return;
     m_connectTimer->stop();
@@ -175,8 +168,7 @@ void ServerSession::reject(const QString &code, const QString &description)
     m_session->close();
 }
 
-void ServerSession::onConnectTimeout()
-{
+void ServerSession::onConnectTimeout() {
     if (m_state == State::ConnectPending) {
         reject(QStringLiteral("NetConnection.Connect.Rejected"),
                QStringLiteral("No answer to the connect request."));
@@ -185,44 +177,38 @@ void ServerSession::onConnectTimeout()
     }
 }
 
-void ServerSession::invoke(const QString &method, const QList<AmfValue> &args)
-{
+void ServerSession::invoke(const QString &method, const QList<AmfValue> &args) {
     if (m_state != State::Connected)
         return;
     sendCommand(CommandMessage(method, 0, AmfValue::null(), args));
 }
 
-void ServerSession::reply(double transactionId, const AmfValue &result)
-{
+void ServerSession::reply(double transactionId, const AmfValue &result) {
     if (m_state != State::Connected || transactionId == 0)
         return;
     sendCommand(ResultCommand::success(transactionId, result, AmfValue::null()).encode());
 }
 
 void ServerSession::replyError(double transactionId, const QString &code,
-                               const QString &description)
-{
+                               const QString &description) {
     if (m_state != State::Connected || transactionId == 0)
         return;
     const AmfValue status = statusObject(QStringLiteral("error"), code, description);
     sendCommand(ResultCommand::failure(transactionId, status, AmfValue::null()).encode());
 }
 
-void ServerSession::close()
-{
+void ServerSession::close() {
     m_session->close();
 }
 
-void ServerSession::sendCommand(CommandMessage command)
-{
+void ServerSession::sendCommand(CommandMessage command) {
     command.amf3 = m_amf3Commands;
     m_session->sendCommand(command);
 }
 
 // Commands publishers and players send around publish and play; they need no more than an
 // answer when they ask for one.
-bool ServerSession::onHousekeeping(const CommandMessage &command)
-{
+bool ServerSession::onHousekeeping(const CommandMessage &command) {
     static const QStringList names{
         QStringLiteral("releaseStream"), QStringLiteral("FCPublish"),
         QStringLiteral("FCUnpublish"),   QStringLiteral("FCSubscribe"),
@@ -243,14 +229,13 @@ bool ServerSession::onHousekeeping(const CommandMessage &command)
     }
     if (!names.contains(command.name))
         return false;
-    if (command.transactionId != 0 && !command.name.startsWith(QLatin1Char('_'))
-        && command.name != QLatin1String("onStatus"))
+    if (command.transactionId != 0 && !command.name.startsWith(QLatin1Char('_')) &&
+        command.name != QLatin1String("onStatus"))
         reply(command.transactionId);
     return true;
 }
 
-void ServerSession::onCreateStream(const CommandMessage &command)
-{
+void ServerSession::onCreateStream(const CommandMessage &command) {
     if (m_streams.size() >= MaxStreams) {
         replyError(command.transactionId, QStringLiteral("NetConnection.Call.Failed"),
                    QStringLiteral("Too many streams."));
@@ -263,8 +248,7 @@ void ServerSession::onCreateStream(const CommandMessage &command)
     reply(command.transactionId, AmfValue(id));
 }
 
-void ServerSession::onPublish(const CommandMessage &command)
-{
+void ServerSession::onPublish(const CommandMessage &command) {
     PublishCommand publish;
     auto it = m_streams.find(command.streamId);
     if (it == m_streams.end() || !PublishCommand::decode(command, publish).ok()) {
@@ -275,8 +259,7 @@ void ServerSession::onPublish(const CommandMessage &command)
     const quint32 id = command.streamId;
     releaseStream(id);
     const QString name = streamName(publish.name);
-    if (!m_streamsEnabled || name.isEmpty()
-        || !m_server->liveRelay()->publish(this, id, name)) {
+    if (!m_streamsEnabled || name.isEmpty() || !m_server->liveRelay()->publish(this, id, name)) {
         sendStreamStatus(id, QStringLiteral("error"), QStringLiteral("NetStream.Publish.BadName"),
                          QStringLiteral("%1 is not available.").arg(name));
         return;
@@ -290,8 +273,7 @@ void ServerSession::onPublish(const CommandMessage &command)
     emit publishStarted(name);
 }
 
-void ServerSession::onPlay(const CommandMessage &command)
-{
+void ServerSession::onPlay(const CommandMessage &command) {
     PlayCommand play;
     auto it = m_streams.find(command.streamId);
     if (it == m_streams.end() || !PlayCommand::decode(command, play).ok()) {
@@ -312,8 +294,7 @@ void ServerSession::onPlay(const CommandMessage &command)
     emit playStarted(name);
 }
 
-void ServerSession::releaseStream(quint32 streamId)
-{
+void ServerSession::releaseStream(quint32 streamId) {
     auto it = m_streams.find(streamId);
     if (it == m_streams.end() || it->role == Stream::Idle)
         return;
@@ -333,8 +314,7 @@ void ServerSession::releaseStream(quint32 streamId)
     }
 }
 
-void ServerSession::onData(const DataMessage &data)
-{
+void ServerSession::onData(const DataMessage &data) {
     if (m_state != State::Connected)
         return;
     const auto it = m_streams.constFind(data.streamId);
@@ -342,8 +322,7 @@ void ServerSession::onData(const DataMessage &data)
         m_server->liveRelay()->data(this, data.streamId, data);
 }
 
-void ServerSession::onMedia(const RtmpMessage &message)
-{
+void ServerSession::onMedia(const RtmpMessage &message) {
     if (m_state != State::Connected)
         return;
     const auto it = m_streams.constFind(message.streamId);
@@ -351,15 +330,14 @@ void ServerSession::onMedia(const RtmpMessage &message)
         m_server->liveRelay()->media(this, message.streamId, message);
 }
 
-void ServerSession::onSharedObject(const SharedObjectMessage &message)
-{
+void ServerSession::onSharedObject(const SharedObjectMessage &message) {
     if (m_state != State::Connected || !m_sharedObjectsEnabled) {
         qCDebug(lcRtmpServer) << "session" << m_id << "dropped shared object" << message.name;
         return;
     }
     m_amf3SharedObjects = message.amf3;
-    const bool wantsUse = !message.events.isEmpty()
-                          && message.events.first().type == SharedObjectEvent::Use;
+    const bool wantsUse =
+        !message.events.isEmpty() && message.events.first().type == SharedObjectEvent::Use;
     SharedObjectHost *host = m_server->sharedObjectFor(this, message.name, wantsUse);
     if (!host) {
         if (wantsUse) {
@@ -404,26 +382,22 @@ void ServerSession::onSharedObject(const SharedObjectMessage &message)
     }
 }
 
-void ServerSession::sendMessage(const RtmpMessage &message)
-{
+void ServerSession::sendMessage(const RtmpMessage &message) {
     m_session->send(message);
 }
 
-void ServerSession::sendData(const DataMessage &data)
-{
+void ServerSession::sendData(const DataMessage &data) {
     m_session->sendData(data);
 }
 
-void ServerSession::sendSharedObject(const SharedObjectMessage &message)
-{
+void ServerSession::sendSharedObject(const SharedObjectMessage &message) {
     SharedObjectMessage copy = message;
     copy.amf3 = m_amf3SharedObjects;
     m_session->sendSharedObject(copy);
 }
 
 void ServerSession::sendStreamStatus(quint32 streamId, const QString &level, const QString &code,
-                                     const QString &description)
-{
+                                     const QString &description) {
     OnStatusCommand status;
     status.streamId = streamId;
     status.level = level;
@@ -432,18 +406,15 @@ void ServerSession::sendStreamStatus(quint32 streamId, const QString &level, con
     sendCommand(status.encode());
 }
 
-void ServerSession::sendStreamBegin(quint32 streamId)
-{
+void ServerSession::sendStreamBegin(quint32 streamId) {
     m_session->sendUserControl(UserControl::streamBegin(streamId));
 }
 
-void ServerSession::sendStreamEof(quint32 streamId)
-{
+void ServerSession::sendStreamEof(quint32 streamId) {
     m_session->sendUserControl(UserControl::streamEof(streamId));
 }
 
-void ServerSession::finish(const RtmpStatus &status)
-{
+void ServerSession::finish(const RtmpStatus &status) {
     if (m_state == State::Closed)
         return;
     m_connectTimer->stop();
@@ -464,8 +435,7 @@ void ServerSession::finish(const RtmpStatus &status)
     m_server->onSessionClosed(this);
 }
 
-void ServerSession::shutdown()
-{
+void ServerSession::shutdown() {
     m_session->disconnect(this);
     m_state = State::Closed;
     m_connectTimer->stop();

@@ -34,8 +34,7 @@ class SharedObjectMessage;
 //
 // Everything the client sends is checked before use: unknown commands, requests with the wrong
 // shapes and anything but connect before connect are dropped with a debug log, never a crash.
-class ServerSession : public QObject
-{
+class ServerSession : public QObject {
     Q_OBJECT
 
 public:
@@ -117,8 +116,7 @@ private:
     ServerSession(RtmpServer *server, QIODevice *device, quint64 id);
     ~ServerSession() override;
 
-    struct Stream
-    {
+    struct Stream {
         enum Role { Idle, Publishing, Playing };
         Role role = Idle;
         QString name;

@@ -8,19 +8,16 @@
 
 namespace rtmp {
 
-SharedObjectHost::SharedObjectHost(const QString &app, const QString &instance,
-                                   const QString &name, QObject *parent)
+SharedObjectHost::SharedObjectHost(const QString &app, const QString &instance, const QString &name,
+                                   QObject *parent)
     : QObject(parent)
     , m_app(app)
     , m_instance(instance)
-    , m_name(name)
-{
-}
+    , m_name(name) {}
 
 SharedObjectHost::~SharedObjectHost() = default;
 
-SharedObjectMessage SharedObjectHost::message() const
-{
+SharedObjectMessage SharedObjectHost::message() const {
     SharedObjectMessage m;
     m.name = m_name;
     m.version = m_version;
@@ -28,8 +25,7 @@ SharedObjectMessage SharedObjectHost::message() const
     return m;
 }
 
-void SharedObjectHost::setValue(const QString &slot, const AmfValue &value)
-{
+void SharedObjectHost::setValue(const QString &slot, const AmfValue &value) {
     if (slot.isEmpty())
         return;
     m_values.insert(slot, value);
@@ -38,8 +34,7 @@ void SharedObjectHost::setValue(const QString &slot, const AmfValue &value)
     emit valueChanged(slot, value, nullptr);
 }
 
-void SharedObjectHost::removeValue(const QString &slot)
-{
+void SharedObjectHost::removeValue(const QString &slot) {
     if (!m_values.remove(slot))
         return;
     ++m_version;
@@ -47,8 +42,7 @@ void SharedObjectHost::removeValue(const QString &slot)
     emit valueRemoved(slot, nullptr);
 }
 
-void SharedObjectHost::clear()
-{
+void SharedObjectHost::clear() {
     m_values.clear();
     ++m_version;
     m_pendingSlots.clear();
@@ -57,8 +51,7 @@ void SharedObjectHost::clear()
     scheduleFlush();
 }
 
-void SharedObjectHost::queueChange(const QString &slot, ServerSession *by)
-{
+void SharedObjectHost::queueChange(const QString &slot, ServerSession *by) {
     if (!m_pendingSlots.contains(slot))
         m_pendingSlots.append(slot);
     if (by)
@@ -68,16 +61,14 @@ void SharedObjectHost::queueChange(const QString &slot, ServerSession *by)
     scheduleFlush();
 }
 
-void SharedObjectHost::scheduleFlush()
-{
+void SharedObjectHost::scheduleFlush() {
     if (m_flushScheduled)
         return;
     m_flushScheduled = true;
     QTimer::singleShot(0, this, &SharedObjectHost::flush);
 }
 
-void SharedObjectHost::flush()
-{
+void SharedObjectHost::flush() {
     m_flushScheduled = false;
     if (m_pendingSlots.isEmpty() && !m_pendingClear)
         return;
@@ -107,8 +98,7 @@ void SharedObjectHost::flush()
     }
 }
 
-void SharedObjectHost::sendMessage(const QString &handler, const QList<AmfValue> &args)
-{
+void SharedObjectHost::sendMessage(const QString &handler, const QList<AmfValue> &args) {
     // Changes made before the message arrive before it.
     flush();
     SharedObjectEvent event = SharedObjectEvent::simple(SharedObjectEvent::SendMessage);
@@ -120,8 +110,7 @@ void SharedObjectHost::sendMessage(const QString &handler, const QList<AmfValue>
         session->sendSharedObject(m);
 }
 
-void SharedObjectHost::subscribe(ServerSession *session)
-{
+void SharedObjectHost::subscribe(ServerSession *session) {
     // Changes still pending belong to the old subscribers; the newcomer gets them in the
     // whole table below.
     flush();
@@ -138,8 +127,7 @@ void SharedObjectHost::subscribe(ServerSession *session)
         emit subscribed(session);
 }
 
-void SharedObjectHost::unsubscribe(ServerSession *session)
-{
+void SharedObjectHost::unsubscribe(ServerSession *session) {
     if (!m_subscribers.removeOne(session))
         return;
     for (auto it = m_pendingBy.begin(); it != m_pendingBy.end();) {
@@ -151,8 +139,7 @@ void SharedObjectHost::unsubscribe(ServerSession *session)
     emit unsubscribed(session);
 }
 
-void SharedObjectHost::sendCurrent(ServerSession *session, const QString &slot)
-{
+void SharedObjectHost::sendCurrent(ServerSession *session, const QString &slot) {
     SharedObjectMessage m = message();
     if (m_values.contains(slot))
         m.events.append(SharedObjectEvent::change(slot, m_values.value(slot)));
@@ -162,14 +149,12 @@ void SharedObjectHost::sendCurrent(ServerSession *session, const QString &slot)
 }
 
 void SharedObjectHost::clientChange(ServerSession *session, const QString &slot,
-                                    const AmfValue &value)
-{
+                                    const AmfValue &value) {
     if (!m_subscribers.contains(session) || slot.isEmpty())
         return;
     const bool fits = m_values.contains(slot) || m_values.size() < m_maxSlots;
     if (!m_clientWritable || !fits) {
-        qCDebug(lcRtmpServer) << "session" << session->id() << "may not change" << m_name
-                              << slot;
+        qCDebug(lcRtmpServer) << "session" << session->id() << "may not change" << m_name << slot;
         // Its copy goes back to what everybody else sees.
         sendCurrent(session, slot);
         return;
@@ -180,8 +165,7 @@ void SharedObjectHost::clientChange(ServerSession *session, const QString &slot,
     emit valueChanged(slot, value, session);
 }
 
-void SharedObjectHost::clientRemove(ServerSession *session, const QString &slot)
-{
+void SharedObjectHost::clientRemove(ServerSession *session, const QString &slot) {
     if (!m_subscribers.contains(session))
         return;
     if (!m_clientWritable) {
@@ -196,8 +180,7 @@ void SharedObjectHost::clientRemove(ServerSession *session, const QString &slot)
 }
 
 void SharedObjectHost::clientSend(ServerSession *session, const QString &handler,
-                                  const QList<AmfValue> &args)
-{
+                                  const QList<AmfValue> &args) {
     if (!m_subscribers.contains(session) || handler.isEmpty())
         return;
     emit messageReceived(handler, args, session);

@@ -22,8 +22,7 @@ class SharedObjectMessage;
 // together in one message per subscriber. Clients may change slots only when
 // clientWritable() is set; otherwise their requests are answered with the current value.
 // Release, or the end of the connection, unsubscribes.
-class SharedObjectHost : public QObject
-{
+class SharedObjectHost : public QObject {
     Q_OBJECT
 
 public:

@@ -5,8 +5,7 @@
 
 namespace amf0command {
 
-QByteArray decode(const QByteArray &input, bool hexInput, QString *error)
-{
+QByteArray decode(const QByteArray &input, bool hexInput, QString *error) {
     QByteArray bytes = input;
     if (hexInput) {
         const QByteArray digits = input.simplified().replace(' ', QByteArray());
@@ -22,12 +21,11 @@ QByteArray decode(const QByteArray &input, bool hexInput, QString *error)
         *error = QStringLiteral("not AMF0: ") + decodeError;
         return {};
     }
-    return rtmp::amfToJson(rtmp::AmfValue::strictArray(*values), rtmp::AmfJsonFormat::Indented)
-           + '\n';
+    return rtmp::amfToJson(rtmp::AmfValue::strictArray(*values), rtmp::AmfJsonFormat::Indented) +
+           '\n';
 }
 
-QByteArray encode(const QByteArray &json, bool hexOutput, QString *error)
-{
+QByteArray encode(const QByteArray &json, bool hexOutput, QString *error) {
     QString parseError;
     const auto value = rtmp::amfFromJson(json, &parseError);
     if (!value) {

@@ -12,13 +12,11 @@ class ToolConnection;
 // `zorvel-rtmp connect`: connects, makes the requested calls, follows the requested shared
 // objects ("sync NAME ..." lines) and prints everything the server sends until the time is up
 // or the connection ends.
-class ConnectRun : public QObject
-{
+class ConnectRun : public QObject {
     Q_OBJECT
 
 public:
-    struct Options
-    {
+    struct Options {
         QString url;
         QList<rtmp::AmfValue> args;
         int seconds = 5;

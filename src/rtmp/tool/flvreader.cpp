@@ -10,14 +10,12 @@ constexpr int kTagHeaderSize = 11;
 // A header may announce a longer size for future fields; more than this is not an FLV file.
 constexpr quint32 kMaxHeaderSize = 1024;
 
-quint32 readU24(const uchar *p)
-{
+quint32 readU24(const uchar *p) {
     return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
 }
 
 // Reads exactly size bytes in steps, so a bogus length in a short file costs no big allocation.
-bool readExactly(QIODevice *device, quint32 size, QByteArray *out)
-{
+bool readExactly(QIODevice *device, quint32 size, QByteArray *out) {
     out->clear();
     if (!device->isSequential() && device->size() - device->pos() < qint64(size))
         return false;
@@ -33,21 +31,19 @@ bool readExactly(QIODevice *device, quint32 size, QByteArray *out)
 
 } // namespace
 
-FlvReader::FlvReader(QIODevice *device) : m_device(device) {}
+FlvReader::FlvReader(QIODevice *device)
+    : m_device(device) {}
 
-bool FlvReader::fail(const QString &message)
-{
+bool FlvReader::fail(const QString &message) {
     m_error = message;
     return false;
 }
 
-bool FlvReader::atEnd() const
-{
+bool FlvReader::atEnd() const {
     return m_device->atEnd();
 }
 
-bool FlvReader::readHeader()
-{
+bool FlvReader::readHeader() {
     const QByteArray header = m_device->read(kHeaderSize);
     if (header.size() != kHeaderSize || !header.startsWith("FLV"))
         return fail(QStringLiteral("not an FLV file"));
@@ -63,8 +59,7 @@ bool FlvReader::readHeader()
     return true;
 }
 
-bool FlvReader::readTag(FlvTag *tag)
-{
+bool FlvReader::readTag(FlvTag *tag) {
     m_error.clear();
     const QByteArray head = m_device->read(kTagHeaderSize);
     if (head.isEmpty())

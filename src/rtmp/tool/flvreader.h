@@ -8,8 +8,7 @@ class QIODevice;
 
 // Reads FLV tags from a device. Tag bodies are bounded by the format's 24-bit length, and a
 // truncated or malformed file ends the reading with an error instead of a short tag.
-class FlvReader
-{
+class FlvReader {
 public:
     explicit FlvReader(QIODevice *device);
 

@@ -3,8 +3,7 @@
 #include <QByteArray>
 
 // One tag of an FLV file: an audio, video or script data body with its timestamp.
-struct FlvTag
-{
+struct FlvTag {
     enum Type : quint8 { Audio = 8, Video = 9, Script = 18 };
 
     quint8 type = 0;

@@ -5,8 +5,7 @@
 class QIODevice;
 
 // Writes an FLV file: the header, then tags each followed by its back pointer.
-class FlvWriter
-{
+class FlvWriter {
 public:
     explicit FlvWriter(QIODevice *device);
 

@@ -38,28 +38,26 @@ commands: {"$undefined":true}, {"$ecma":{...}}, {"$date":ms}, ...
 Exit status: 0 on success, 1 when the server or the input failed, 2 on bad usage.
 )";
 
-int usageError(const QString &message)
-{
+int usageError(const QString &message) {
     tooloutput::error(message);
     std::fputs(Usage, stderr);
     return 2;
 }
 
-bool readInput(const QStringList &positional, QByteArray *out)
-{
+bool readInput(const QStringList &positional, QByteArray *out) {
     QFile file;
     const bool stdinInput = positional.isEmpty() || positional.first() == QLatin1String("-");
     if (stdinInput ? !file.open(stdin, QIODevice::ReadOnly)
                    : (file.setFileName(positional.first()), !file.open(QIODevice::ReadOnly))) {
-        tooloutput::error(QStringLiteral("cannot read %1").arg(stdinInput ? "standard input" : positional.first()));
+        tooloutput::error(QStringLiteral("cannot read %1")
+                              .arg(stdinInput ? "standard input" : positional.first()));
         return false;
     }
     *out = file.readAll();
     return true;
 }
 
-int runAmf0(const QStringList &args)
-{
+int runAmf0(const QStringList &args) {
     ToolArguments parsed;
     if (!parsed.parse(args, {{"--hex", 0}}))
         return usageError(parsed.error());
@@ -67,7 +65,8 @@ int runAmf0(const QStringList &args)
     if (positional.isEmpty())
         return usageError(QStringLiteral("amf0 needs decode or encode"));
     const QString mode = positional.takeFirst();
-    if ((mode != QLatin1String("decode") && mode != QLatin1String("encode")) || positional.size() > 1)
+    if ((mode != QLatin1String("decode") && mode != QLatin1String("encode")) ||
+        positional.size() > 1)
         return usageError(QStringLiteral("amf0 decode|encode [--hex] [FILE]"));
     QByteArray input;
     if (!readInput(positional, &input))
@@ -85,8 +84,7 @@ int runAmf0(const QStringList &args)
 }
 
 // A JSON array of values, for connect arguments and call arguments.
-bool jsonList(const QString &text, QList<rtmp::AmfValue> *out, QString *error)
-{
+bool jsonList(const QString &text, QList<rtmp::AmfValue> *out, QString *error) {
     const auto value = rtmp::amfFromJson(text.toUtf8(), error);
     if (!value)
         return false;
@@ -98,22 +96,19 @@ bool jsonList(const QString &text, QList<rtmp::AmfValue> *out, QString *error)
     return true;
 }
 
-bool positiveNumber(const QString &text, double *out)
-{
+bool positiveNumber(const QString &text, double *out) {
     bool ok = false;
     *out = text.toDouble(&ok);
     return ok && *out >= 0 && *out <= 86400;
 }
 
-template <typename Run> int exec(QCoreApplication &app, Run *run)
-{
-    QObject::connect(run, &Run::finished, &app, [&app](int code) { app.exit(code); },
-                     Qt::QueuedConnection);
+template <typename Run> int exec(QCoreApplication &app, Run *run) {
+    QObject::connect(
+        run, &Run::finished, &app, [&app](int code) { app.exit(code); }, Qt::QueuedConnection);
     return app.exec();
 }
 
-int runNetwork(QCoreApplication &app, const QString &command, const QStringList &args)
-{
+int runNetwork(QCoreApplication &app, const QString &command, const QStringList &args) {
     ToolArguments parsed;
     const QHash<QString, int> known{{"--seconds", 1}, {"--call", 2}, {"--shared-object", 1},
                                     {"--buffer", 1},  {"--flv", 1},  {"--args", 1}};
@@ -158,7 +153,8 @@ int runNetwork(QCoreApplication &app, const QString &command, const QStringList 
         options.args = connectArgs;
         options.seconds = int(seconds);
         options.flvPath = parsed.value("--flv");
-        if (parsed.has("--buffer") && !positiveNumber(parsed.value("--buffer"), &options.bufferSeconds))
+        if (parsed.has("--buffer") &&
+            !positiveNumber(parsed.value("--buffer"), &options.bufferSeconds))
             return usageError(QStringLiteral("--buffer needs a number of seconds"));
         auto *run = new PlayRun(options, &app);
         if (!run->start(&error)) {
@@ -184,22 +180,22 @@ int runNetwork(QCoreApplication &app, const QString &command, const QStringList 
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     // The tool prints what matters itself; the library's own notes stay for QT_LOGGING_RULES.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("zorvel.*.info=false"));
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+    if (args.isEmpty() || args.first() == QLatin1String("--help") ||
+        args.first() == QLatin1String("-h")) {
         std::fputs(Usage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("amf0"))
         return runAmf0(args);
-    if (command == QLatin1String("connect") || command == QLatin1String("play")
-        || command == QLatin1String("publish"))
+    if (command == QLatin1String("connect") || command == QLatin1String("play") ||
+        command == QLatin1String("publish"))
         return runNetwork(app, command, args);
     return usageError(QStringLiteral("unknown command %1").arg(command));
 }

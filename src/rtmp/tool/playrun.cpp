@@ -12,8 +12,7 @@
 PlayRun::PlayRun(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_connection(new ToolConnection(this))
-{
+    , m_connection(new ToolConnection(this)) {
     QObject::connect(m_connection, &ToolConnection::ready, this, &PlayRun::onReady);
     QObject::connect(m_connection, &ToolConnection::ended, this, &PlayRun::finish);
     QObject::connect(m_connection, &ToolConnection::finished, this,
@@ -22,12 +21,12 @@ PlayRun::PlayRun(const Options &options, QObject *parent)
 
 PlayRun::~PlayRun() = default;
 
-bool PlayRun::start(QString *error)
-{
+bool PlayRun::start(QString *error) {
     if (!m_options.flvPath.isEmpty()) {
         m_file.setFileName(m_options.flvPath);
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *error = QStringLiteral("cannot write %1: %2").arg(m_options.flvPath, m_file.errorString());
+            *error =
+                QStringLiteral("cannot write %1: %2").arg(m_options.flvPath, m_file.errorString());
             return false;
         }
         m_writer = std::make_unique<FlvWriter>(&m_file);
@@ -37,33 +36,32 @@ bool PlayRun::start(QString *error)
     return true;
 }
 
-void PlayRun::onReady()
-{
+void PlayRun::onReady() {
     m_stream = new rtmp::NetStream(m_connection->connection(), this);
     m_stream->setBufferTime(m_options.bufferSeconds);
     QObject::connect(m_stream, &rtmp::NetStream::netStatus, this, &PlayRun::onStreamStatus);
-    QObject::connect(m_stream, &rtmp::NetStream::videoMessage, this,
-                     [this](quint32 t, const QByteArray &body) { onMedia(FlvTag::Video, t, body); });
-    QObject::connect(m_stream, &rtmp::NetStream::audioMessage, this,
-                     [this](quint32 t, const QByteArray &body) { onMedia(FlvTag::Audio, t, body); });
-    QObject::connect(m_stream, &rtmp::NetStream::dataMessage, this,
-                     [this](const QString &name, const QList<rtmp::AmfValue> &args) {
-                         ++m_dataMessages;
-                         tooloutput::line(
-                             QStringLiteral("data %1 %2").arg(name, tooloutput::json(args)));
-                         if (m_writer && name == QLatin1String("onMetaData")) {
-                             QList<rtmp::AmfValue> values{name};
-                             values += args;
-                             m_writer->writeTag({FlvTag::Script, 0,
-                                                 rtmp::Amf0Encoder::encodeAll(values)});
-                         }
-                     });
+    QObject::connect(
+        m_stream, &rtmp::NetStream::videoMessage, this,
+        [this](quint32 t, const QByteArray &body) { onMedia(FlvTag::Video, t, body); });
+    QObject::connect(
+        m_stream, &rtmp::NetStream::audioMessage, this,
+        [this](quint32 t, const QByteArray &body) { onMedia(FlvTag::Audio, t, body); });
+    QObject::connect(
+        m_stream, &rtmp::NetStream::dataMessage, this,
+        [this](const QString &name, const QList<rtmp::AmfValue> &args) {
+            ++m_dataMessages;
+            tooloutput::line(QStringLiteral("data %1 %2").arg(name, tooloutput::json(args)));
+            if (m_writer && name == QLatin1String("onMetaData")) {
+                QList<rtmp::AmfValue> values{name};
+                values += args;
+                m_writer->writeTag({FlvTag::Script, 0, rtmp::Amf0Encoder::encodeAll(values)});
+            }
+        });
     m_stream->play(m_options.name);
     QTimer::singleShot(m_options.seconds * 1000, this, &PlayRun::finish);
 }
 
-void PlayRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info)
-{
+void PlayRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info) {
     tooloutput::line(QStringLiteral("status %1 %2").arg(code, tooloutput::json(info)));
     if (code == QLatin1String("NetStream.Play.Start"))
         m_started = true;
@@ -72,8 +70,7 @@ void PlayRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info)
         QTimer::singleShot(0, this, &PlayRun::finish);
 }
 
-void PlayRun::onMedia(quint8 type, quint32 timestamp, const QByteArray &body)
-{
+void PlayRun::onMedia(quint8 type, quint32 timestamp, const QByteArray &body) {
     const bool video = type == FlvTag::Video;
     Counts &counts = video ? m_video : m_audio;
     ++counts.messages;
@@ -87,19 +84,18 @@ void PlayRun::onMedia(quint8 type, quint32 timestamp, const QByteArray &body)
         m_writer->writeTag({type, timestamp, body});
 }
 
-void PlayRun::printCounts(const QString &kind, const Counts &counts, bool video)
-{
+void PlayRun::printCounts(const QString &kind, const Counts &counts, bool video) {
     QStringList codecs;
     for (int id : counts.codecs)
         codecs << (video ? tooloutput::videoCodecName(id) : tooloutput::audioCodecName(id));
-    QString text = QStringLiteral("%1 %2 messages %3 bytes").arg(kind).arg(counts.messages).arg(counts.bytes);
+    QString text =
+        QStringLiteral("%1 %2 messages %3 bytes").arg(kind).arg(counts.messages).arg(counts.bytes);
     if (!codecs.isEmpty())
         text += QStringLiteral(" codec ") + codecs.join(QStringLiteral(", "));
     tooloutput::line(text);
 }
 
-void PlayRun::finish()
-{
+void PlayRun::finish() {
     if (m_done)
         return;
     m_done = true;

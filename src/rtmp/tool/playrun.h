@@ -17,13 +17,11 @@ class NetStream;
 // `zorvel-rtmp play`: plays a stream for a while, prints its status codes and data messages,
 // then one line per media kind with the message count, bytes and codec ids; --flv records
 // what arrived.
-class PlayRun : public QObject
-{
+class PlayRun : public QObject {
     Q_OBJECT
 
 public:
-    struct Options
-    {
+    struct Options {
         QString url;
         QString name;
         QList<rtmp::AmfValue> args;
@@ -40,8 +38,7 @@ signals:
     void finished(int exitCode);
 
 private:
-    struct Counts
-    {
+    struct Counts {
         int messages = 0;
         qint64 bytes = 0;
         QList<int> codecs;

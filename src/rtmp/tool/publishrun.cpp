@@ -13,19 +13,16 @@ PublishRun::PublishRun(const Options &options, QObject *parent)
     , m_options(options)
     , m_connection(new ToolConnection(this))
     , m_reader(&m_file)
-    , m_timer(new QTimer(this))
-{
+    , m_timer(new QTimer(this)) {
     m_timer->setSingleShot(true);
     QObject::connect(m_timer, &QTimer::timeout, this, &PublishRun::sendDue);
     QObject::connect(m_connection, &ToolConnection::ready, this, &PublishRun::onReady);
     QObject::connect(m_connection, &ToolConnection::ended, this, [this] { done(1); });
-    QObject::connect(m_connection, &ToolConnection::finished, this, [this] {
-        emit finished(m_publishing && m_reader.error().isEmpty() ? 0 : 1);
-    });
+    QObject::connect(m_connection, &ToolConnection::finished, this,
+                     [this] { emit finished(m_publishing && m_reader.error().isEmpty() ? 0 : 1); });
 }
 
-bool PublishRun::start(QString *error)
-{
+bool PublishRun::start(QString *error) {
     m_file.setFileName(m_options.flvPath);
     if (!m_file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(m_options.flvPath, m_file.errorString());
@@ -39,15 +36,13 @@ bool PublishRun::start(QString *error)
     return true;
 }
 
-void PublishRun::onReady()
-{
+void PublishRun::onReady() {
     m_stream = new rtmp::NetStream(m_connection->connection(), this);
     QObject::connect(m_stream, &rtmp::NetStream::netStatus, this, &PublishRun::onStreamStatus);
     m_stream->publish(m_options.name, QStringLiteral("live"));
 }
 
-void PublishRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info)
-{
+void PublishRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info) {
     tooloutput::line(QStringLiteral("status %1 %2").arg(code, tooloutput::json(info)));
     if (code == QLatin1String("NetStream.Publish.Start") && !m_publishing) {
         m_publishing = true;
@@ -58,8 +53,7 @@ void PublishRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info)
     }
 }
 
-void PublishRun::sendDue()
-{
+void PublishRun::sendDue() {
     if (m_done)
         return;
     for (;;) {
@@ -67,7 +61,8 @@ void PublishRun::sendDue()
             m_haveNext = m_reader.readTag(&m_next);
             if (!m_haveNext) {
                 if (!m_reader.error().isEmpty())
-                    tooloutput::error(QStringLiteral("%1: %2").arg(m_options.flvPath, m_reader.error()));
+                    tooloutput::error(
+                        QStringLiteral("%1: %2").arg(m_options.flvPath, m_reader.error()));
                 done(m_reader.error().isEmpty() ? 0 : 1);
                 return;
             }
@@ -85,8 +80,7 @@ void PublishRun::sendDue()
     }
 }
 
-void PublishRun::sendTag(const FlvTag &tag)
-{
+void PublishRun::sendTag(const FlvTag &tag) {
     switch (tag.type) {
     case FlvTag::Video:
         m_stream->sendVideo(tag.timestamp, tag.data);
@@ -98,7 +92,8 @@ void PublishRun::sendTag(const FlvTag &tag)
         break;
     case FlvTag::Script: {
         const auto values = rtmp::Amf0Decoder::decodeAll(tag.data);
-        if (values && values->size() >= 2 && values->at(0).toString() == QLatin1String("onMetaData")) {
+        if (values && values->size() >= 2 &&
+            values->at(0).toString() == QLatin1String("onMetaData")) {
             m_stream->sendMetaData(values->at(1));
             ++m_sent[2];
         }
@@ -109,8 +104,7 @@ void PublishRun::sendTag(const FlvTag &tag)
     }
 }
 
-void PublishRun::done(int exitCode)
-{
+void PublishRun::done(int exitCode) {
     if (m_done)
         return;
     m_done = true;

@@ -16,13 +16,11 @@ class NetStream;
 
 // `zorvel-rtmp publish`: publishes the tags of an FLV file as a live stream, each at its
 // timestamp after the first, as a camera would send them.
-class PublishRun : public QObject
-{
+class PublishRun : public QObject {
     Q_OBJECT
 
 public:
-    struct Options
-    {
+    struct Options {
         QString url;
         QString name;
         QList<rtmp::AmfValue> args;

@@ -1,7 +1,6 @@
 #include "toolarguments.h"
 
-bool ToolArguments::parse(const QStringList &args, const QHash<QString, int> &valueCounts)
-{
+bool ToolArguments::parse(const QStringList &args, const QHash<QString, int> &valueCounts) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
@@ -23,8 +22,7 @@ bool ToolArguments::parse(const QStringList &args, const QHash<QString, int> &va
     return true;
 }
 
-QString ToolArguments::value(const QString &option, const QString &fallback) const
-{
+QString ToolArguments::value(const QString &option, const QString &fallback) const {
     const QStringList v = values(option);
     return v.isEmpty() ? fallback : v.first();
 }

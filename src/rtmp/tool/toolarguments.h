@@ -7,8 +7,7 @@
 
 // The command line of one tool command: positional arguments, and options that take one or
 // more values ("--call METHOD JSON") or none ("--hex"), each possibly repeated.
-class ToolArguments
-{
+class ToolArguments {
 public:
     // `valueCounts` names every option the command knows with the number of values it takes.
     // False on an unknown option or a missing value (see error()).
@@ -19,9 +18,9 @@ public:
     // The values of the last use of an option, or of every use.
     QStringList values(const QString &option) const { return m_options.value(option).value(0); }
     QString value(const QString &option, const QString &fallback = {}) const;
-    QList<QStringList> allValues(const QString &option) const
-    {
-        return QList<QStringList>(m_options.value(option).crbegin(), m_options.value(option).crend());
+    QList<QStringList> allValues(const QString &option) const {
+        return QList<QStringList>(m_options.value(option).crbegin(),
+                                  m_options.value(option).crend());
     }
     QString error() const { return m_error; }
 

@@ -10,10 +10,9 @@
 namespace {
 
 // What the client library answers or keeps for itself; everything else is the server's call.
-bool isProtocolReply(const QString &name)
-{
-    return name == QLatin1String("_result") || name == QLatin1String("_error")
-           || name == QLatin1String("onStatus");
+bool isProtocolReply(const QString &name) {
+    return name == QLatin1String("_result") || name == QLatin1String("_error") ||
+           name == QLatin1String("onStatus");
 }
 
 constexpr int DrainPollMs = 20;
@@ -23,19 +22,16 @@ constexpr int DrainLimitMs = 5000;
 
 ToolConnection::ToolConnection(QObject *parent)
     : QObject(parent)
-    , m_connection(new rtmp::NetConnection(this))
-{
+    , m_connection(new rtmp::NetConnection(this)) {
     QObject::connect(m_connection, &rtmp::NetConnection::netStatus, this,
                      &ToolConnection::onStatus);
 }
 
-void ToolConnection::open(const QString &url, const QList<rtmp::AmfValue> &args)
-{
+void ToolConnection::open(const QString &url, const QList<rtmp::AmfValue> &args) {
     m_connection->connect(url, args);
 }
 
-void ToolConnection::onStatus(const QString &code, const rtmp::AmfValue &info)
-{
+void ToolConnection::onStatus(const QString &code, const rtmp::AmfValue &info) {
     tooloutput::line(QStringLiteral("status %1 %2").arg(code, tooloutput::json(info)));
     if (code == QLatin1String("NetConnection.Connect.Success")) {
         m_wasConnected = true;
@@ -49,16 +45,14 @@ void ToolConnection::onStatus(const QString &code, const rtmp::AmfValue &info)
     }
 }
 
-void ToolConnection::onCommand(const rtmp::CommandMessage &command)
-{
+void ToolConnection::onCommand(const rtmp::CommandMessage &command) {
     if (command.streamId != 0 || isProtocolReply(command.name))
         return;
     tooloutput::line(
         QStringLiteral("call %1 %2").arg(command.name, tooloutput::json(command.arguments)));
 }
 
-void ToolConnection::closeWhenSent()
-{
+void ToolConnection::closeWhenSent() {
     m_closing = true;
     auto *poll = new QTimer(this);
     auto waited = std::make_shared<int>(0);

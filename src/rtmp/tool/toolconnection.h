@@ -12,8 +12,7 @@ class CommandMessage;
 
 // The connection of a tool command: prints its status codes ("status CODE INFO") and every
 // call the server makes on it ("call METHOD ARGS"), whether or not anything handles it.
-class ToolConnection : public QObject
-{
+class ToolConnection : public QObject {
     Q_OBJECT
 
 public:

@@ -9,8 +9,7 @@
 #include <QFile>
 #include <QTest>
 
-class TestFlvFile : public QObject
-{
+class TestFlvFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -21,8 +20,7 @@ private slots:
     void rejectsMalformedFiles();
 };
 
-void TestFlvFile::readsWhatFfprobeSees_data()
-{
+void TestFlvFile::readsWhatFfprobeSees_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("videoCodecId");
     QTest::addColumn<int>("audioCodecId");
@@ -30,8 +28,7 @@ void TestFlvFile::readsWhatFfprobeSees_data()
     QTest::newRow("h264-aac") << "h264-aac.flv" << 7 << 10;
 }
 
-void TestFlvFile::readsWhatFfprobeSees()
-{
+void TestFlvFile::readsWhatFfprobeSees() {
     QFETCH(QString, file);
     QFETCH(int, videoCodecId);
     QFETCH(int, audioCodecId);
@@ -73,8 +70,7 @@ void TestFlvFile::readsWhatFfprobeSees()
     QCOMPARE(audio, probed.stream("audio").packets);
 }
 
-void TestFlvFile::rewritesTheSameBytes()
-{
+void TestFlvFile::rewritesTheSameBytes() {
     const QString path = rtmptest::mediaFixture("h263-nellymoser.flv");
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
@@ -98,22 +94,19 @@ void TestFlvFile::rewritesTheSameBytes()
     QVERIFY(copy.data() == original);
 }
 
-static QByteArray header(quint32 size = 9)
-{
+static QByteArray header(quint32 size = 9) {
     QByteArray h("FLV\x01\x05", 5);
     h.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
     return h.append(QByteArray(4, '\0'));
 }
 
-static QByteArray tagHead(quint32 bodySize)
-{
+static QByteArray tagHead(quint32 bodySize) {
     QByteArray t(1, char(FlvTag::Video));
     t.append(char(bodySize >> 16)).append(char(bodySize >> 8)).append(char(bodySize));
     return t.append(QByteArray(7, '\0'));
 }
 
-void TestFlvFile::rejectsMalformedFiles_data()
-{
+void TestFlvFile::rejectsMalformedFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("headerOk");
     QTest::newRow("empty") << QByteArray() << false;
@@ -125,8 +118,7 @@ void TestFlvFile::rejectsMalformedFiles_data()
     QTest::newRow("largest body, nothing behind") << header() + tagHead(0xffffff) << true;
 }
 
-void TestFlvFile::rejectsMalformedFiles()
-{
+void TestFlvFile::rejectsMalformedFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, headerOk);
     QBuffer buffer(&bytes);

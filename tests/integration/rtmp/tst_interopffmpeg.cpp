@@ -13,8 +13,7 @@
 
 using namespace rtmp;
 
-class TestInteropFfmpeg : public QObject
-{
+class TestInteropFfmpeg : public QObject {
     Q_OBJECT
 
 private slots:
@@ -28,30 +27,30 @@ private:
     void samples();
 };
 
-void TestInteropFfmpeg::initTestCase()
-{
+void TestInteropFfmpeg::initTestCase() {
     if (rtmptest::ffmpegProgram().isEmpty() || rtmptest::ffprobeProgram().isEmpty())
         QSKIP("ffmpeg and ffprobe are not installed");
     if (!QFile::exists(rtmptest::mediaFixture("h263-nellymoser.flv")))
         QSKIP("media fixtures not built");
 }
 
-void TestInteropFfmpeg::samples()
-{
+void TestInteropFfmpeg::samples() {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("audio");
-    QTest::newRow("h263-nellymoser") << "h263-nellymoser.flv" << "flv1" << "nellymoser";
-    QTest::newRow("h264-aac") << "h264-aac.flv" << "h264" << "aac";
+    QTest::newRow("h263-nellymoser") << "h263-nellymoser.flv"
+                                     << "flv1"
+                                     << "nellymoser";
+    QTest::newRow("h264-aac") << "h264-aac.flv"
+                              << "h264"
+                              << "aac";
 }
 
-void TestInteropFfmpeg::ffmpegServerReceivesOurPublish_data()
-{
+void TestInteropFfmpeg::ffmpegServerReceivesOurPublish_data() {
     samples();
 }
 
-void TestInteropFfmpeg::ffmpegServerReceivesOurPublish()
-{
+void TestInteropFfmpeg::ffmpegServerReceivesOurPublish() {
     QFETCH(QString, sample);
     QFETCH(QString, video);
     QFETCH(QString, audio);
@@ -63,12 +62,11 @@ void TestInteropFfmpeg::ffmpegServerReceivesOurPublish()
     quint16 port = 0;
     for (int attempt = 0; attempt < 5 && !port; ++attempt) {
         const quint16 candidate = rtmptest::freePort();
-        QVERIFY(server.start(rtmptest::ffmpegProgram(),
-                             {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-listen",
-                              "1", "-i",
-                              QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_/cam")
-                                  .arg(candidate),
-                              "-c", "copy", "-f", "flv", received}));
+        QVERIFY(server.start(
+            rtmptest::ffmpegProgram(),
+            {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-listen", "1", "-i",
+             QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_/cam").arg(candidate), "-c",
+             "copy", "-f", "flv", received}));
         if (rtmptest::waitForListening(candidate, 15000))
             port = candidate;
         else
@@ -77,8 +75,9 @@ void TestInteropFfmpeg::ffmpegServerReceivesOurPublish()
     QVERIFY2(port, qPrintable(server.transcript()));
 
     const rtmptest::ToolResult publish = rtmptest::runTool(
-        ZORVEL_TOOL, {"publish", QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(port),
-                      "I_3_Zorvel_@abc123", "--flv", rtmptest::mediaFixture(sample)});
+        ZORVEL_TOOL,
+        {"publish", QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(port),
+         "I_3_Zorvel_@abc123", "--flv", rtmptest::mediaFixture(sample)});
     QVERIFY2(publish.finished && publish.exitCode == 0,
              qPrintable(publish.out + publish.err + server.transcript()));
     QVERIFY(publish.out.contains("status NetStream.Publish.Start"));
@@ -99,24 +98,23 @@ void TestInteropFfmpeg::ffmpegServerReceivesOurPublish()
     const rtmptest::ToolResult decode = rtmptest::runTool(
         rtmptest::ffmpegProgram(),
         {"-hide_banner", "-v", "error", "-xerror", "-nostdin", "-i", received, "-f", "null", "-"});
-    QVERIFY2(decode.finished && decode.exitCode == 0 && decode.err.isEmpty(), decode.err.constData());
+    QVERIFY2(decode.finished && decode.exitCode == 0 && decode.err.isEmpty(),
+             decode.err.constData());
 }
 
-void TestInteropFfmpeg::ourRelayCarriesFfmpegToFfprobe_data()
-{
+void TestInteropFfmpeg::ourRelayCarriesFfmpegToFfprobe_data() {
     samples();
 }
 
-void TestInteropFfmpeg::ourRelayCarriesFfmpegToFfprobe()
-{
+void TestInteropFfmpeg::ourRelayCarriesFfmpegToFfprobe() {
     QFETCH(QString, sample);
     QFETCH(QString, video);
     QFETCH(QString, audio);
     RtmpServer server;
     QVERIFY(server.listen());
     connect(&server, &RtmpServer::connectRequested, this, [](ServerSession *s) { s->accept(); });
-    const QString room = QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_")
-                             .arg(server.serverPort());
+    const QString room =
+        QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(server.serverPort());
 
     rtmptest::ToolProcess publisher;
     QVERIFY(publisher.start(rtmptest::ffmpegProgram(),

@@ -15,8 +15,7 @@
 
 using namespace rtmp;
 
-class TestInteropNginx : public QObject
-{
+class TestInteropNginx : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,8 +33,7 @@ private:
     int m_streamCounter = 0;
 };
 
-void TestInteropNginx::initTestCase()
-{
+void TestInteropNginx::initTestCase() {
     if (!rtmptest::NginxServer::available())
         QSKIP("nginx with libnginx-mod-rtmp is not installed");
     if (!QFile::exists(rtmptest::mediaFixture("h263-nellymoser.flv")))
@@ -43,21 +41,18 @@ void TestInteropNginx::initTestCase()
     QVERIFY2(m_nginx.start(), qPrintable(m_nginx.lastError()));
 }
 
-void TestInteropNginx::cleanupTestCase()
-{
+void TestInteropNginx::cleanupTestCase() {
     m_nginx.stop();
 }
 
-void TestInteropNginx::connectWithChatArguments_data()
-{
+void TestInteropNginx::connectWithChatArguments_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("chat room") << "videozorvelchat/I_3_Zorvel_";
     QTest::newRow("video room") << "videozorvel/I_3_Zorvel_";
     QTest::newRow("application alone") << "videozorvel";
 }
 
-void TestInteropNginx::connectWithChatArguments()
-{
+void TestInteropNginx::connectWithChatArguments() {
     QFETCH(QString, path);
     NetConnection connection;
     QStringList codes;
@@ -73,26 +68,28 @@ void TestInteropNginx::connectWithChatArguments()
     QCOMPARE(codes.last(), QString("NetConnection.Connect.Closed"));
 }
 
-void TestInteropNginx::ourPublishIsReadByFfprobe_data()
-{
+void TestInteropNginx::ourPublishIsReadByFfprobe_data() {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("audio");
     QTest::addColumn<int>("sampleRate");
-    QTest::newRow("h263-nellymoser") << "h263-nellymoser.flv" << "flv1" << "nellymoser" << 11025;
-    QTest::newRow("h264-aac") << "h264-aac.flv" << "h264" << "aac" << 44100;
+    QTest::newRow("h263-nellymoser") << "h263-nellymoser.flv"
+                                     << "flv1"
+                                     << "nellymoser" << 11025;
+    QTest::newRow("h264-aac") << "h264-aac.flv"
+                              << "h264"
+                              << "aac" << 44100;
 }
 
-void TestInteropNginx::ourPublishIsReadByFfprobe()
-{
+void TestInteropNginx::ourPublishIsReadByFfprobe() {
     QFETCH(QString, sample);
     QFETCH(QString, video);
     QFETCH(QString, audio);
     QFETCH(int, sampleRate);
     const QString name = QStringLiteral("I_3_Zorvel_@pub%1").arg(++m_streamCounter);
     rtmptest::ToolProcess publisher;
-    QVERIFY(publisher.start(ZORVEL_TOOL, {"publish", m_nginx.url("videozorvel/I_3_Zorvel_"),
-                                          name, "--flv", rtmptest::mediaFixture(sample)}));
+    QVERIFY(publisher.start(ZORVEL_TOOL, {"publish", m_nginx.url("videozorvel/I_3_Zorvel_"), name,
+                                          "--flv", rtmptest::mediaFixture(sample)}));
     QTRY_VERIFY2_WITH_TIMEOUT(publisher.standardOutput().contains("NetStream.Publish.Start"),
                               qPrintable(publisher.transcript()), 30000);
 
@@ -111,7 +108,8 @@ void TestInteropNginx::ourPublishIsReadByFfprobe()
     QCOMPARE(publisher.exitCode(), 0);
     const QList<FlvTag> tags = rtmptest::loadFlv(sample);
     const auto count = [&tags](quint8 type) {
-        return std::count_if(tags.begin(), tags.end(), [type](const FlvTag &t) { return t.type == type; });
+        return std::count_if(tags.begin(), tags.end(),
+                             [type](const FlvTag &t) { return t.type == type; });
     };
     QVERIFY2(publisher.standardOutput().contains(QStringLiteral("sent video %1 audio %2 data 1")
                                                      .arg(count(FlvTag::Video))
@@ -120,8 +118,7 @@ void TestInteropNginx::ourPublishIsReadByFfprobe()
              qPrintable(publisher.transcript()));
 }
 
-void TestInteropNginx::ffmpegPublishIsPlayedByNetStream_data()
-{
+void TestInteropNginx::ffmpegPublishIsPlayedByNetStream_data() {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<int>("videoCodec");
     QTest::addColumn<int>("audioFormat");
@@ -129,8 +126,7 @@ void TestInteropNginx::ffmpegPublishIsPlayedByNetStream_data()
     QTest::newRow("h264-aac") << "h264-aac.flv" << 7 << 10;
 }
 
-void TestInteropNginx::ffmpegPublishIsPlayedByNetStream()
-{
+void TestInteropNginx::ffmpegPublishIsPlayedByNetStream() {
     QFETCH(QString, sample);
     QFETCH(int, videoCodec);
     QFETCH(int, audioFormat);
@@ -156,10 +152,10 @@ void TestInteropNginx::ffmpegPublishIsPlayedByNetStream()
     QTRY_VERIFY_WITH_TIMEOUT(stream.streamId() != 0, 30000);
 
     rtmptest::ToolProcess ffmpeg;
-    QVERIFY(ffmpeg.start(rtmptest::ffmpegProgram(),
-                         {"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-i",
-                          rtmptest::mediaFixture(sample), "-c", "copy", "-f", "flv",
-                          room + '/' + name}));
+    QVERIFY(
+        ffmpeg.start(rtmptest::ffmpegProgram(), {"-hide_banner", "-loglevel", "error", "-nostdin",
+                                                 "-re", "-i", rtmptest::mediaFixture(sample), "-c",
+                                                 "copy", "-f", "flv", room + '/' + name}));
     QTRY_VERIFY2_WITH_TIMEOUT(codes.contains("NetStream.Play.Start"),
                               qPrintable(codes.join(' ') + ffmpeg.transcript()), 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(videoBodies.size() >= 20 && audioBodies.size() >= 10,

@@ -1,9 +1,9 @@
 // The zorvel-rtmp command-line tool, run as users run it: amf0 conversions, and connect, play
 // and publish against our own server.
+#include "probe.h"
 #include "rtmpserver.h"
 #include "serversession.h"
 #include "sharedobjecthost.h"
-#include "probe.h"
 #include "toolprocess.h"
 
 #include <QFile>
@@ -15,8 +15,7 @@ using namespace rtmp;
 
 namespace {
 
-rtmptest::ToolResult runWithInput(const QStringList &args, const QByteArray &input)
-{
+rtmptest::ToolResult runWithInput(const QStringList &args, const QByteArray &input) {
     QTemporaryDir dir;
     const QString path = dir.filePath("input");
     QFile file(path);
@@ -28,8 +27,7 @@ rtmptest::ToolResult runWithInput(const QStringList &args, const QByteArray &inp
 
 } // namespace
 
-class TestInteropTool : public QObject
-{
+class TestInteropTool : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,27 +42,23 @@ private slots:
     void publishAndPlayThroughOurServer();
 
 private:
-    QString url(const QString &path) const
-    {
+    QString url(const QString &path) const {
         return QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(m_server->serverPort()).arg(path);
     }
     RtmpServer *m_server = nullptr;
 };
 
-void TestInteropTool::init()
-{
+void TestInteropTool::init() {
     m_server = new RtmpServer;
     QVERIFY(m_server->listen());
 }
 
-void TestInteropTool::cleanup()
-{
+void TestInteropTool::cleanup() {
     delete m_server;
     m_server = nullptr;
 }
 
-void TestInteropTool::amf0RoundTrip_data()
-{
+void TestInteropTool::amf0RoundTrip_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QByteArray>("hex");
     QTest::newRow("call") << QByteArray(R"(["message", 0, null, "<b>ciao</b>"])")
@@ -73,13 +67,13 @@ void TestInteropTool::amf0RoundTrip_data()
     QTest::newRow("tagged forms") << QByteArray(R"([{"$undefined":true}, {"$ecma":{"n":true}}])")
                                   << QByteArray("06 08 00 00 00 01 00 01 6e 01 01 00 00 09");
     QTest::newRow("nested") << QByteArray(R"([["@bob", "x", "UomoC"], {"a": {"b": false}}])")
-                            << QByteArray("0a 00 00 00 03 02 00 04 40 62 6f 62 02 00 01 78 02 00 05 "
-                                          "55 6f 6d 6f 43 03 00 01 61 03 00 01 62 01 00 00 00 09 00 "
-                                          "00 09");
+                            << QByteArray(
+                                   "0a 00 00 00 03 02 00 04 40 62 6f 62 02 00 01 78 02 00 05 "
+                                   "55 6f 6d 6f 43 03 00 01 61 03 00 01 62 01 00 00 00 09 00 "
+                                   "00 09");
 }
 
-void TestInteropTool::amf0RoundTrip()
-{
+void TestInteropTool::amf0RoundTrip() {
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, hex);
     const rtmptest::ToolResult encoded = runWithInput({"amf0", "encode", "--hex"}, json);
@@ -98,21 +92,21 @@ void TestInteropTool::amf0RoundTrip()
     QCOMPARE(fromRaw.out, decoded.out);
 }
 
-void TestInteropTool::amf0RejectsBadInput_data()
-{
+void TestInteropTool::amf0RejectsBadInput_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("truncated string") << QStringList{"amf0", "decode", "--hex"} << QByteArray("02 00 09 61") << 1;
+    QTest::newRow("truncated string")
+        << QStringList{"amf0", "decode", "--hex"} << QByteArray("02 00 09 61") << 1;
     QTest::newRow("not hex") << QStringList{"amf0", "decode", "--hex"} << QByteArray("zz") << 1;
     QTest::newRow("not json") << QStringList{"amf0", "encode"} << QByteArray("[1,") << 1;
     QTest::newRow("json not a list") << QStringList{"amf0", "encode"} << QByteArray("{}") << 1;
     QTest::newRow("unknown mode") << QStringList{"amf0", "reverse"} << QByteArray() << 2;
-    QTest::newRow("unknown option") << QStringList{"amf0", "decode", "--bogus"} << QByteArray() << 2;
+    QTest::newRow("unknown option")
+        << QStringList{"amf0", "decode", "--bogus"} << QByteArray() << 2;
 }
 
-void TestInteropTool::amf0RejectsBadInput()
-{
+void TestInteropTool::amf0RejectsBadInput() {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
@@ -123,8 +117,7 @@ void TestInteropTool::amf0RejectsBadInput()
     QVERIFY(result.err.startsWith("zorvel-rtmp: "));
 }
 
-void TestInteropTool::connectPrintsStatusAndServerCalls()
-{
+void TestInteropTool::connectPrintsStatusAndServerCalls() {
     SharedObjectHost *users = m_server->sharedObject("videozorvelchat", "Cantina_", "users");
     users->setValue("7", AmfValue::strictArray({"7", "@bob", "Uomo", "30"}));
     QList<QPair<QString, QList<AmfValue>>> calls;
@@ -135,16 +128,19 @@ void TestInteropTool::connectPrintsStatusAndServerCalls()
         s->invoke("welcome", {"benvenuto"});
         s->invoke("receive_message", {AmfValue::strictArray({"@bob", "ciao", "Uomo"})});
         connect(s, &ServerSession::called, this,
-                [&calls](const QString &m, const QList<AmfValue> &a) { calls.append({m, a}); });
+                [&calls](const QString &m, const QList<AmfValue> &a) {
+                    calls.append({m, a});
+                });
     });
     const rtmptest::ToolResult run = rtmptest::runTool(
-        ZORVEL_TOOL, {"connect", url("videozorvelchat/Cantina_"),
-                      R"(["@abc123","UomoC","25","","guestAndroid","android:4","","","key"])",
-                      "--seconds", "1", "--call", "message", R"(["<b>ciao</b>"])",
-                      "--shared-object", "users"});
+        ZORVEL_TOOL,
+        {"connect", url("videozorvelchat/Cantina_"),
+         R"(["@abc123","UomoC","25","","guestAndroid","android:4","","","key"])", "--seconds", "1",
+         "--call", "message", R"(["<b>ciao</b>"])", "--shared-object", "users"});
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
     const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
-    QVERIFY2(lines.value(0).startsWith("status NetConnection.Connect.Success {"), run.out.constData());
+    QVERIFY2(lines.value(0).startsWith("status NetConnection.Connect.Success {"),
+             run.out.constData());
     QVERIFY(lines.contains(R"(call welcome ["benvenuto"])"));
     QVERIFY(lines.contains(R"(call receive_message [["@bob","ciao","Uomo"]])"));
     QVERIFY(lines.contains("sync users first 1 slots"));
@@ -156,11 +152,9 @@ void TestInteropTool::connectPrintsStatusAndServerCalls()
     QCOMPARE(calls.first().second, QList<AmfValue>{"<b>ciao</b>"});
 }
 
-void TestInteropTool::connectReportsRejection()
-{
-    connect(m_server, &RtmpServer::connectRequested, this, [](ServerSession *s) {
-        s->reject("NetConnection.Connect.Rejected", "banned");
-    });
+void TestInteropTool::connectReportsRejection() {
+    connect(m_server, &RtmpServer::connectRequested, this,
+            [](ServerSession *s) { s->reject("NetConnection.Connect.Rejected", "banned"); });
     const rtmptest::ToolResult run =
         rtmptest::runTool(ZORVEL_TOOL, {"connect", url("videozorvelchat/Cantina_"), "[]"});
     QVERIFY(run.finished);
@@ -169,8 +163,7 @@ void TestInteropTool::connectReportsRejection()
     QVERIFY(run.out.contains(R"("description":"banned")"));
 }
 
-void TestInteropTool::publishAndPlayThroughOurServer()
-{
+void TestInteropTool::publishAndPlayThroughOurServer() {
     const QString sample = rtmptest::mediaFixture("h263-nellymoser.flv");
     if (!QFile::exists(sample))
         QSKIP("media fixtures not built");
@@ -180,12 +173,12 @@ void TestInteropTool::publishAndPlayThroughOurServer()
     const QString room = url("videozorvel/I_3_Zorvel_");
 
     rtmptest::ToolProcess player;
-    QVERIFY(player.start(ZORVEL_TOOL, {"play", room, "I_3_Zorvel_@abc123", "--seconds", "60",
-                                       "--flv", recorded}));
+    QVERIFY(player.start(
+        ZORVEL_TOOL, {"play", room, "I_3_Zorvel_@abc123", "--seconds", "60", "--flv", recorded}));
     QTRY_VERIFY2_WITH_TIMEOUT(player.standardOutput().contains("NetStream.Play.StreamNotFound"),
                               qPrintable(player.transcript()), 30000);
-    const rtmptest::ToolResult publish = rtmptest::runTool(
-        ZORVEL_TOOL, {"publish", room, "I_3_Zorvel_@abc123", "--flv", sample});
+    const rtmptest::ToolResult publish =
+        rtmptest::runTool(ZORVEL_TOOL, {"publish", room, "I_3_Zorvel_@abc123", "--flv", sample});
     QVERIFY2(publish.exitCode == 0, publish.out + publish.err);
 
     // The player stops by itself when the publisher leaves.
@@ -194,8 +187,9 @@ void TestInteropTool::publishAndPlayThroughOurServer()
     const QString out = QString::fromUtf8(player.standardOutput());
     QVERIFY(out.contains("status NetStream.Play.Start"));
     QVERIFY(out.contains("status NetStream.Play.Stop"));
-    const QRegularExpression video(R"(^video (\d+) messages \d+ bytes codec 2 \(Sorenson H\.263\)$)",
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression video(
+        R"(^video (\d+) messages \d+ bytes codec 2 \(Sorenson H\.263\)$)",
+        QRegularExpression::MultilineOption);
     const QRegularExpression audio(R"(^audio (\d+) messages \d+ bytes codec 6 \(Nellymoser\)$)",
                                    QRegularExpression::MultilineOption);
     const auto v = video.match(out);

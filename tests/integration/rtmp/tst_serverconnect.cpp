@@ -17,19 +17,16 @@ using namespace rtmp;
 namespace {
 
 // The nine arguments the chat client sends after the URL.
-QList<AmfValue> chatArguments()
-{
+QList<AmfValue> chatArguments() {
     return {"@abc123", "UomoC", "25", "", "guestAndroid", "android:4", "", "", "device-key"};
 }
 
-struct Client
-{
+struct Client {
     NetConnection connection;
     QStringList codes;
     AmfValue lastInfo;
 
-    Client()
-    {
+    Client() {
         QObject::connect(&connection, &NetConnection::netStatus,
                          [this](const QString &code, const AmfValue &info) {
                              codes << code;
@@ -40,8 +37,7 @@ struct Client
 
 } // namespace
 
-class TestServerConnect : public QObject
-{
+class TestServerConnect : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,8 +55,7 @@ private slots:
     void unansweredConnectIsRejected();
 
 private:
-    QString url(const QString &path) const
-    {
+    QString url(const QString &path) const {
         return QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(m_server->serverPort()).arg(path);
     }
     ServerSession *acceptNext(Client &client, const QString &path);
@@ -68,20 +63,17 @@ private:
     RtmpServer *m_server = nullptr;
 };
 
-void TestServerConnect::init()
-{
+void TestServerConnect::init() {
     m_server = new RtmpServer;
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
-void TestServerConnect::cleanup()
-{
+void TestServerConnect::cleanup() {
     delete m_server;
     m_server = nullptr;
 }
 
-ServerSession *TestServerConnect::acceptNext(Client &client, const QString &path)
-{
+ServerSession *TestServerConnect::acceptNext(Client &client, const QString &path) {
     QPointer<ServerSession> pending;
     auto c = connect(m_server, &RtmpServer::connectRequested, this,
                      [&pending](ServerSession *s) { pending = s; });
@@ -95,8 +87,7 @@ ServerSession *TestServerConnect::acceptNext(Client &client, const QString &path
     return pending;
 }
 
-void TestServerConnect::connectCarriesAppInstanceAndArguments()
-{
+void TestServerConnect::connectCarriesAppInstanceAndArguments() {
     Client client;
     ServerSession *session = acceptNext(client, "videozorvelchat/I_3_Zorvel_");
     QVERIFY(session);
@@ -110,18 +101,19 @@ void TestServerConnect::connectCarriesAppInstanceAndArguments()
     QVERIFY(m_server->sessions("videozorvelchat", "Cantina_").isEmpty());
 }
 
-void TestServerConnect::answersTheConnect_data()
-{
+void TestServerConnect::answersTheConnect_data() {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("description");
-    QTest::newRow("accepted") << true << "NetConnection.Connect.Success" << "";
-    QTest::newRow("banned") << false << "NetConnection.Connect.Rejected" << "banned for 5 minutes";
-    QTest::newRow("own code") << false << "NetConnection.Connect.InvalidApp" << "no such app";
+    QTest::newRow("accepted") << true << "NetConnection.Connect.Success"
+                              << "";
+    QTest::newRow("banned") << false << "NetConnection.Connect.Rejected"
+                            << "banned for 5 minutes";
+    QTest::newRow("own code") << false << "NetConnection.Connect.InvalidApp"
+                              << "no such app";
 }
 
-void TestServerConnect::answersTheConnect()
-{
+void TestServerConnect::answersTheConnect() {
     QFETCH(bool, accept);
     QFETCH(QString, code);
     QFETCH(QString, description);
@@ -147,8 +139,7 @@ void TestServerConnect::answersTheConnect()
     }
 }
 
-void TestServerConnect::callsTravelBothWays()
-{
+void TestServerConnect::callsTravelBothWays() {
     Client client;
     CallbackTarget callbacks;
     QList<QStringList> received;
@@ -182,8 +173,7 @@ void TestServerConnect::callsTravelBothWays()
     QVERIFY(client.connection.connected());
 }
 
-void TestServerConnect::serverCloseIsReportedAsClosed()
-{
+void TestServerConnect::serverCloseIsReportedAsClosed() {
     Client client;
     ServerSession *session = acceptNext(client, "videozorvel/I_3_Zorvel_");
     QVERIFY(session);
@@ -196,8 +186,7 @@ void TestServerConnect::serverCloseIsReportedAsClosed()
     QVERIFY(m_server->sessions().isEmpty());
 }
 
-void TestServerConnect::clientCloseEndsTheSession()
-{
+void TestServerConnect::clientCloseEndsTheSession() {
     Client client;
     QPointer<ServerSession> session = acceptNext(client, "videozorvelchat/Cantina_");
     QVERIFY(session);
@@ -208,18 +197,16 @@ void TestServerConnect::clientCloseEndsTheSession()
     QTRY_VERIFY(session.isNull()); // deleted later, not under the caller's feet
 }
 
-void TestServerConnect::refusedPortFails()
-{
+void TestServerConnect::refusedPortFails() {
     Client client;
     const quint16 port = rtmptest::freePort();
-    client.connection.connect(QStringLiteral("rtmp://127.0.0.1:%1/videozorvelchat/Cantina_").arg(port),
-                              chatArguments());
+    client.connection.connect(
+        QStringLiteral("rtmp://127.0.0.1:%1/videozorvelchat/Cantina_").arg(port), chatArguments());
     QTRY_VERIFY_WITH_TIMEOUT(!client.codes.isEmpty(), 30000);
     QCOMPARE(client.codes, QStringList{"NetConnection.Connect.Failed"});
 }
 
-void TestServerConnect::sessionLimitRefusesTheExtraClient()
-{
+void TestServerConnect::sessionLimitRefusesTheExtraClient() {
     m_server->setMaxSessions(1);
     Client first;
     QVERIFY(acceptNext(first, "videozorvelchat/Cantina_"));
@@ -231,8 +218,7 @@ void TestServerConnect::sessionLimitRefusesTheExtraClient()
     QVERIFY(first.connection.connected());
 }
 
-void TestServerConnect::silentClientIsDropped()
-{
+void TestServerConnect::silentClientIsDropped() {
     m_server->setConnectTimeout(1);
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
@@ -242,8 +228,7 @@ void TestServerConnect::silentClientIsDropped()
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 15000);
 }
 
-void TestServerConnect::unansweredConnectIsRejected()
-{
+void TestServerConnect::unansweredConnectIsRejected() {
     // The application takes no decision, and has a millisecond to take it.
     connect(m_server, &RtmpServer::connectRequested, this,
             [this](ServerSession *) { m_server->setConnectTimeout(1); });

@@ -19,8 +19,7 @@ using namespace rtmp;
 namespace {
 
 // One client connection with one stream, and what arrived on it.
-struct Peer
-{
+struct Peer {
     NetConnection connection;
     NetStream *stream = nullptr;
     QStringList codes;
@@ -28,8 +27,7 @@ struct Peer
     QList<QByteArray> audio;
     QStringList data;
 
-    bool open(quint16 port, const QString &path)
-    {
+    bool open(quint16 port, const QString &path) {
         connection.connect(QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(port).arg(path),
                            {"@tester", ""});
         if (!QTest::qWaitFor([this] { return connection.connected(); }, 15000))
@@ -48,8 +46,7 @@ struct Peer
 };
 
 // Sends tags [from, to) of a sample as a publisher would.
-void sendTags(NetStream *stream, const QList<FlvTag> &tags, qsizetype from, qsizetype to)
-{
+void sendTags(NetStream *stream, const QList<FlvTag> &tags, qsizetype from, qsizetype to) {
     for (qsizetype i = from; i < qMin(to, tags.size()); ++i) {
         const FlvTag &tag = tags.at(i);
         if (tag.type == FlvTag::Video) {
@@ -64,8 +61,7 @@ void sendTags(NetStream *stream, const QList<FlvTag> &tags, qsizetype from, qsiz
     }
 }
 
-int countOf(const QList<FlvTag> &tags, quint8 type)
-{
+int countOf(const QList<FlvTag> &tags, quint8 type) {
     return int(std::count_if(tags.begin(), tags.end(),
                              [type](const FlvTag &t) { return t.type == type; }));
 }
@@ -74,8 +70,7 @@ const QString Room = QStringLiteral("videozorvel/I_3_Zorvel_");
 
 } // namespace
 
-class TestServerRelay : public QObject
-{
+class TestServerRelay : public QObject {
     Q_OBJECT
 
 private slots:
@@ -96,8 +91,7 @@ private:
     RtmpServer *m_server = nullptr;
 };
 
-void TestServerRelay::init()
-{
+void TestServerRelay::init() {
     m_server = new RtmpServer;
     QVERIFY(m_server->listen());
     connect(m_server, &RtmpServer::connectRequested, this, [](ServerSession *s) {
@@ -106,14 +100,12 @@ void TestServerRelay::init()
     });
 }
 
-void TestServerRelay::cleanup()
-{
+void TestServerRelay::cleanup() {
     delete m_server;
     m_server = nullptr;
 }
 
-void TestServerRelay::playsWhatIsPublished_data()
-{
+void TestServerRelay::playsWhatIsPublished_data() {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<int>("videoCodec");
     QTest::addColumn<int>("audioFormat");
@@ -121,8 +113,7 @@ void TestServerRelay::playsWhatIsPublished_data()
     QTest::newRow("h264-aac") << "h264-aac.flv" << 7 << 10;
 }
 
-void TestServerRelay::playsWhatIsPublished()
-{
+void TestServerRelay::playsWhatIsPublished() {
     QFETCH(QString, sample);
     QFETCH(int, videoCodec);
     QFETCH(int, audioFormat);
@@ -156,12 +147,11 @@ void TestServerRelay::playsWhatIsPublished()
 
     publisher.stream->close();
     QTRY_VERIFY_WITH_TIMEOUT(player.codes.contains("NetStream.Play.Stop"), 15000);
-    QVERIFY(!m_server->liveRelay()->isPublished("videozorvel", "I_3_Zorvel_",
-                                                "I_3_Zorvel_@abc123"));
+    QVERIFY(
+        !m_server->liveRelay()->isPublished("videozorvel", "I_3_Zorvel_", "I_3_Zorvel_@abc123"));
 }
 
-void TestServerRelay::lateJoinerStartsWithHeadersAndKeyFrame()
-{
+void TestServerRelay::lateJoinerStartsWithHeadersAndKeyFrame() {
     const QList<FlvTag> tags = rtmptest::loadFlv("h264-aac.flv");
     if (tags.isEmpty())
         QSKIP("media fixtures not built (ffmpeg missing)");
@@ -189,8 +179,7 @@ void TestServerRelay::lateJoinerStartsWithHeadersAndKeyFrame()
     QVERIFY(!mediaframe::isAudioHeader(player.audio.at(1)));
 }
 
-void TestServerRelay::playerWaitsForAMissingStream()
-{
+void TestServerRelay::playerWaitsForAMissingStream() {
     const QList<FlvTag> tags = rtmptest::loadFlv("h263-nellymoser.flv");
     if (tags.isEmpty())
         QSKIP("media fixtures not built (ffmpeg missing)");
@@ -207,8 +196,7 @@ void TestServerRelay::playerWaitsForAMissingStream()
     QVERIFY(mediaframe::isKeyFrame(player.video.first()));
 }
 
-void TestServerRelay::nameIsTakenWhilePublished()
-{
+void TestServerRelay::nameIsTakenWhilePublished() {
     Peer first, second, elsewhere;
     QVERIFY(first.open(port(), Room));
     QVERIFY(second.open(port(), Room));
@@ -222,8 +210,7 @@ void TestServerRelay::nameIsTakenWhilePublished()
     QCOMPARE(m_server->liveRelay()->publishedNames("videozorvel", "I_3_Zorvel_"), {"cam"});
 }
 
-void TestServerRelay::publisherDisconnectStopsPlayers()
-{
+void TestServerRelay::publisherDisconnectStopsPlayers() {
     Peer player;
     auto *publisher = new Peer;
     QVERIFY(publisher->open(port(), Room));
@@ -237,8 +224,7 @@ void TestServerRelay::publisherDisconnectStopsPlayers()
     QVERIFY(player.connection.connected());
 }
 
-void TestServerRelay::refusedWhenStreamsAreDisabled()
-{
+void TestServerRelay::refusedWhenStreamsAreDisabled() {
     Peer chat;
     QVERIFY(chat.open(port(), "videozorvelchat/I_3_Zorvel_"));
     chat.stream->publish("I_3_Zorvel_@abc123");
@@ -249,8 +235,7 @@ void TestServerRelay::refusedWhenStreamsAreDisabled()
     QTRY_COMPARE_WITH_TIMEOUT(viewer.codes, QStringList{"NetStream.Play.Failed"}, 15000);
 }
 
-void TestServerRelay::inProcessPublisher()
-{
+void TestServerRelay::inProcessPublisher() {
     LiveRelay *relay = m_server->liveRelay();
     LivePublisher *cam = relay->openPublisher("videozorvel", "I_3_Zorvel_", "I_3_Zorvel_@bot");
     QVERIFY(cam);
@@ -273,8 +258,7 @@ void TestServerRelay::inProcessPublisher()
     QTRY_VERIFY_WITH_TIMEOUT(player.codes.contains("NetStream.Play.Stop"), 15000);
 }
 
-void TestServerRelay::slowPlayerSkipsToTheNextKeyFrame()
-{
+void TestServerRelay::slowPlayerSkipsToTheNextKeyFrame() {
     LiveRelay *relay = m_server->liveRelay();
     std::unique_ptr<LivePublisher> cam(
         relay->openPublisher("videozorvel", "I_3_Zorvel_", "I_3_Zorvel_@slow"));

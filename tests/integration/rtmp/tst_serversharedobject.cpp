@@ -3,9 +3,9 @@
 #include "amfvalue.h"
 #include "netconnection.h"
 #include "rtmpserver.h"
+#include "rtmpsession.h"
 #include "serversession.h"
 #include "sharedobject.h"
-#include "rtmpsession.h"
 #include "sharedobjecthost.h"
 #include "sharedobjectmessage.h"
 
@@ -16,22 +16,19 @@ using namespace rtmp;
 
 namespace {
 
-struct Sync
-{
+struct Sync {
     QList<SharedObjectChange> changes;
     bool first = false;
 };
 
 // A user-list row as the chat server keeps it: [id, nick, status code, age].
-AmfValue userRow(int i)
-{
+AmfValue userRow(int i) {
     return AmfValue::strictArray({QString::number(i), QStringLiteral("@user%1").arg(i),
                                   i % 2 ? "DonnaC" : "Uomo", QString::number(18 + i % 50)});
 }
 
 // The client's table, compared with the host's slot by slot.
-bool sameTable(const SharedObject &client, const SharedObjectHost &host)
-{
+bool sameTable(const SharedObject &client, const SharedObjectHost &host) {
     if (client.size() != host.slotCount())
         return false;
     for (const QString &slot : host.slotNames()) {
@@ -43,8 +40,7 @@ bool sameTable(const SharedObject &client, const SharedObjectHost &host)
 
 } // namespace
 
-class TestServerSharedObject : public QObject
-{
+class TestServerSharedObject : public QObject {
     Q_OBJECT
 
 private slots:
@@ -64,22 +60,18 @@ private:
     RtmpServer *m_server = nullptr;
 };
 
-void TestServerSharedObject::init()
-{
+void TestServerSharedObject::init() {
     m_server = new RtmpServer;
     QVERIFY(m_server->listen());
-    connect(m_server, &RtmpServer::connectRequested, this,
-            [](ServerSession *s) { s->accept(); });
+    connect(m_server, &RtmpServer::connectRequested, this, [](ServerSession *s) { s->accept(); });
 }
 
-void TestServerSharedObject::cleanup()
-{
+void TestServerSharedObject::cleanup() {
     delete m_server;
     m_server = nullptr;
 }
 
-NetConnection *TestServerSharedObject::connectClient(const QString &instance)
-{
+NetConnection *TestServerSharedObject::connectClient(const QString &instance) {
     auto *nc = new NetConnection(this);
     nc->connect(QStringLiteral("rtmp://127.0.0.1:%1/videozorvelchat/%2")
                     .arg(m_server->serverPort())
@@ -90,8 +82,7 @@ NetConnection *TestServerSharedObject::connectClient(const QString &instance)
 }
 
 SharedObject *TestServerSharedObject::use(NetConnection *connection, const QString &name,
-                                          QList<Sync> *syncs)
-{
+                                          QList<Sync> *syncs) {
     auto *so = new SharedObject(name, false, connection);
     so->setUpdateRate(0);
     connect(so, &SharedObject::sync, this,
@@ -103,8 +94,7 @@ SharedObject *TestServerSharedObject::use(NetConnection *connection, const QStri
     return so;
 }
 
-void TestServerSharedObject::firstSyncCarriesTheWholeTable()
-{
+void TestServerSharedObject::firstSyncCarriesTheWholeTable() {
     SharedObjectHost *users = m_server->sharedObject("videozorvelchat", "I_3_Zorvel_", "users");
     for (int i = 0; i < 400; ++i)
         users->setValue(QStringLiteral("u%1").arg(i), userRow(i));
@@ -123,8 +113,7 @@ void TestServerSharedObject::firstSyncCarriesTheWholeTable()
     QCOMPARE(syncs.size(), 1); // nothing but the one whole table
 }
 
-void TestServerSharedObject::laterChangesReachEverySubscriber()
-{
+void TestServerSharedObject::laterChangesReachEverySubscriber() {
     SharedObjectHost *rooms = m_server->sharedObject("videozorvelchat", "Cantina_", "roomList");
     rooms->setValue("Cantina", 3);
     rooms->setValue("I_3_Zorvel_", 12);
@@ -160,15 +149,13 @@ void TestServerSharedObject::laterChangesReachEverySubscriber()
     QCOMPARE(soA->size(), 1);
 }
 
-void TestServerSharedObject::clientWritesNeedPermission_data()
-{
+void TestServerSharedObject::clientWritesNeedPermission_data() {
     QTest::addColumn<bool>("writable");
     QTest::newRow("read only") << false;
     QTest::newRow("writable") << true;
 }
 
-void TestServerSharedObject::clientWritesNeedPermission()
-{
+void TestServerSharedObject::clientWritesNeedPermission() {
     QFETCH(bool, writable);
     SharedObjectHost *host = m_server->sharedObject("videozorvelchat", "Cantina_", "notes");
     host->setClientWritable(writable);
@@ -207,8 +194,7 @@ void TestServerSharedObject::clientWritesNeedPermission()
     QCOMPARE(host->contains("extra"), writable);
 }
 
-void TestServerSharedObject::releaseAndDisconnectUnsubscribe()
-{
+void TestServerSharedObject::releaseAndDisconnectUnsubscribe() {
     SharedObjectHost *host = m_server->sharedObject("videozorvelchat", "Cantina_", "users");
     NetConnection *a = connectClient("Cantina_");
     NetConnection *b = connectClient("Cantina_");
@@ -225,8 +211,7 @@ void TestServerSharedObject::releaseAndDisconnectUnsubscribe()
     host->flush();
 }
 
-void TestServerSharedObject::objectsBelongToTheirInstance()
-{
+void TestServerSharedObject::objectsBelongToTheirInstance() {
     SharedObjectHost *cantina = m_server->sharedObject("videozorvelchat", "Cantina_", "users");
     cantina->setValue("u1", userRow(1));
     NetConnection *nc = connectClient("Relax_");

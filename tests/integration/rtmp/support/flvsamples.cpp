@@ -7,8 +7,7 @@
 
 namespace rtmptest {
 
-QList<FlvTag> loadFlv(const QString &fixtureName)
-{
+QList<FlvTag> loadFlv(const QString &fixtureName) {
     QFile file(mediaFixture(fixtureName));
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -9,19 +9,16 @@ namespace rtmptest {
 
 NginxServer::NginxServer() = default;
 
-NginxServer::~NginxServer()
-{
+NginxServer::~NginxServer() {
     stop();
 }
 
-bool NginxServer::available()
-{
-    return QFileInfo(QStringLiteral(ZORVEL_NGINX)).isExecutable()
-           && QFileInfo::exists(QStringLiteral(ZORVEL_NGINX_RTMP_MODULE));
+bool NginxServer::available() {
+    return QFileInfo(QStringLiteral(ZORVEL_NGINX)).isExecutable() &&
+           QFileInfo::exists(QStringLiteral(ZORVEL_NGINX_RTMP_MODULE));
 }
 
-bool NginxServer::start()
-{
+bool NginxServer::start() {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary directory");
         return false;
@@ -34,8 +31,7 @@ bool NginxServer::start()
     return false;
 }
 
-bool NginxServer::startOnce(quint16 port)
-{
+bool NginxServer::startOnce(quint16 port) {
     QFile templ(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/nginx/rtmp.conf.in"));
     if (!templ.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("config template missing");
@@ -47,7 +43,8 @@ bool NginxServer::startOnce(quint16 port)
     config.replace("@DIR@", QFile::encodeName(m_dir.path()));
     const QString configPath = m_dir.filePath(QStringLiteral("nginx.conf"));
     QFile out(configPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(config) != config.size()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(config) != config.size()) {
         m_error = QStringLiteral("cannot write the config");
         return false;
     }
@@ -70,8 +67,7 @@ bool NginxServer::startOnce(quint16 port)
     return false;
 }
 
-void NginxServer::stop()
-{
+void NginxServer::stop() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
@@ -82,13 +78,11 @@ void NginxServer::stop()
     m_port = 0;
 }
 
-QString NginxServer::url(const QString &path) const
-{
+QString NginxServer::url(const QString &path) const {
     return QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(m_port).arg(path);
 }
 
-QString NginxServer::errorLog() const
-{
+QString NginxServer::errorLog() const {
     QFile log(m_dir.filePath(QStringLiteral("error.log")));
     if (!log.open(QIODevice::ReadOnly))
         return {};

@@ -8,8 +8,7 @@ namespace rtmptest {
 
 // nginx with its RTMP module, run from the config template in tests/fixtures/nginx/ on a free
 // loopback port, with its pid file, logs and temporary files in a directory of its own.
-class NginxServer
-{
+class NginxServer {
 public:
     NginxServer();
     ~NginxServer();

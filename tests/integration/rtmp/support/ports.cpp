@@ -8,16 +8,14 @@
 
 namespace rtmptest {
 
-quint16 freePort()
-{
+quint16 freePort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
 }
 
-static bool tableListens(const QString &path, quint16 port)
-{
+static bool tableListens(const QString &path, quint16 port) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -35,14 +33,12 @@ static bool tableListens(const QString &path, quint16 port)
     return false;
 }
 
-bool isListening(quint16 port)
-{
-    return tableListens(QStringLiteral("/proc/net/tcp"), port)
-           || tableListens(QStringLiteral("/proc/net/tcp6"), port);
+bool isListening(quint16 port) {
+    return tableListens(QStringLiteral("/proc/net/tcp"), port) ||
+           tableListens(QStringLiteral("/proc/net/tcp6"), port);
 }
 
-bool waitForListening(quint16 port, int timeoutMs, const QProcess *process)
-{
+bool waitForListening(quint16 port, int timeoutMs, const QProcess *process) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (isListening(port))

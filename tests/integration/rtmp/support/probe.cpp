@@ -8,8 +8,7 @@
 
 namespace rtmptest {
 
-ProbeStream ProbeResult::stream(const QString &type) const
-{
+ProbeStream ProbeResult::stream(const QString &type) const {
     for (const ProbeStream &s : streams) {
         if (s.type == type)
             return s;
@@ -17,8 +16,7 @@ ProbeStream ProbeResult::stream(const QString &type) const
     return {};
 }
 
-ProbeResult parseProbeJson(const QByteArray &json)
-{
+ProbeResult parseProbeJson(const QByteArray &json) {
     ProbeResult result;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -43,8 +41,7 @@ ProbeResult parseProbeJson(const QByteArray &json)
     return result;
 }
 
-ProbeResult probe(const QString &input, bool countPackets, int timeoutMs)
-{
+ProbeResult probe(const QString &input, bool countPackets, int timeoutMs) {
     QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
                      QStringLiteral("json"), QStringLiteral("-show_streams")};
     if (countPackets)

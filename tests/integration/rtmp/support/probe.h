@@ -6,8 +6,7 @@
 
 namespace rtmptest {
 
-struct ProbeStream
-{
+struct ProbeStream {
     QString type;  // "video", "audio", "data"
     QString codec; // ffprobe's codec_name: "flv1", "h264", "nellymoser", "aac"
     int width = 0;
@@ -16,8 +15,7 @@ struct ProbeStream
     int packets = -1; // with countPackets only
 };
 
-struct ProbeResult
-{
+struct ProbeResult {
     bool ok = false;
     QString error;
     QList<ProbeStream> streams;

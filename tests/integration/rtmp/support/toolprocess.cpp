@@ -6,21 +6,18 @@
 
 namespace rtmptest {
 
-ToolProcess::~ToolProcess()
-{
+ToolProcess::~ToolProcess() {
     stop();
 }
 
-bool ToolProcess::start(const QString &program, const QStringList &args)
-{
+bool ToolProcess::start(const QString &program, const QStringList &args) {
     m_out.clear();
     m_err.clear();
     m_process.start(program, args);
     return m_process.waitForStarted(10000);
 }
 
-bool ToolProcess::waitForExit(int timeoutMs)
-{
+bool ToolProcess::waitForExit(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (running() && !deadline.hasExpired()) {
         QTest::qWait(20);
@@ -30,8 +27,7 @@ bool ToolProcess::waitForExit(int timeoutMs)
     return !running() && m_process.exitStatus() == QProcess::NormalExit;
 }
 
-void ToolProcess::stop()
-{
+void ToolProcess::stop() {
     if (!running())
         return;
     m_process.terminate();
@@ -42,39 +38,33 @@ void ToolProcess::stop()
     drain();
 }
 
-int ToolProcess::exitCode() const
-{
+int ToolProcess::exitCode() const {
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-QByteArray ToolProcess::standardOutput()
-{
+QByteArray ToolProcess::standardOutput() {
     drain();
     return m_out;
 }
 
-QByteArray ToolProcess::standardError()
-{
+QByteArray ToolProcess::standardError() {
     drain();
     return m_err;
 }
 
-QString ToolProcess::transcript()
-{
+QString ToolProcess::transcript() {
     drain();
     return QStringLiteral("%1 %2\n--- stdout\n%3\n--- stderr\n%4")
         .arg(m_process.program(), m_process.arguments().join(' '),
              QString::fromLocal8Bit(m_out.right(6000)), QString::fromLocal8Bit(m_err.right(6000)));
 }
 
-void ToolProcess::drain()
-{
+void ToolProcess::drain() {
     m_out += m_process.readAllStandardOutput();
     m_err += m_process.readAllStandardError();
 }
 
-ToolResult runTool(const QString &program, const QStringList &args, int timeoutMs)
-{
+ToolResult runTool(const QString &program, const QStringList &args, int timeoutMs) {
     ToolProcess process;
     ToolResult result;
     if (!process.start(program, args))
@@ -87,18 +77,15 @@ ToolResult runTool(const QString &program, const QStringList &args, int timeoutM
     return result;
 }
 
-QString ffmpegProgram()
-{
+QString ffmpegProgram() {
     return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
 }
 
-QString ffprobeProgram()
-{
+QString ffprobeProgram() {
     return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
 }
 
-QString mediaFixture(const QString &name)
-{
+QString mediaFixture(const QString &name) {
     return QStringLiteral(ZORVEL_BINARY_DIR "/tests/fixtures/media/") + name;
 }
 

@@ -8,8 +8,7 @@ namespace rtmptest {
 // An external program run by a test (ffmpeg, ffprobe, the command-line tool). Waiting spins the
 // event loop, so in-process servers and clients keep working meanwhile. The destructor ends a
 // program that is still running.
-class ToolProcess
-{
+class ToolProcess {
 public:
     ToolProcess() = default;
     ~ToolProcess();
@@ -36,8 +35,7 @@ private:
     QByteArray m_err;
 };
 
-struct ToolResult
-{
+struct ToolResult {
     bool finished = false; // exited by itself before the timeout
     int exitCode = -1;
     QByteArray out;
