@@ -12,6 +12,9 @@ namespace rtmp {
 
 namespace {
 
+// Shared objects that clients may make across all instances.
+constexpr int MaxClientSharedObjects = 4096;
+
 QString scopeKey(const QString &app, const QString &instance) {
     return app + QLatin1Char('\n') + instance + QLatin1Char('\n');
 }
@@ -128,6 +131,7 @@ SharedObjectHost *RtmpServer::sharedObject(const QString &app, const QString &in
     SharedObjectHost *&host = m_sharedObjects[key];
     if (!host)
         host = new SharedObjectHost(app, instance, name, this);
+    m_clientMade.remove(host);
     return host;
 }
 
@@ -152,12 +156,24 @@ SharedObjectHost *RtmpServer::sharedObjectFor(ServerSession *session, const QStr
         if (it.key().startsWith(scope))
             ++inScope;
     }
-    if (inScope >= m_maxSharedObjects) {
+    // Instances are the client's choice, so the total is capped as well.
+    if (inScope >= m_maxSharedObjects || m_clientMade.size() >= MaxClientSharedObjects) {
         qCDebug(lcRtmpServer) << "session" << session->id() << "may not create shared object"
                               << name;
         return nullptr;
     }
-    return sharedObject(session->app(), session->instance(), name);
+    auto *host = new SharedObjectHost(session->app(), session->instance(), name, this);
+    m_sharedObjects.insert(scope + name, host);
+    m_clientMade.insert(host);
+    return host;
+}
+
+void RtmpServer::releaseIfIdle(SharedObjectHost *host) {
+    if (!m_clientMade.contains(host) || !host->subscribers().isEmpty())
+        return;
+    m_clientMade.remove(host);
+    m_sharedObjects.remove(scopeKey(host->app(), host->instance()) + host->name());
+    host->deleteLater();
 }
 
 } // namespace rtmp

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 class QIODevice;
 class QTcpServer;
@@ -60,7 +61,9 @@ public:
     QList<ServerSession *> sessions(const QString &app, const QString &instance) const;
 
     // The shared object of that name in an application instance, made empty on first use.
-    // Clients that Use a name nobody made get one too, up to maxSharedObjects() per instance.
+    // Clients that Use a name nobody made get one too, up to maxSharedObjects() per instance;
+    // such an object goes away with its last subscriber unless the application has asked for
+    // it here in the meantime.
     SharedObjectHost *sharedObject(const QString &app, const QString &instance,
                                    const QString &name);
     SharedObjectHost *findSharedObject(const QString &app, const QString &instance,
@@ -82,12 +85,14 @@ private:
     void onNewConnection();
     void onSessionClosed(ServerSession *session);
     SharedObjectHost *sharedObjectFor(ServerSession *session, const QString &name, bool create);
+    void releaseIfIdle(SharedObjectHost *host);
     friend class ServerSession;
 
     QTcpServer *m_tcp;
     LiveRelay *m_relay;
     QList<ServerSession *> m_sessions;
     QHash<QString, SharedObjectHost *> m_sharedObjects; // by app, instance and name
+    QSet<SharedObjectHost *> m_clientMade;              // not (yet) the application's
     RtmpLimits m_limits;
     int m_maxSessions = 1000;
     int m_connectTimeout = 15000;

@@ -364,6 +364,7 @@ void ServerSession::onSharedObject(const SharedObjectMessage &message) {
         case SharedObjectEvent::Release:
             m_usedObjects.removeAll(host);
             host->unsubscribe(this);
+            m_server->releaseIfIdle(host);
             break;
         case SharedObjectEvent::RequestChange:
             host->clientChange(this, event.name, event.value);
@@ -427,8 +428,10 @@ void ServerSession::finish(const RtmpStatus &status) {
         releaseStream(id);
     m_streams.clear();
     for (const QPointer<SharedObjectHost> &host : std::as_const(m_usedObjects)) {
-        if (host)
+        if (host) {
             host->unsubscribe(this);
+            m_server->releaseIfIdle(host);
+        }
     }
     m_usedObjects.clear();
     emit closed();

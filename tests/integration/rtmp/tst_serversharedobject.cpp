@@ -52,6 +52,7 @@ private slots:
     void clientWritesNeedPermission();
     void releaseAndDisconnectUnsubscribe();
     void objectsBelongToTheirInstance();
+    void clientMadeObjectsAreBoundedAndTemporary();
 
 private:
     NetConnection *connectClient(const QString &instance);
@@ -223,6 +224,33 @@ void TestServerSharedObject::objectsBelongToTheirInstance() {
     SharedObjectHost *relax = m_server->findSharedObject("videozorvelchat", "Relax_", "users");
     QVERIFY(relax && relax != cantina);
     QCOMPARE(relax->subscribers().size(), 1);
+}
+
+void TestServerSharedObject::clientMadeObjectsAreBoundedAndTemporary() {
+    m_server->setMaxSharedObjects(2);
+    m_server->sharedObject("videozorvelchat", "Cantina_", "users");
+    NetConnection *nc = connectClient("Cantina_");
+    QVERIFY(nc);
+    QList<Sync> syncs;
+    SharedObject *scratch = use(nc, "scratch", &syncs);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncs.isEmpty(), 15000);
+    QVERIFY(m_server->findSharedObject("videozorvelchat", "Cantina_", "scratch"));
+
+    // A third object in the instance is one too many.
+    QStringList statuses;
+    SharedObject *extra = use(nc, "extra", &syncs);
+    connect(extra, &SharedObject::status, this,
+            [&statuses](const QString &code, const QString &) { statuses << code; });
+    QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{"SharedObject.ObjectCreationFailed"}, 15000);
+    QVERIFY(!m_server->findSharedObject("videozorvelchat", "Cantina_", "extra"));
+
+    // The client's own object ends with its last subscriber; the application's stays.
+    scratch->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->findSharedObject("videozorvelchat", "Cantina_", "scratch"),
+                             15000);
+    nc->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->sessions().isEmpty(), 15000);
+    QVERIFY(m_server->findSharedObject("videozorvelchat", "Cantina_", "users"));
 }
 
 QTEST_GUILESS_MAIN(TestServerSharedObject)
