@@ -64,7 +64,7 @@ struct RtmpLimits {
     static AmfLimits defaultAmfLimits() {
         AmfLimits limits;
         limits.maxTotalBytes = 64 << 20;
-        limits.maxTotalValues = 1 << 20;
+        limits.maxTotalValues = 1 << 18;
         return limits;
     }
 };

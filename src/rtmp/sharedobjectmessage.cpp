@@ -9,6 +9,8 @@ namespace rtmp {
 namespace {
 
 constexpr qsizetype HeaderTail = 12; // version, flags, reserved
+// Events of one message; each costs far more decoded than its 5 bytes on the wire.
+constexpr qsizetype MaxEvents = 65536;
 
 void putBe32(QByteArray &out, quint32 value) {
     char bytes[4];
@@ -51,6 +53,12 @@ RtmpStatus malformed(const QString &what) {
 RtmpStatus decodeEvent(quint8 type, const QByteArray &payload, qsizetype offset, qsizetype length,
                        const AmfLimits &limits, QList<SharedObjectEvent> &out) {
     using E = SharedObjectEvent;
+    if (type == E::Use || type == E::Release || type == E::Clear || type == E::UseSuccess) {
+        out.append(E::simple(E::Type(type)));
+        return {};
+    }
+    if (type < E::Use || type > E::UseSuccess)
+        return {}; // unknown events are skipped
     Amf0Decoder decoder(payload, offset, length, limits);
     auto text = [&decoder](QString &into) {
         const std::optional<AmfText> t = decoder.readUtf8();
@@ -64,6 +72,8 @@ RtmpStatus decodeEvent(quint8 type, const QByteArray &payload, qsizetype offset,
     case E::Change:
     case E::RequestChange:
         while (!decoder.atEnd()) {
+            if (out.size() >= MaxEvents)
+                return malformed(QStringLiteral("more than %1 events").arg(MaxEvents));
             E slot;
             slot.type = event.type;
             if (!text(slot.name))
@@ -95,13 +105,8 @@ RtmpStatus decodeEvent(quint8 type, const QByteArray &payload, qsizetype offset,
         event.arguments = values->mid(1);
         break;
     }
-    case E::Use:
-    case E::Release:
-    case E::Clear:
-    case E::UseSuccess:
-        break;
     default:
-        return {}; // unknown events are skipped
+        break;
     }
     out.append(event);
     return {};
@@ -178,6 +183,9 @@ RtmpStatus SharedObjectMessage::decode(const RtmpMessage &message, SharedObjectM
         if (length > quint64(p.size() - pos))
             return RtmpStatus(RtmpError::MessageTruncated,
                               QStringLiteral("event %1 of %2 bytes").arg(type).arg(length))
+                .withContext(context);
+        if (out.events.size() >= MaxEvents)
+            return malformed(QStringLiteral("more than %1 events").arg(MaxEvents))
                 .withContext(context);
         const RtmpStatus status = decodeEvent(type, p, pos, length, limits, out.events);
         if (!status.ok())

@@ -40,7 +40,8 @@ struct SharedObjectEvent {
 
 // A shared object message (type 19, or 16 with its leading zero byte): the object's name,
 // version and persistence, then its events. A Change event that carries several slots decodes
-// into one Change event per slot; encode() writes one slot per event.
+// into one Change event per slot; encode() writes one slot per event. A message with more than
+// 65536 events is refused.
 class SharedObjectMessage {
 public:
     QString name;
