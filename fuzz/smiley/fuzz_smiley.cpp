@@ -104,6 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         text->linkAt(at);
         checkView(w.html);
     }
+    if (size > 3 && data[3] == '~') {
+        // A new size wraps the lines again; the pictures must follow.
+        const qreal width = 40 + data[size - 1] % 260;
+        w.html.setSize(width, 120);
+        w.plain.setSize(width, 120);
+        checkView(w.html);
+    }
     if (++w.lines % 16 == 0) {
         QPainter painter(&w.canvas);
         w.html.textfield()->paint(&painter);
@@ -115,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         w.html.clear();
         w.plain.clear();
         check(w.html.sprites()->count() == 0 && w.html.textfield()->length() == 0, "clear");
+        // The app runs an event loop: deferred deletions and cache timers get their turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     return 0;
 }

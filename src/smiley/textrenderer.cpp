@@ -241,7 +241,7 @@ bool TextRenderer::lastLineVisible() const {
 int TextRenderer::bottomScrollV() const {
     const auto &all = lines();
     const qreal offset = lineOffset(m_scrollV);
-    int last = m_scrollV;
+    int last = std::min(m_scrollV, std::max(1, int(all.size())));
     while (last < int(all.size()) && all[last].top - offset < height())
         ++last;
     return last;
@@ -251,7 +251,7 @@ std::optional<std::pair<int, int>> TextRenderer::visibleRange() const {
     const auto &all = lines();
     if (all.empty() || m_doc->isEmpty())
         return std::nullopt;
-    const Line &first = all[m_scrollV - 1];
+    const Line &first = all[std::min<size_t>(m_scrollV, all.size()) - 1];
     const Line &last = all[bottomScrollV() - 1];
     const QTextLine lastLine = last.block.layout()->lineAt(last.index);
     const int from = first.block.position() + first.block.layout()->lineAt(first.index).textStart();
@@ -366,7 +366,7 @@ void TextRenderer::mouseMoveEvent(QMouseEvent *event) {
     m_dragRest += dy;
     m_pressPos = event->position();
     const auto &all = lines();
-    const qreal step = all.empty() ? 20 : all[m_scrollV - 1].height;
+    const qreal step = all.empty() ? 20 : all[std::min<size_t>(m_scrollV, all.size()) - 1].height;
     const int moved = int(m_dragRest / std::max<qreal>(1, step));
     if (moved != 0) {
         m_dragRest -= moved * step;
