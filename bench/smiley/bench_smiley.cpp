@@ -65,6 +65,7 @@ struct Ours {
         window.show();
     }
     void add() { view->append(zorvelSmiley::converStringToRich(line(next++))); }
+    void preset(int count) { refill(count); }
     void refill(int count) {
         view->clear();
         for (int i = 0; i < count; ++i)
@@ -119,6 +120,13 @@ struct Peer {
         for (int i = 0; i < count; ++i)
             add();
     }
+    // The untimed set-up: the same text in one go.
+    void preset(int count) {
+        text.clear();
+        for (int k = 0; k < count; ++k)
+            text += peerLine(next++);
+        root->setProperty("text", text);
+    }
 };
 
 // Made in main, after the application object and destroyed before it.
@@ -134,13 +142,13 @@ template <typename View> View &fixture() {
 
 template <typename View> void appendLine(benchmark::State &state, bool frame) {
     View &v = fixture<View>();
-    v.refill(kHeld);
+    v.preset(kHeld);
     for (auto _ : state) {
         v.add();
         if (frame)
             benchmark::DoNotOptimize(v.window.grabWindow());
         state.PauseTiming();
-        v.refill(kHeld);
+        v.preset(kHeld);
         state.ResumeTiming();
     }
 }
@@ -149,7 +157,7 @@ template <typename View> void rebuild(benchmark::State &state, bool frame) {
     View &v = fixture<View>();
     for (auto _ : state) {
         state.PauseTiming();
-        v.refill(kHeld);
+        v.preset(kHeld);
         state.ResumeTiming();
         v.refill(kKept);
         if (frame)
