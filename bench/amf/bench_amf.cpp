@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -49,16 +50,21 @@ void ourEncode(benchmark::State &state) {
 void ourDecode(benchmark::State &state) {
     const AmfWorkload &w = workload(state);
     for (auto _ : state) {
+        // Into a list of values, as librtmp's AMF_Decode fills its property array.
         Amf0Decoder decoder(w.bytes);
         qsizetype count = 0;
-        while (!decoder.atEnd()) {
-            if (w.named && !decoder.readUtf8())
-                break;
-            const std::optional<AmfValue> v = decoder.read();
-            if (!v)
-                break;
-            benchmark::DoNotOptimize(v->type());
-            ++count;
+        if (w.named) {
+            AmfPropertyList entries;
+            while (!decoder.atEnd()) {
+                std::optional<AmfText> name = decoder.readUtf8();
+                std::optional<AmfValue> value = decoder.read();
+                if (!name || !value)
+                    break;
+                entries.append({std::move(*name), std::move(*value)});
+            }
+            count = entries.size();
+        } else if (const std::optional<AmfValueList> values = decoder.readAll()) {
+            count = values->size();
         }
         if (count != w.values.size()) {
             state.SkipWithError("our decoder failed");
@@ -92,15 +98,18 @@ void librtmpDecode(benchmark::State &state) {
     finish(state, w);
 }
 
-// Remembers each run's throughput so the ratios can be printed after the table.
+// Remembers each benchmark's median throughput over its repetitions: the machine may be busy
+// with other work, and the median is what a single disturbed run does not move.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end() || run.error_occurred ||
+                run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            rates[run.run_name.str()] = it->second.value;
         }
     }
     std::map<std::string, double> rates;
@@ -124,7 +133,17 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    benchmark::Initialize(&argc, argv);
+    // Several short repetitions, interleaved with the other benchmarks' so that a busy spell of
+    // the machine hits both sides alike, unless told otherwise; the ratio takes the medians.
+    std::vector<char *> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string minTime = "--benchmark_min_time=0.1";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1,
+                {repetitions.data(), minTime.data(), aggregates.data(), interleave.data()});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nAMF0 throughput, ours / librtmp (above 1 means ours is faster):\n");

@@ -4,6 +4,8 @@
 #include "amfbytewriter_p.h"
 #include "amfdecoder_p.h"
 
+#include <QVarLengthArray>
+
 #include <memory>
 
 namespace rtmp {
@@ -37,8 +39,8 @@ struct Amf0Private final : AmfDecoder::Private {
     bool eager = false;
     bool restart = false; // a reference turned up while not eager: unwind to readTop()
     qsizetype containers = 0;
-    QList<qsizetype> containerValues; // positions of top-level values holding containers
-    std::unique_ptr<Amf3Reader> amf3; // made at the first switch to AMF3
+    QVarLengthArray<qsizetype, 8> containerValues; // top-level values holding containers
+    std::unique_ptr<Amf3Reader> amf3;              // made at the first switch to AMF3
 };
 
 bool Amf0Private::readTop(AmfValue &out) {
@@ -234,21 +236,24 @@ bool Amf0Private::readProperties(AmfPropertyList &props) {
 
 } // namespace
 
-Amf0Decoder::Amf0Decoder(const QByteArray &data, const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf0Private>(data, 0, data.size(), limits)) {}
+Amf0Decoder::Amf0Decoder(const QByteArray &data, const AmfLimits &limits) {
+    emplace<Amf0Private>(data, 0, data.size(), limits);
+}
 
 Amf0Decoder::Amf0Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
-                         const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf0Private>(data, offset, length, limits)) {}
+                         const AmfLimits &limits) {
+    emplace<Amf0Private>(data, offset, length, limits);
+}
 
-Amf0Decoder::Amf0Decoder(QByteArrayView data, const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf0Private>(data, limits)) {}
+Amf0Decoder::Amf0Decoder(QByteArrayView data, const AmfLimits &limits) {
+    emplace<Amf0Private>(data, limits);
+}
 
 std::optional<AmfText> Amf0Decoder::readUtf8() {
-    auto *p = static_cast<Amf0Private *>(d.get());
-    AmfText text;
-    if (p->in.failed() || !p->readText16(text))
-        return std::nullopt;
+    auto *p = static_cast<Amf0Private *>(d);
+    std::optional<AmfText> text(std::in_place);
+    if (p->in.failed() || !p->readText16(*text))
+        text.reset();
     return text;
 }
 
@@ -271,113 +276,132 @@ std::optional<AmfValueList> Amf0Decoder::decodeAll(const QByteArray &data, QStri
 
 namespace {
 
-void writeKey(AmfByteWriter &w, const AmfText &name) {
-    // Names are 16-bit counted; a longer one cannot be sent whole.
-    const QByteArrayView bytes = name.utf8().first(qMin<qsizetype>(name.size(), 0xFFFF));
-    w.need(2 + bytes.size());
-    w.u16(quint16(bytes.size()));
-    w.bytes(bytes);
+using W = AmfByteWriter;
+
+// Names are 16-bit counted; a longer one cannot be sent whole.
+qsizetype keySize(const AmfText &name) {
+    return qMin<qsizetype>(name.size(), 0xFFFF);
 }
 
-void writeMarker(AmfByteWriter &w, Amf0Marker marker) {
-    w.need(1);
-    w.u8(quint8(marker));
+// Room to ask for a text of n bytes: short texts are copied in one fixed-size piece.
+qsizetype textRoom(qsizetype n) {
+    return qMax(n, AmfText::inlineCapacity);
 }
 
-void writeValue(AmfByteWriter &w, const AmfValue &v);
-
-void writeProperties(AmfByteWriter &w, const AmfValue &v) {
-    for (const AmfProperty &p : v.properties()) {
-        writeKey(w, p.name);
-        writeValue(w, p.value);
-    }
-    w.need(3);
-    w.u16(0);
-    w.u8(quint8(Amf0Marker::ObjectEnd));
+// The first n bytes of the text.
+char *putText(char *p, const AmfText &text, qsizetype n) {
+    const char *bytes = text.utf8().data();
+    if (n <= AmfText::inlineCapacity)
+        std::memcpy(p, bytes, AmfText::inlineCapacity);
+    else
+        std::memcpy(p, bytes, size_t(n));
+    return p + n;
 }
 
-void writeValue(AmfByteWriter &w, const AmfValue &v) {
+char *putKey(char *p, const AmfText &name) {
+    const qsizetype n = keySize(name);
+    return putText(W::put16(p, quint16(n)), name, n);
+}
+
+void writeValue(W &w, const AmfValue &v, const AmfText *name = nullptr);
+
+void writeProperties(W &w, const AmfValue &v) {
+    for (const AmfProperty &p : v.properties())
+        writeValue(w, p.value, &p.name);
+    char *p = w.room(3);
+    p = W::put16(p, 0);
+    w.done(W::put8(p, quint8(Amf0Marker::ObjectEnd)));
+}
+
+// Room for the property name (when there is one) and n bytes of value, the name and the
+// marker written: the value's first bytes go where the returned cursor points.
+Q_ALWAYS_INLINE char *begin(W &w, const AmfText *name, qsizetype n, Amf0Marker marker) {
+    if (!name)
+        return W::put8(w.room(n), quint8(marker));
+    char *p = w.room(2 + textRoom(keySize(*name)) + n);
+    return W::put8(putKey(p, *name), quint8(marker));
+}
+
+// Writes the value, preceded by its property name when it has one: one room check for both.
+void writeValue(W &w, const AmfValue &v, const AmfText *name) {
     using Type = AmfValue::Type;
+    char *p = nullptr;
     switch (v.type()) {
     case Type::Undefined:
-        writeMarker(w, Amf0Marker::Undefined);
-        return;
+        p = begin(w, name, 1, Amf0Marker::Undefined);
+        break;
     case Type::Null:
-        writeMarker(w, Amf0Marker::Null);
-        return;
+        p = begin(w, name, 1, Amf0Marker::Null);
+        break;
     case Type::Unsupported:
-        writeMarker(w, Amf0Marker::Unsupported);
-        return;
+        p = begin(w, name, 1, Amf0Marker::Unsupported);
+        break;
     case Type::Boolean:
-        w.need(2);
-        w.u8(quint8(Amf0Marker::Boolean));
-        w.u8(v.toBool() ? 1 : 0);
-        return;
+        p = begin(w, name, 2, Amf0Marker::Boolean);
+        p = W::put8(p, v.toBool() ? 1 : 0);
+        break;
     case Type::Number:
-        w.need(9);
-        w.u8(quint8(Amf0Marker::Number));
-        w.f64(v.toNumber());
-        return;
+        p = begin(w, name, 9, Amf0Marker::Number);
+        p = W::putDouble(p, v.toNumber());
+        break;
     case Type::String: {
-        const QByteArrayView bytes = v.toUtf8();
-        w.need(5 + bytes.size());
-        if (bytes.size() <= 0xFFFF) {
-            w.u8(quint8(Amf0Marker::String));
-            w.u16(quint16(bytes.size()));
+        const AmfText &text = v.text();
+        const qsizetype n = text.size();
+        if (n <= 0xFFFF) {
+            p = begin(w, name, 3 + textRoom(n), Amf0Marker::String);
+            p = W::put16(p, quint16(n));
         } else {
-            w.u8(quint8(Amf0Marker::LongString));
-            w.u32(quint32(bytes.size()));
+            p = begin(w, name, 5 + n, Amf0Marker::LongString);
+            p = W::put32(p, quint32(n));
         }
-        w.bytes(bytes);
-        return;
+        p = putText(p, text, n);
+        break;
     }
     case Type::XmlDocument: {
-        const QByteArrayView bytes = v.toUtf8();
-        w.need(5 + bytes.size());
-        w.u8(quint8(Amf0Marker::XmlDocument));
-        w.u32(quint32(bytes.size()));
-        w.bytes(bytes);
-        return;
+        const AmfText &text = v.text();
+        p = begin(w, name, 5 + textRoom(text.size()), Amf0Marker::XmlDocument);
+        p = putText(W::put32(p, quint32(text.size())), text, text.size());
+        break;
     }
     case Type::Date:
-        w.need(11);
-        w.u8(quint8(Amf0Marker::Date));
-        w.f64(v.dateMs());
-        w.u16(quint16(v.dateTimezone()));
-        return;
+        p = begin(w, name, 11, Amf0Marker::Date);
+        p = W::putDouble(p, v.dateMs());
+        p = W::put16(p, quint16(v.dateTimezone()));
+        break;
     case Type::Object:
-        writeMarker(w, Amf0Marker::Object);
+        w.done(begin(w, name, 1, Amf0Marker::Object));
         writeProperties(w, v);
         return;
-    case Type::TypedObject:
-        writeMarker(w, Amf0Marker::TypedObject);
-        writeKey(w, v.classNameText());
+    case Type::TypedObject: {
+        const AmfText &className = v.classNameText();
+        p = begin(w, name, 3 + textRoom(keySize(className)), Amf0Marker::TypedObject);
+        w.done(putKey(p, className));
         writeProperties(w, v);
         return;
+    }
     case Type::EcmaArray:
-        w.need(5);
-        w.u8(quint8(Amf0Marker::EcmaArray));
-        w.u32(quint32(qBound<qint64>(0, v.countHint(), 0xFFFFFFFF)));
+        p = begin(w, name, 5, Amf0Marker::EcmaArray);
+        w.done(W::put32(p, quint32(qBound<qint64>(0, v.countHint(), 0xFFFFFFFF))));
         writeProperties(w, v);
         return;
     case Type::StrictArray:
-        w.need(5);
-        w.u8(quint8(Amf0Marker::StrictArray));
-        w.u32(quint32(v.items().size()));
+        p = begin(w, name, 5, Amf0Marker::StrictArray);
+        w.done(W::put32(p, quint32(v.items().size())));
         for (const AmfValue &item : v.items())
             writeValue(w, item);
         return;
     case Type::ByteArray: {
         // AMF0 has no byte array: send it as one AMF3 value.
         const QByteArray bytes = v.toByteArray();
-        w.need(6 + bytes.size());
-        w.u8(quint8(Amf0Marker::AvmPlus));
-        w.u8(0x0C);
+        p = begin(w, name, 6 + bytes.size(), Amf0Marker::AvmPlus);
+        w.done(W::put8(p, 0x0C));
+        w.need(4);
         w.u29(quint32(bytes.size()) << 1 | 1);
         w.bytes(bytes);
         return;
     }
     }
+    w.done(p);
 }
 
 } // namespace
@@ -398,7 +422,7 @@ void Amf0Encoder::writeAll(const AmfValueList &values) {
 
 void Amf0Encoder::writeUtf8(const AmfText &text) {
     AmfByteWriter w(m_buffer, m_pos, m_end);
-    writeKey(w, text);
+    w.done(putKey(w.room(2 + textRoom(keySize(text))), text));
 }
 
 qsizetype Amf0Encoder::size() const {

@@ -24,15 +24,18 @@ struct Amf3Private final : AmfDecoder::Private {
 
 } // namespace
 
-Amf3Decoder::Amf3Decoder(const QByteArray &data, const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf3Private>(data, 0, data.size(), limits)) {}
+Amf3Decoder::Amf3Decoder(const QByteArray &data, const AmfLimits &limits) {
+    emplace<Amf3Private>(data, 0, data.size(), limits);
+}
 
 Amf3Decoder::Amf3Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
-                         const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf3Private>(data, offset, length, limits)) {}
+                         const AmfLimits &limits) {
+    emplace<Amf3Private>(data, offset, length, limits);
+}
 
-Amf3Decoder::Amf3Decoder(QByteArrayView data, const AmfLimits &limits)
-    : AmfDecoder(std::make_unique<Amf3Private>(data, limits)) {}
+Amf3Decoder::Amf3Decoder(QByteArrayView data, const AmfLimits &limits) {
+    emplace<Amf3Private>(data, limits);
+}
 
 std::optional<AmfValue> Amf3Decoder::decode(const QByteArray &data, QString *error,
                                             const AmfLimits &limits) {

@@ -34,6 +34,11 @@ AmfByteReader::AmfByteReader(QByteArrayView data, const AmfLimits &limits)
     , m_limits(limits)
     , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {}
 
+AmfByteReader::~AmfByteReader() {
+    if (m_shared && !m_shared->ref.deref())
+        delete m_shared;
+}
+
 bool AmfByteReader::fail(const QString &reason) {
     if (!m_failed) {
         m_failed = true;

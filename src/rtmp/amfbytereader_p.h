@@ -63,7 +63,7 @@ public:
         if (n <= AmfText::inlineCapacity)
             out.setInline(m_pos, n, remaining() >= AmfText::inlineCapacity);
         else if (!m_owner.isNull())
-            out.setShared(m_owner, m_pos - m_owner.constData(), n);
+            out.setShared(sharedInput(), m_pos, n);
         else
             out = AmfText(QUtf8StringView(m_pos, n));
         m_pos += n;
@@ -103,8 +103,18 @@ public:
     }
     bool reuse(const Weight &weight);
 
+    ~AmfByteReader();
+    AmfByteReader(const AmfByteReader &) = delete;
+    AmfByteReader &operator=(const AmfByteReader &) = delete;
+
 private:
     bool textFailed(qsizetype n);
+    // The input as long texts share it, made at the first of them.
+    detail::AmfTextBuffer *sharedInput() {
+        if (!m_shared)
+            m_shared = new detail::AmfTextBuffer{QAtomicInt(1), m_owner};
+        return m_shared;
+    }
     template <typename T> bool fixed(T &v) {
         v = 0;
         if (m_end - m_pos < qsizetype(sizeof(T)))
@@ -117,6 +127,7 @@ private:
     }
 
     QByteArray m_owner; // set when texts may share the input
+    detail::AmfTextBuffer *m_shared = nullptr;
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;

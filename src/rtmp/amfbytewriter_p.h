@@ -30,7 +30,28 @@ public:
     AmfByteWriter(const AmfByteWriter &) = delete;
     AmfByteWriter &operator=(const AmfByteWriter &) = delete;
 
-    // Makes room for n more bytes; the stores below may then run without checks.
+    // The fast way: room() gives a cursor with n bytes of room, the static stores below move it,
+    // done() hands it back. The cursor stays in a register while a value is written.
+    char *room(qsizetype n) {
+        need(n);
+        return m_pos;
+    }
+    void done(char *p) { m_pos = p; }
+    static char *put8(char *p, quint8 v) {
+        *p = char(v);
+        return p + 1;
+    }
+    static char *put16(char *p, quint16 v) { return store(p, v); }
+    static char *put32(char *p, quint32 v) { return store(p, v); }
+    static char *putDouble(char *p, double v) { return store(p, std::bit_cast<quint64>(v)); }
+    static char *putBytes(char *p, QByteArrayView data) {
+        if (!data.isEmpty())
+            std::memcpy(p, data.data(), size_t(data.size()));
+        return p + data.size();
+    }
+
+    // The simple way, one store at a time. Makes room for n more bytes; the stores below may
+    // then run without checks.
     void need(qsizetype n) {
         if (n > m_end - m_pos)
             grow(n);
@@ -87,11 +108,12 @@ private:
         m_pos = m_buffer.data() + used;
         m_end = m_buffer.data() + m_buffer.size();
     }
-    template <typename T> void put(T v) {
+    template <typename T> static char *store(char *p, T v) {
         const T raw = qToBigEndian(v);
-        std::memcpy(m_pos, &raw, sizeof(T));
-        m_pos += sizeof(T);
+        std::memcpy(p, &raw, sizeof(T));
+        return p + sizeof(T);
     }
+    template <typename T> void put(T v) { m_pos = store(m_pos, v); }
 
     QByteArray &m_buffer;
     char *&m_outPos;

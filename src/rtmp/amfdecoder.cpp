@@ -3,20 +3,24 @@
 namespace rtmp {
 
 std::optional<AmfValue> AmfDecoder::Private::read() {
-    AmfValue v;
-    if (in.failed() || !readTop(v))
-        return std::nullopt;
+    // Read straight into the result: no move of the value afterwards.
+    std::optional<AmfValue> v(std::in_place);
+    if (in.failed() || !readTop(*v))
+        v.reset();
     return v;
 }
 
 std::optional<AmfValueList> AmfDecoder::Private::readAll() {
-    AmfValueList values;
+    std::optional<AmfValueList> values(std::in_place);
+    // A command body has a handful of values: one allocation for most. (Not from the input's
+    // size: a long string would make it large for nothing.)
+    values->reserve(16);
     while (!in.failed() && !in.atEnd()) {
-        if (!readTop(values.emplaceBack()))
-            return std::nullopt;
+        if (!readTop(values->emplaceBack()))
+            break;
     }
     if (in.failed())
-        return std::nullopt;
+        values.reset();
     return values;
 }
 
@@ -60,10 +64,10 @@ bool AmfReferenceTable::resolve(quint32 index, AmfValue &out) {
     return true;
 }
 
-AmfDecoder::AmfDecoder(std::unique_ptr<Private> d)
-    : d(std::move(d)) {}
-
-AmfDecoder::~AmfDecoder() = default;
+AmfDecoder::~AmfDecoder() {
+    if (d)
+        d->~Private();
+}
 
 std::optional<AmfValue> AmfDecoder::read() {
     return d->read();

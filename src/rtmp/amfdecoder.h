@@ -5,7 +5,8 @@
 
 #include <QString>
 
-#include <memory>
+#include <cstddef>
+#include <new>
 #include <optional>
 
 namespace rtmp {
@@ -32,8 +33,17 @@ public:
     struct Private;
 
 protected:
-    explicit AmfDecoder(std::unique_ptr<Private> d);
-    std::unique_ptr<Private> d;
+    AmfDecoder() = default;
+    // The decoder's state lives inside the object: a decoder is made per message, and a heap
+    // allocation for it would cost as much as decoding a short one.
+    template <typename P, typename... Args> void emplace(Args &&...args) {
+        static_assert(sizeof(P) <= sizeof(m_storage) && alignof(P) <= alignof(std::max_align_t));
+        d = new (m_storage) P(std::forward<Args>(args)...);
+    }
+    Private *d = nullptr;
+
+private:
+    alignas(std::max_align_t) unsigned char m_storage[512];
 };
 
 } // namespace rtmp

@@ -9,11 +9,6 @@ namespace rtmp {
 
 namespace {
 
-const AmfText &emptyText() {
-    static const AmfText empty;
-    return empty;
-}
-
 const AmfValue &undefinedValue() {
     static const AmfValue undefined;
     return undefined;
@@ -64,9 +59,26 @@ AmfText::AmfText(QUtf8StringView utf8)
         if (!utf8.isEmpty())
             std::memcpy(m_raw, utf8.data(), size_t(utf8.size()));
         m_size = quint32(utf8.size());
-    } else {
-        share(QByteArray(utf8.data(), utf8.size()), 0, quint32(utf8.size()));
+        return;
     }
+    auto *buffer = new detail::AmfTextBuffer{QAtomicInt(0), QByteArray(utf8.data(), utf8.size())};
+    setShared(buffer, buffer->bytes.constData(), buffer->bytes.size());
+}
+
+AmfText AmfText::fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size) {
+    if (offset < 0 || size <= 0 || offset > buffer.size() || size > buffer.size() - offset)
+        return AmfText();
+    // Raw data (QByteArray::fromRawData) does not own its bytes: those are copied.
+    if (size <= inlineCapacity || buffer.capacity() == 0)
+        return AmfText(QUtf8StringView(buffer.constData() + offset, size));
+    auto *shared = new detail::AmfTextBuffer{QAtomicInt(0), buffer};
+    AmfText text;
+    text.setShared(shared, shared->bytes.constData() + offset, size);
+    return text;
+}
+
+void AmfText::freeBuffer(detail::AmfTextBuffer *buffer) {
+    delete buffer;
 }
 
 bool AmfText::equals(QAnyStringView other) const {
@@ -200,14 +212,6 @@ QString AmfValue::toString() const {
     return m_type == Type::String ? m_text.toString() : QString();
 }
 
-QByteArrayView AmfValue::toUtf8() const {
-    return text().utf8();
-}
-
-const AmfText &AmfValue::text() const {
-    return m_type == Type::String || m_type == Type::XmlDocument ? m_text : emptyText();
-}
-
 QString AmfValue::toXml() const {
     return m_type == Type::XmlDocument ? m_text.toString() : QString();
 }
@@ -236,7 +240,7 @@ QString AmfValue::className() const {
 }
 
 const AmfText &AmfValue::classNameText() const {
-    return m_type == Type::TypedObject ? classHolder()->name : emptyText();
+    return m_type == Type::TypedObject ? classHolder()->name : detail::emptyText;
 }
 
 const AmfPropertyList &AmfValue::properties() const {

@@ -22,13 +22,22 @@ struct AmfProperty;
 using AmfValueList = QList<AmfValue>;
 using AmfPropertyList = QList<AmfProperty>;
 
-// UTF-8 text as it travels on the wire. Short texts (up to 28 bytes: names, nicks, codes) are
-// kept inline, so copying them touches no reference count. Longer ones made by a decoder fed a
-// QByteArray share that buffer instead of copying it, so a long string costs a reference count.
-// No text is converted to UTF-16 until someone asks for a QString.
+namespace detail {
+// What long texts point into: the input of one decoder, or the bytes of one long text made in
+// code. Shared by reference count.
+struct AmfTextBuffer {
+    QAtomicInt ref;
+    QByteArray bytes;
+};
+} // namespace detail
+
+// UTF-8 text as it travels on the wire. Short texts (up to 20 bytes: names, nicks, codes) are
+// kept inline, so copying them touches no reference count. Longer ones made by a decoder point
+// into the message they came in, which they keep alive, so a long string costs a reference
+// count and no copy. No text is converted to UTF-16 until someone asks for a QString.
 class AmfText {
 public:
-    AmfText() noexcept
+    constexpr AmfText() noexcept
         : m_raw{}
         , m_size(0) {}
     AmfText(const QString &text);
@@ -38,7 +47,7 @@ public:
     AmfText(const AmfText &other) noexcept { copyFrom(other); }
     AmfText(AmfText &&other) noexcept { moveFrom(other); }
     AmfText &operator=(const AmfText &other) noexcept {
-        AmfText copy(other); // `other` may be owned by this text's owner
+        AmfText copy(other); // `other` may live in what this text keeps alive
         release();
         moveFrom(copy);
         return *this;
@@ -54,17 +63,10 @@ public:
     static AmfText fromUtf8(const QByteArray &utf8) { return fromShared(utf8, 0, utf8.size()); }
     // A text that lives inside `buffer` at [offset, offset + size); shares the buffer when the
     // text is long and the buffer owns its bytes (not QByteArray::fromRawData).
-    static AmfText fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size) {
-        if (offset < 0 || size <= 0 || offset > buffer.size() || size > buffer.size() - offset)
-            return AmfText();
-        if (size <= inlineCapacity || buffer.capacity() == 0)
-            return AmfText(QUtf8StringView(buffer.constData() + offset, size));
-        return AmfText(buffer, quint32(offset), quint32(size));
-    }
+    static AmfText fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size);
 
     QByteArrayView utf8() const {
-        return isShared() ? QByteArrayView(owner().constData() + offset(), size())
-                          : QByteArrayView(m_raw, size());
+        return isShared() ? QByteArrayView(sharedData(), size()) : QByteArrayView(m_raw, size());
     }
     QString toString() const { return QString::fromUtf8(utf8()); }
     qsizetype size() const { return qsizetype(m_size & ~sharedFlag); }
@@ -74,10 +76,15 @@ public:
 
     friend bool operator==(const AmfText &a, const AmfText &b) { return a.utf8() == b.utf8(); }
 
-    static constexpr qsizetype inlineCapacity = 28;
+    // Texts up to this size are inline, and utf8().data() of such a text points at
+    // inlineCapacity readable bytes (past size() they hold anything): copies may move them in
+    // one fixed-size piece.
+    static constexpr qsizetype inlineCapacity = 20;
 
 private:
     friend class AmfByteReader;
+    static constexpr quint32 sharedFlag = 0x80000000;
+
     // Makes this an inline copy of n <= inlineCapacity bytes at src. When inlineCapacity bytes
     // may be read at src, they are copied in one fixed-size move: later moves of this text read
     // it back in the same widths, which keeps the CPU's store forwarding working.
@@ -89,55 +96,48 @@ private:
             std::memcpy(m_raw, src, size_t(n));
         m_size = quint32(n);
     }
-    void setShared(const QByteArray &owner, qsizetype offset, qsizetype n) noexcept {
+    // Makes this the n bytes at data, inside buffer.
+    void setShared(detail::AmfTextBuffer *buffer, const char *data, qsizetype n) noexcept {
         release();
-        share(owner, quint32(offset), quint32(n));
-    }
-    static constexpr quint32 sharedFlag = 0x80000000;
-
-    AmfText(const QByteArray &owner, quint32 offset, quint32 size) noexcept {
-        share(owner, offset, size);
-    }
-    void share(const QByteArray &owner, quint32 offset, quint32 size) noexcept {
-        new (m_raw) QByteArray(owner);
-        std::memcpy(m_raw + sizeof(QByteArray), &offset, sizeof(offset));
-        m_size = size | sharedFlag;
+        buffer->ref.ref();
+        std::memcpy(m_raw, &buffer, sizeof(buffer));
+        std::memcpy(m_raw + sizeof(buffer), &data, sizeof(data));
+        m_size = quint32(n) | sharedFlag;
     }
     bool isShared() const { return m_size & sharedFlag; }
-    QByteArray &owner() { return *std::launder(reinterpret_cast<QByteArray *>(m_raw)); }
-    const QByteArray &owner() const {
-        return *std::launder(reinterpret_cast<const QByteArray *>(m_raw));
+    detail::AmfTextBuffer *sharedBuffer() const {
+        detail::AmfTextBuffer *b;
+        std::memcpy(&b, m_raw, sizeof(b));
+        return b;
     }
-    quint32 offset() const {
-        quint32 o;
-        std::memcpy(&o, m_raw + sizeof(QByteArray), sizeof(o));
-        return o;
+    const char *sharedData() const {
+        const char *d;
+        std::memcpy(&d, m_raw + sizeof(detail::AmfTextBuffer *), sizeof(d));
+        return d;
     }
     void copyFrom(const AmfText &other) noexcept {
-        if (other.isShared()) {
-            new (m_raw) QByteArray(other.owner());
-            std::memcpy(m_raw + sizeof(QByteArray), other.m_raw + sizeof(QByteArray), 4);
-        } else {
-            std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
-        }
+        std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
         m_size = other.m_size;
+        if (isShared())
+            sharedBuffer()->ref.ref();
     }
     // Takes other's bytes; other is left empty.
     void moveFrom(AmfText &other) noexcept {
-        std::memcpy(m_raw, other.m_raw, sizeof(m_raw)); // a QByteArray is relocatable
+        std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
         m_size = other.m_size;
         other.m_size = 0;
     }
     void release() noexcept {
-        if (isShared())
-            owner().~QByteArray();
+        if (isShared() && !sharedBuffer()->ref.deref())
+            freeBuffer(sharedBuffer());
     }
+    static void freeBuffer(detail::AmfTextBuffer *buffer);
 
-    // Inline: the bytes. Shared: a QByteArray owning the buffer, then the offset into it.
-    alignas(QByteArray) char m_raw[inlineCapacity];
+    // Inline: the bytes. Shared: the AmfTextBuffer, then the pointer to the first byte.
+    alignas(void *) char m_raw[inlineCapacity];
     quint32 m_size; // byte count; sharedFlag set when shared
 };
-static_assert(sizeof(QByteArray) + sizeof(quint32) <= AmfText::inlineCapacity);
+static_assert(2 * sizeof(void *) <= AmfText::inlineCapacity);
 
 namespace detail {
 // A typed object's class name, shared between copies of the value.
@@ -146,6 +146,7 @@ struct AmfClassName {
     AmfText name;
 };
 struct AmfValueAccess; // lets the decoders build values in place
+inline constinit const AmfText emptyText;
 } // namespace detail
 
 // One AMF value. The distinctions of the wire are kept (undefined is not null, an ECMA array is
@@ -234,9 +235,12 @@ public:
     }
     // A number that is an integer within int's range, otherwise the default.
     int toInt(int defaultValue = 0) const;
-    QString toString() const;                  // a string's text, "" for anything else
-    QByteArrayView toUtf8() const;             // string or XML bytes, empty for anything else
-    const AmfText &text() const;               // string or XML text, empty for anything else
+    QString toString() const; // a string's text, "" for anything else
+    // String or XML text (bytes), empty for anything else.
+    const AmfText &text() const {
+        return m_type == Type::String || m_type == Type::XmlDocument ? m_text : detail::emptyText;
+    }
+    QByteArrayView toUtf8() const { return text().utf8(); }
     QString toXml() const;                     // an XML document's text, "" for anything else
     QByteArray toByteArray() const;            // a byte array's bytes, empty for anything else
     double dateMs() const;                     // a date's milliseconds, 0 for anything else
@@ -312,7 +316,7 @@ private:
     // One payload at a time, chosen by the type; containers hold their list directly, so a
     // decoded array costs one allocation and copies share it.
     union {
-        quint64 m_raw[4];        // none of the others: kept initialised for the compiler's sake
+        quint64 m_raw[3];        // none of the others: kept initialised for the compiler's sake
         AmfText m_text;          // string, XML, byte-array bytes
         AmfValueList m_items;    // strict array
         AmfPropertyList m_props; // object, typed object, ECMA array
@@ -389,7 +393,10 @@ inline void AmfValue::construct(AmfValue &&other) noexcept {
 }
 
 inline void AmfValue::destroy() noexcept {
-    if (payloadOf(m_type) != Payload::None)
+    const Payload payload = payloadOf(m_type);
+    if (payload == Payload::Text)
+        m_text.~AmfText(); // the common case, without a call
+    else if (payload != Payload::None)
         destroyPayload();
     m_type = Type::Undefined;
 }

@@ -20,6 +20,8 @@ private slots:
     void equality_data();
     void equality();
     void copiesAreIndependent();
+    void assignmentFromOwnParts();
+    void longTextsOutliveTheirSource();
     void building();
     void debugString_data();
     void debugString();
@@ -159,6 +161,43 @@ void tst_AmfValue::copiesAreIndependent() {
     list.append("three");
     QCOMPARE(list.size(), 3);
     QCOMPARE(original.property("list").size(), 2);
+}
+
+void tst_AmfValue::assignmentFromOwnParts() {
+    // The right-hand side lives inside the left one, which the assignment replaces.
+    const QString longText(100, u'L');
+    AmfValue v = AmfValue::strictArray({AmfValue::typedObject("T", {{"s", longText}}), 2});
+    v = v.item(0);
+    QCOMPARE(v, AmfValue::typedObject("T", {{"s", longText}}));
+    v = std::move(const_cast<AmfValue &>(v.property("s")));
+    QCOMPARE(v.toString(), longText);
+    const AmfValue &same = v;
+    v = same;
+    QCOMPARE(v.toString(), longText);
+
+    AmfText text(longText);
+    const AmfText &sameText = text;
+    text = sameText;
+    QCOMPARE(text.toString(), longText);
+    AmfText moved = std::move(text);
+    QVERIFY(text.isEmpty());
+    QCOMPARE(moved.toString(), longText);
+}
+
+void tst_AmfValue::longTextsOutliveTheirSource() {
+    // A long text made from a buffer keeps it; short ones are copies.
+    AmfValue shortText, longText, className;
+    {
+        QByteArray bytes = QByteArray(40, 'x') + "tail";
+        shortText = AmfValue(AmfText::fromShared(bytes, 40, 4));
+        longText = AmfValue(AmfText::fromShared(bytes, 0, 44));
+        className = AmfValue::typedObject(AmfText::fromShared(bytes, 0, 40));
+        bytes.fill('y');
+    }
+    QCOMPARE(shortText.toString(), QStringLiteral("tail"));
+    QCOMPARE(longText.toUtf8(), QByteArray(40, 'x') + "tail");
+    const AmfValue copy = className;
+    QCOMPARE(copy.className(), QString(40, u'x'));
 }
 
 void tst_AmfValue::building() {
