@@ -89,7 +89,8 @@ void ServerSession::onCommand(const CommandMessage &command) {
                                   << "before connect";
         return;
     }
-    if (m_state != State::Connected) {
+    // A second connect on a connection is no call for the application.
+    if (m_state != State::Connected || command.name == QLatin1String("connect")) {
         qCDebug(lcRtmpServer) << "session" << m_id << "dropped" << command.name;
         return;
     }
