@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace rtmp {
+
+namespace detail {
+// What long texts point into: the input of one decoder, or the bytes of one long text made in
+// code. Shared by reference count.
+struct AmfTextBuffer {
+    QAtomicInt ref;
+    QByteArray bytes;
+};
+} // namespace detail
+
+// UTF-8 text as it travels on the wire. Short texts (up to 20 bytes: names, nicks, codes) are
+// kept inline, so copying them touches no reference count. Longer ones made by a decoder point
+// into the message they came in, which they keep alive, so a long string costs a reference
+// count and no copy. No text is converted to UTF-16 until someone asks for a QString.
+class AmfText {
+public:
+    constexpr AmfText() noexcept
+        : m_raw{}
+        , m_size(0) {}
+    AmfText(const QString &text);
+    AmfText(QStringView text);
+    AmfText(const char *utf8);
+    AmfText(QUtf8StringView utf8);
+    AmfText(const AmfText &other) noexcept { copyFrom(other); }
+    AmfText(AmfText &&other) noexcept { moveFrom(other); }
+    AmfText &operator=(const AmfText &other) noexcept {
+        AmfText copy(other); // `other` may live in what this text keeps alive
+        release();
+        moveFrom(copy);
+        return *this;
+    }
+    AmfText &operator=(AmfText &&other) noexcept {
+        AmfText moved(std::move(other));
+        release();
+        moveFrom(moved);
+        return *this;
+    }
+    ~AmfText() { release(); }
+
+    static AmfText fromUtf8(const QByteArray &utf8) { return fromShared(utf8, 0, utf8.size()); }
+    // A text that lives inside `buffer` at [offset, offset + size); shares the buffer when the
+    // text is long and the buffer owns its bytes (not QByteArray::fromRawData).
+    static AmfText fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size);
+
+    QByteArrayView utf8() const {
+        return isShared() ? QByteArrayView(sharedData(), size()) : QByteArrayView(m_raw, size());
+    }
+    QString toString() const { return QString::fromUtf8(utf8()); }
+    qsizetype size() const { return qsizetype(m_size & ~sharedFlag); }
+    bool isEmpty() const { return size() == 0; }
+    // Compares with text in any encoding (QString, u"..", "utf-8", QLatin1StringView).
+    bool equals(QAnyStringView other) const;
+
+    friend bool operator==(const AmfText &a, const AmfText &b) { return a.utf8() == b.utf8(); }
+
+    // Texts up to this size are inline, and utf8().data() of such a text points at
+    // inlineCapacity readable bytes (past size() they hold anything): copies may move them in
+    // one fixed-size piece.
+    static constexpr qsizetype inlineCapacity = 20;
+
+private:
+    friend class AmfByteReader;
+    static constexpr quint32 sharedFlag = 0x80000000;
+
+    // Makes this an inline copy of n <= inlineCapacity bytes at src. When inlineCapacity bytes
+    // may be read at src, they are copied in one fixed-size move: later moves of this text read
+    // it back in the same widths, which keeps the CPU's store forwarding working.
+    void setInline(const char *src, qsizetype n, bool mayReadFull) noexcept {
+        release();
+        if (mayReadFull)
+            std::memcpy(m_raw, src, inlineCapacity);
+        else if (n > 0)
+            std::memcpy(m_raw, src, size_t(n));
+        m_size = quint32(n);
+    }
+    // Makes this the n bytes at data, inside buffer.
+    void setShared(detail::AmfTextBuffer *buffer, const char *data, qsizetype n) noexcept {
+        release();
+        buffer->ref.ref();
+        std::memcpy(m_raw, &buffer, sizeof(buffer));
+        std::memcpy(m_raw + sizeof(buffer), &data, sizeof(data));
+        m_size = quint32(n) | sharedFlag;
+    }
+    bool isShared() const { return m_size & sharedFlag; }
+    detail::AmfTextBuffer *sharedBuffer() const {
+        detail::AmfTextBuffer *b;
+        std::memcpy(&b, m_raw, sizeof(b));
+        return b;
+    }
+    const char *sharedData() const {
+        const char *d;
+        std::memcpy(&d, m_raw + sizeof(detail::AmfTextBuffer *), sizeof(d));
+        return d;
+    }
+    void copyFrom(const AmfText &other) noexcept {
+        std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
+        m_size = other.m_size;
+        if (isShared())
+            sharedBuffer()->ref.ref();
+    }
+    // Takes other's bytes; other is left empty.
+    void moveFrom(AmfText &other) noexcept {
+        std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
+        m_size = other.m_size;
+        other.m_size = 0;
+    }
+    void release() noexcept {
+        if (isShared() && !sharedBuffer()->ref.deref())
+            freeBuffer(sharedBuffer());
+    }
+    static void freeBuffer(detail::AmfTextBuffer *buffer);
+
+    // Inline: the bytes. Shared: the AmfTextBuffer, then the pointer to the first byte.
+    alignas(void *) char m_raw[inlineCapacity];
+    quint32 m_size; // byte count; sharedFlag set when shared
+};
+static_assert(2 * sizeof(void *) <= AmfText::inlineCapacity);
+
+} // namespace rtmp
+
+// Lists move texts by memcpy when they grow.
+Q_DECLARE_TYPEINFO(rtmp::AmfText, Q_RELOCATABLE_TYPE);
