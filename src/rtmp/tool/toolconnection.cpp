@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // What the client library answers or keeps for itself; everything else is the server's call.

@@ -87,14 +87,19 @@ void TestInteropNginx::ourPublishIsReadByFfprobe() {
     QFETCH(QString, audio);
     QFETCH(int, sampleRate);
     const QString name = QStringLiteral("I_3_Zorvel_@pub%1").arg(++m_streamCounter);
+    // ffprobe waits for the stream first, so it sees it whole however slow the machine is.
+    rtmptest::ToolProcess prober;
+    QVERIFY(prober.start(rtmptest::ffprobeProgram(),
+                         rtmptest::probeArguments(m_nginx.url("videozorvel/I_3_Zorvel_/" + name))));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_nginx.errorLog().contains("play: name='" + name + "'"),
+                              qPrintable(prober.transcript() + m_nginx.errorLog()), 30000);
+
     rtmptest::ToolProcess publisher;
     QVERIFY(publisher.start(ZORVEL_TOOL, {"publish", m_nginx.url("videozorvel/I_3_Zorvel_"), name,
                                           "--flv", rtmptest::mediaFixture(sample)}));
-    QTRY_VERIFY2_WITH_TIMEOUT(publisher.standardOutput().contains("NetStream.Publish.Start"),
-                              qPrintable(publisher.transcript()), 30000);
-
-    const rtmptest::ProbeResult probed =
-        rtmptest::probe(m_nginx.url("videozorvel/I_3_Zorvel_/" + name));
+    QVERIFY2(prober.waitForExit(60000), qPrintable(prober.transcript() + publisher.transcript()));
+    QCOMPARE(prober.exitCode(), 0);
+    const rtmptest::ProbeResult probed = rtmptest::parseProbeJson(prober.standardOutput());
     QVERIFY2(probed.ok, qPrintable(probed.error + '\n' + publisher.transcript()));
     const rtmptest::ProbeStream v = probed.stream("video");
     const rtmptest::ProbeStream a = probed.stream("audio");

@@ -41,15 +41,19 @@ ProbeResult parseProbeJson(const QByteArray &json) {
     return result;
 }
 
-ProbeResult probe(const QString &input, bool countPackets, int timeoutMs) {
+QStringList probeArguments(const QString &input, bool countPackets) {
     QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
                      QStringLiteral("json"), QStringLiteral("-show_streams")};
     if (countPackets)
         args << QStringLiteral("-count_packets");
     if (input.startsWith(QLatin1String("rtmp://")))
         args << QStringLiteral("-rw_timeout") << QStringLiteral("15000000");
-    args << input;
-    const ToolResult run = runTool(ffprobeProgram(), args, timeoutMs);
+    return args << input;
+}
+
+ProbeResult probe(const QString &input, bool countPackets, int timeoutMs) {
+    const ToolResult run =
+        runTool(ffprobeProgram(), probeArguments(input, countPackets), timeoutMs);
     if (!run.finished || run.exitCode != 0) {
         ProbeResult failed;
         failed.error = QStringLiteral("ffprobe failed (exit %1): %2")

@@ -27,6 +27,9 @@ struct ProbeResult {
 // Reads the "streams" array of `ffprobe -of json -show_streams`.
 ProbeResult parseProbeJson(const QByteArray &json);
 
+// ffprobe's arguments for a file or an rtmp:// URL, for a caller that runs it in the background.
+QStringList probeArguments(const QString &input, bool countPackets = false);
+
 // Runs ffprobe on a file or an rtmp:// URL, spinning the event loop while it runs.
 ProbeResult probe(const QString &input, bool countPackets = false, int timeoutMs = 40000);
 
