@@ -115,10 +115,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // The median of the repetitions stands for the benchmark; other machines' load comes
+        // and goes while they run.
         for (const Run &run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && rate != run.counters.end())
-                m_rates.emplace(run.benchmark_name(), rate->second.value);
+            if (run.error_occurred || rate == run.counters.end())
+                continue;
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                m_rates[run.run_name.function_name + "/" + run.run_name.args] = rate->second.value;
         }
     }
 
@@ -146,13 +150,18 @@ private:
 
 } // namespace
 
-BENCHMARK(ourWrite)->Arg(128)->Arg(4096);
-BENCHMARK(librtmpWrite)->Arg(128)->Arg(4096);
-BENCHMARK(ourRead)->Arg(128)->Arg(4096);
-BENCHMARK(librtmpRead)->Arg(128)->Arg(4096);
+BENCHMARK(ourWrite)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(librtmpWrite)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(ourRead)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(librtmpRead)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of ours and of librtmp's alternate, so a busy moment hits both alike.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
