@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Material
 import Zorvel.Shell
 
-// The alert dialog: a full-area panel that dims what lies below and holds a card with the
-// title, the message and the close control. A wait shows its close control greyed out.
+// The alert dialog: a full-area panel holding a card with the title, the message and the close
+// control. A wait shows its close control greyed out. The stage dims what lies below it.
 Item {
     id: root
 
@@ -11,11 +11,6 @@ Item {
 
     width: 800
     height: 480
-
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.scrim
-    }
 
     // Swallows taps meant for the screen below.
     MouseArea {

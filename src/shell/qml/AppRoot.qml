@@ -47,8 +47,24 @@ Window {
         z: stage.app.stack.items.indexOf(screen)
     }
 
+    // While an alert is up the whole stage is dimmed and takes no taps, as under a modal dialog
+    // on a phone; on a tall stage the alert's own area covers only part of it.
+    Rectangle {
+        objectName: "alertScrim"
+        visible: stage.app._alert !== null
+        width: 800
+        height: stage.app.scaleY > 0 ? stage.height / stage.app.scaleY : 480
+        color: Theme.scrim
+        z: alertHost.z - 0.5
+
+        MouseArea {
+            anchors.fill: parent
+        }
+    }
+
     // The alert sits at the stage's corner, whatever the screens' offset.
     ScreenHost {
+        id: alertHost
         objectName: "alertHost"
         screen: stage.app._alert
         design: Qt.resolvedUrl("Alert.qml")

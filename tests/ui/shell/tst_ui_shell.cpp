@@ -86,6 +86,10 @@ private slots:
         QVERIFY(host->z() > ui->find("loginHost")->z());
         QVERIFY(!ui->screenshot(QStringLiteral("alert_error_%1").arg(QTest::currentDataTag()))
                      .isEmpty());
+        // The screen below takes no taps while the notice is up, wherever the notice sits.
+        vars::room.clear();
+        QVERIFY(ui->tap("_entra"));
+        QVERIFY(vars::room.isEmpty());
         QVERIFY(ui->tap("bnt_chiudi"));
         QVERIFY(!root->alertScreen());
         QVERIFY(!ui->find("bnt_chiudi"));
