@@ -46,7 +46,17 @@ RtmpStatus socketStatus(QAbstractSocket *socket, QAbstractSocket::SocketError er
 
 NetConnection::NetConnection(QObject *parent)
     : QObject(parent)
-    , m_flashVersion(DefaultFlashVersion) {}
+    , m_flashVersion(DefaultFlashVersion) {
+    // A server that takes the TCP connection and then says nothing must not hold the attempt
+    // open until the system gives up. The deadline spans the plain-handshake retry; once the
+    // attempt has ended, a late timeout finds the connection idle and does nothing.
+    m_connectTimer.setSingleShot(true);
+    QObject::connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_phase != Phase::Idle && m_phase != Phase::Connected)
+            fail(RtmpStatus(RtmpError::Timeout,
+                            QStringLiteral("after %1 ms").arg(m_connectTimeoutMs)));
+    });
+}
 
 NetConnection::~NetConnection() {
     teardown();
@@ -85,6 +95,8 @@ void NetConnection::connect(const QString &url, const QList<AmfValue> &args) {
             Qt::QueuedConnection);
         return;
     }
+    if (m_connectTimeoutMs > 0)
+        m_connectTimer.start(m_connectTimeoutMs);
     openSocket();
 }
 
@@ -155,6 +167,7 @@ void NetConnection::onCommand(const CommandMessage &command) {
         const AmfValue info = command.argument(0);
         if (result) {
             m_phase = Phase::Connected;
+            m_connectTimer.stop();
             report(Success, info);
             return;
         }

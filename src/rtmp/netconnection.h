@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTimer>
 
 class QTcpSocket;
 
@@ -28,8 +29,9 @@ class RtmpSession;
 //   "NetConnection.Connect.Success"  the server's _result;
 //   the code carried by _error       usually "NetConnection.Connect.Rejected" (the code
 //                                    "NetConnection.Connect.Rejected" if it carries none);
-//   "NetConnection.Connect.Failed"   TCP, TLS or the handshake failed, or the server closed
-//                                    before answering.
+//   "NetConnection.Connect.Failed"   TCP, TLS or the handshake failed, the server closed
+//                                    before answering, or it did not answer within the
+//                                    connect timeout (15 s unless set otherwise).
 // After Success, the end of the connection for any reason, close() included, reports
 // "NetConnection.Connect.Closed" once. close() emits it synchronously, so a listener that
 // disconnects before close() hears nothing. The info value is the status object
@@ -67,6 +69,10 @@ public:
     // Extra trust for rtmps:// (for a private CA); verification stays on.
     void setSslConfiguration(const QSslConfiguration &configuration);
     void setLimits(const RtmpLimits &limits) { m_limits = limits; }
+    // How long TCP, TLS, the handshake and the connect command may take together; 0 waits
+    // for ever. Applies from the next connect().
+    void setConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
+    int connectTimeout() const { return m_connectTimeoutMs; }
 
     // The transport of the current connection, for NetStream and SharedObject; null when
     // there is none.
@@ -105,6 +111,8 @@ private:
     QTcpSocket *m_socket = nullptr;
     RtmpSession *m_session = nullptr;
     quint64 m_generation = 0; // invalidates queued reports of an earlier attempt
+    int m_connectTimeoutMs = 15000;
+    QTimer m_connectTimer;
     QList<double> m_abandonedStreams;
 };
 

@@ -19,6 +19,7 @@ constexpr ErrorEntry Errors[] = {
     {RtmpError::PeerClosed, "connection closed by the peer"},
     {RtmpError::LocalClose, "connection closed locally"},
     {RtmpError::InvalidUrl, "invalid RTMP URL"},
+    {RtmpError::Timeout, "no answer in time"},
     {RtmpError::HandshakeVersion, "unsupported RTMP version in handshake"},
     {RtmpError::HandshakeClosed, "connection closed during the handshake"},
     {RtmpError::ChunkSizeTooLarge, "chunk size above the limit"},

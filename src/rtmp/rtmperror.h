@@ -18,6 +18,7 @@ enum class RtmpError {
     PeerClosed,
     LocalClose,
     InvalidUrl,
+    Timeout,
     // Handshake
     HandshakeVersion,
     HandshakeClosed,

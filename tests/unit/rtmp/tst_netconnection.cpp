@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,7 @@ private slots:
     void refusals();
     void unreachable_data();
     void unreachable();
+    void silentServerTimesOut();
     void closedOnceAfterSuccess();
     void serverCallsReachTheCallbackTarget();
     void plainHandshakeFallback();
@@ -163,6 +165,20 @@ void TestNetConnection::unreachable() {
     QVERIFY(!nc.connected());
     QTest::qWait(50);
     QCOMPARE(status.size(), 1);
+}
+
+void TestNetConnection::silentServerTimesOut() {
+    // Takes the TCP connection, then never answers the handshake.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    NetConnection nc;
+    nc.setConnectTimeout(300);
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/app").arg(silent.serverPort()));
+    QVERIFY(status.wait(Wait));
+    QCOMPARE(statusCode(status), QStringLiteral("NetConnection.Connect.Failed"));
+    QVERIFY(infoOf(status).property(u"description").toString().contains(u"no answer in time"));
+    QVERIFY(!nc.connected());
 }
 
 void TestNetConnection::closedOnceAfterSuccess() {
