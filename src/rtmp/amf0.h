@@ -34,9 +34,9 @@ enum class Amf0Marker : quint8 {
     AvmPlus = 0x11, // the next value is AMF3
 };
 
-// Reads AMF0 values (see AmfDecoder). Fed a QByteArray, decoded texts share its buffer (see
-// AmfText); fed a view, they are copied. A 0x11 marker switches to AMF3 for one value; the AMF3
-// reference tables live as long as the decoder, i.e. one message.
+// Reads AMF0 values (see AmfDecoder). Fed a QByteArray, long decoded texts share its buffer
+// (see AmfText); fed a view, they are copied. A 0x11 marker switches to AMF3 for one value; the
+// AMF3 reference tables live as long as the decoder, i.e. one message.
 class Amf0Decoder : public AmfDecoder {
 public:
     explicit Amf0Decoder(const QByteArray &data, const AmfLimits &limits = AmfLimits());

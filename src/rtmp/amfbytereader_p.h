@@ -56,7 +56,7 @@ public:
         return ok;
     }
     // n bytes of text (or of a byte array) as an AmfText that shares the input when it can.
-    bool text(qsizetype n, AmfText &out) {
+    Q_ALWAYS_INLINE bool text(qsizetype n, AmfText &out) {
         if (n > m_limits.maxStringBytes || n > remaining() ||
             (m_totalBytes += n) > m_limits.maxTotalBytes)
             return textFailed(n);

@@ -13,7 +13,8 @@ namespace rtmp {
 
 // What the AMF0 and AMF3 decoders share: values read one after the other from a byte range,
 // never past its end. After the first error the decoder stays failed: reads return nothing and
-// errorString() says what was wrong and at which byte.
+// errorString() says what was wrong and at which byte. The decoder keeps its own reference to the
+// QByteArray it reads; a view must stay valid while the decoder is used.
 class AmfDecoder {
 public:
     virtual ~AmfDecoder();
