@@ -54,14 +54,17 @@ void setThroughput(benchmark::State &state) {
 
 void ourWrite(benchmark::State &state) {
     const quint32 chunkSize = quint32(state.range(0));
+    // One output buffer, reserved once and emptied each pass, as the memory socket keeps
+    // librtmp's: both sides copy every chunk into it and neither allocates per message.
+    QByteArray output;
+    output.reserve(8 << 20);
     for (auto _ : state) {
         rtmp::ChunkWriter writer;
         writer.setChunkSize(chunkSize);
-        // Each message's chunks are ready for the socket, as librtmp's are when it calls send().
-        for (const rtmp::RtmpMessage &m : ourMessages()) {
-            const QByteArray chunks = writer.write(m);
-            benchmark::DoNotOptimize(chunks.constData());
-        }
+        output.resize(0);
+        for (const rtmp::RtmpMessage &m : ourMessages())
+            writer.write(m, &output);
+        benchmark::DoNotOptimize(output.constData());
     }
     setThroughput(state);
 }

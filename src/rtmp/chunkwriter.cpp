@@ -2,35 +2,37 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace rtmp {
 
 namespace {
 
 constexpr quint32 ExtendedMarker = 0xffffff;
 
-void putBe24(QByteArray &out, quint32 value) {
-    out.append(char(value >> 16));
-    out.append(char(value >> 8));
-    out.append(char(value));
+char *putBe24(char *p, quint32 value) {
+    p[0] = char(value >> 16);
+    p[1] = char(value >> 8);
+    p[2] = char(value);
+    return p + 3;
 }
 
-void putBe32(QByteArray &out, quint32 value) {
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    out.append(bytes, 4);
+int basicHeaderSize(quint32 csid) {
+    return csid < 64 ? 1 : csid < 320 ? 2 : 3;
 }
 
-void putBasicHeader(QByteArray &out, int fmt, quint32 csid) {
+char *putBasicHeader(char *p, int fmt, quint32 csid) {
     if (csid < 64) {
-        out.append(char((fmt << 6) | csid));
+        *p++ = char((fmt << 6) | csid);
     } else if (csid < 320) {
-        out.append(char(fmt << 6));
-        out.append(char(csid - 64));
+        *p++ = char(fmt << 6);
+        *p++ = char(csid - 64);
     } else {
-        out.append(char((fmt << 6) | 1));
-        out.append(char((csid - 64) & 0xff));
-        out.append(char((csid - 64) >> 8));
+        *p++ = char((fmt << 6) | 1);
+        *p++ = char((csid - 64) & 0xff);
+        *p++ = char((csid - 64) >> 8);
     }
+    return p;
 }
 
 } // namespace
@@ -57,56 +59,94 @@ quint32 ChunkWriter::defaultChunkStream(const RtmpMessage &message) {
 }
 
 QByteArray ChunkWriter::write(const RtmpMessage &message) {
+    QByteArray out;
+    write(message, &out);
+    return out;
+}
+
+void ChunkWriter::write(const RtmpMessage &message, QByteArray *out) {
     const quint32 csid = qBound<quint32>(
         2, message.chunkStreamId ? message.chunkStreamId : defaultChunkStream(message), 65599);
     const quint32 length = quint32(message.payload.size());
-    auto it = m_streams.find(csid);
-    const bool known = it != m_streams.end();
-    StreamState &st = known ? *it : m_streams[csid];
+    StreamState *known = nullptr;
+    if (csid < LowStreams) {
+        if (m_lowKnown & (quint64(1) << csid))
+            known = &m_low[csid];
+    } else if (auto it = m_streams.find(csid); it != m_streams.end()) {
+        known = &*it;
+    }
 
     // Deltas only move forward. A new message never starts with a type-3 header: readers
     // disagree on the delta such a header implies after a type-0 one, and type 2 costs 3 bytes.
     int fmt = 0;
     quint32 field = message.timestamp;
-    if (known && st.streamId == message.streamId && message.timestamp >= st.timestamp) {
-        fmt = st.length != length || st.type != message.type ? 1 : 2;
-        field = message.timestamp - st.timestamp;
+    if (known && known->streamId == message.streamId && message.timestamp >= known->timestamp) {
+        fmt = known->length != length || known->type != message.type ? 1 : 2;
+        field = message.timestamp - known->timestamp;
     }
 
+    // The exact size is known up front, so the chunks go straight into their final place.
     const bool extended = field >= ExtendedMarker;
-    QByteArray out;
-    out.reserve(int(length + 18 + (length / m_chunkSize) * (extended ? 7 : 3)));
-    putBasicHeader(out, fmt, csid);
-    putBe24(out, extended ? ExtendedMarker : field);
+    const int basic = basicHeaderSize(csid);
+    const qsizetype continuations = length > 0 ? (qsizetype(length) - 1) / m_chunkSize : 0;
+    const qsizetype headerBytes = basic + (fmt == 0 ? 11 : fmt == 1 ? 7 : 3) + (extended ? 4 : 0);
+    const qsizetype continuationBytes = basic + (extended ? 4 : 0);
+    const qsizetype start = out->size();
+    out->resize(start + headerBytes + continuations * continuationBytes + length);
+    char *p = out->data() + start;
+
+    p = putBasicHeader(p, fmt, csid);
+    p = putBe24(p, extended ? ExtendedMarker : field);
     if (fmt <= 1) {
-        putBe24(out, length);
-        out.append(char(message.type));
+        p = putBe24(p, length);
+        *p++ = char(message.type);
     }
     if (fmt == 0) {
-        char id[4];
-        qToLittleEndian(message.streamId, id);
-        out.append(id, 4);
+        qToLittleEndian(message.streamId, p);
+        p += 4;
     }
-    if (extended)
-        putBe32(out, field);
+    char extendedBytes[4];
+    qToBigEndian(field, extendedBytes);
+    if (extended) {
+        std::memcpy(p, extendedBytes, 4);
+        p += 4;
+    }
 
+    // Continuation headers are all alike: build one and copy it before each chunk.
+    char continuation[7];
+    {
+        char *c = putBasicHeader(continuation, 3, csid);
+        if (extended)
+            std::memcpy(c, extendedBytes, 4);
+    }
+    const char *payload = message.payload.constData();
     qsizetype pos = 0;
     do {
         const qsizetype n = qMin<qsizetype>(m_chunkSize, length - pos);
         if (pos > 0) {
-            putBasicHeader(out, 3, csid);
-            if (extended)
-                putBe32(out, field);
+            std::memcpy(p, continuation, size_t(continuationBytes));
+            p += continuationBytes;
         }
-        out.append(message.payload.constData() + pos, n);
+        if (n > 0)
+            std::memcpy(p, payload + pos, size_t(n));
+        p += n;
         pos += n;
     } while (pos < qsizetype(length));
 
+    StreamState &st = known ? *known : csid < LowStreams ? m_low[csid] : m_streams[csid];
+    if (csid < LowStreams)
+        m_lowKnown |= quint64(1) << csid;
     st.type = message.type;
     st.length = length;
     st.streamId = message.streamId;
     st.timestamp = message.timestamp;
-    return out;
+}
+
+void ChunkWriter::reset(quint32 chunkStreamId) {
+    if (chunkStreamId < LowStreams)
+        m_lowKnown &= ~(quint64(1) << chunkStreamId);
+    else
+        m_streams.remove(chunkStreamId);
 }
 
 } // namespace rtmp

@@ -26,9 +26,12 @@ public:
     static quint32 defaultChunkStream(const RtmpMessage &message);
 
     QByteArray write(const RtmpMessage &message);
+    // Appends the message's chunks to *out, which saves an allocation when the caller keeps
+    // one output buffer.
+    void write(const RtmpMessage &message, QByteArray *out);
 
     // Forgets a chunk stream's header, so its next message starts with a type-0 header.
-    void reset(quint32 chunkStreamId) { m_streams.remove(chunkStreamId); }
+    void reset(quint32 chunkStreamId);
 
 private:
     struct StreamState {
@@ -38,7 +41,13 @@ private:
         quint32 timestamp = 0;
     };
 
+    // Chunk streams below 64 (one-byte basic header, all that is used in practice) live in a
+    // plain array; a bit per stream says whether it has sent a header.
+    static constexpr quint32 LowStreams = 64;
+
     quint32 m_chunkSize = 128;
+    StreamState m_low[LowStreams];
+    quint64 m_lowKnown = 0;
     QHash<quint32, StreamState> m_streams;
 };
 

@@ -49,6 +49,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void headerTypesFromBytes();
+    void appendToBufferAcrossChunkStreamRanges();
     void extendedTimestampOnTypeThree_data();
     void extendedTimestampOnTypeThree();
     void chunkSizeChangeAppliesToNextChunk();
@@ -145,6 +146,37 @@ void TestChunkStream::headerTypesFromBytes() {
     QCOMPARE(got[3].streamId, 1u);
     QCOMPARE(got[4].chunkStreamId, 70u);
     QCOMPARE(got[4].type, quint8(20));
+}
+
+void TestChunkStream::appendToBufferAcrossChunkStreamRanges() {
+    // One-, two- and three-byte basic headers, each stream written twice so the second message
+    // takes the short header, all appended after bytes the caller already holds.
+    ChunkWriter writer;
+    QByteArray wire("pre");
+    QList<RtmpMessage> sent;
+    for (quint32 csid : {3u, 70u, 400u}) {
+        for (quint32 ts : {0u, 40u, 0x1000000u}) {
+            sent.append(makeMessage(9, ts, 1, 300, csid));
+            writer.write(sent.last(), &wire);
+        }
+    }
+    QVERIFY(wire.startsWith("pre"));
+    ChunkReader reader;
+    reader.append(QByteArrayView(wire).sliced(3));
+    const QList<RtmpMessage> got = readAll(reader);
+    QCOMPARE(got.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(got[i].chunkStreamId, sent[i].chunkStreamId);
+        QCOMPARE(got[i].timestamp, sent[i].timestamp);
+        QCOMPARE(got[i].payload, sent[i].payload);
+    }
+
+    // A forgotten chunk stream starts over with a type-0 header, whatever its range.
+    for (quint32 csid : {3u, 70u, 400u}) {
+        writer.reset(csid);
+        const QByteArray again = writer.write(makeMessage(9, 0x1000000, 1, 300, csid));
+        QCOMPARE(quint8(again[0]) >> 6, 0);
+    }
 }
 
 void TestChunkStream::extendedTimestampOnTypeThree_data() {
