@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace rtmp {
 
 namespace {
@@ -35,12 +37,19 @@ void ChunkReader::setChunkSize(quint32 size) {
         m_chunkSize = size;
 }
 
-void ChunkReader::abort(quint32 chunkStreamId) {
+ChunkReader::StreamState *ChunkReader::findStream(quint32 chunkStreamId) {
+    if (chunkStreamId < LowStreams)
+        return m_low[chunkStreamId].hasHeader ? &m_low[chunkStreamId] : nullptr;
     auto it = m_streams.find(chunkStreamId);
-    if (it == m_streams.end())
+    return it == m_streams.end() ? nullptr : &*it;
+}
+
+void ChunkReader::abort(quint32 chunkStreamId) {
+    StreamState *st = findStream(chunkStreamId);
+    if (!st)
         return;
-    m_partialBytes -= it->partial.size();
-    it->partial = QByteArray();
+    m_partialBytes -= st->partial.size();
+    st->partial = QByteArray();
 }
 
 void ChunkReader::append(QByteArrayView bytes) {
@@ -50,9 +59,14 @@ void ChunkReader::append(QByteArrayView bytes) {
     m_input.append(bytes);
 }
 
+// Moves the unparsed tail to the front once at least as many bytes have been parsed, so each
+// byte is moved at most about once and the buffer stays small enough to stay in cache.
 void ChunkReader::compact() {
-    if (m_pos > 0 && (m_pos >= m_input.size() || m_pos > 65536)) {
-        m_input.remove(0, m_pos);
+    const qsizetype left = m_input.size() - m_pos;
+    if (m_pos > 0 && m_pos >= left) {
+        if (left > 0)
+            std::memmove(m_input.data(), m_input.constData() + m_pos, size_t(left));
+        m_input.resize(left);
         m_pos = 0;
     }
 }
@@ -79,18 +93,20 @@ ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
             used += extra;
         }
 
-        auto it = m_streams.find(csid);
-        const bool known = it != m_streams.end() && it->hasHeader;
+        StreamState *found = findStream(csid);
+        const bool known = found != nullptr;
         if (!known && fmt >= 2)
             return fail(RtmpError::ChunkHeaderWithoutState,
                         QStringLiteral("format %1 on chunk stream %2").arg(fmt).arg(csid));
-        if (it == m_streams.end() && m_streams.size() >= m_limits.maxChunkStreams)
-            return fail(RtmpError::TooManyChunkStreams, QString::number(m_streams.size() + 1));
+        if (!known && m_streamCount >= m_limits.maxChunkStreams)
+            return fail(RtmpError::TooManyChunkStreams, QString::number(m_streamCount + 1));
 
         if (available < used + HeaderSizes[fmt])
             return Result::NeedMore;
+        // A new low chunk stream fills its slot in place: the slot holds defaults until the
+        // chunk commits, and nothing below writes to it before then.
         StreamState fresh;
-        StreamState &st = known ? *it : fresh;
+        StreamState &st = known ? *found : csid < LowStreams ? m_low[csid] : fresh;
         const char *h = data + used;
         used += HeaderSizes[fmt];
         quint32 field = fmt <= 2 ? be24(h) : 0;
@@ -157,7 +173,15 @@ ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
         st.type = type;
         st.streamId = streamId;
         st.hasHeader = true;
-        st.partial.append(data + used, chunk);
+        if (!continuing && chunk == qsizetype(length)) {
+            st.partial = QByteArray(data + used, chunk);
+        } else {
+            if (!continuing)
+                st.partial.reserve(qMin<qsizetype>(length, PayloadReserve));
+            const qsizetype had = st.partial.size();
+            st.partial.resize(had + chunk);
+            std::memcpy(st.partial.data() + had, data + used, size_t(chunk));
+        }
         m_partialBytes += chunk;
         m_pos += used + chunk;
 
@@ -171,8 +195,11 @@ ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
             st.partial = QByteArray();
             m_partialBytes -= out->payload.size();
         }
-        if (!known)
-            m_streams.insert(csid, std::move(fresh));
+        if (!known) {
+            ++m_streamCount;
+            if (csid >= LowStreams)
+                m_streams.insert(csid, std::move(fresh));
+        }
         if (complete)
             return Result::Message;
     }

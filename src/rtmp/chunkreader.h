@@ -19,8 +19,8 @@ namespace rtmp {
 //
 // Limits (RtmpLimits): a message longer than maxMessageLength, more than maxChunkStreams chunk
 // streams with state, or more than maxBufferedBytes held in partial messages is an error; the
-// reader stops for good and the session disconnects. Payloads grow as bytes arrive, never by
-// the length a header announces.
+// reader stops for good and the session disconnects. A payload's first allocation is the
+// announced length only up to a small cap (PayloadReserve); past that it grows as bytes arrive.
 class ChunkReader {
 public:
     enum class Result { Message, NeedMore, Error };
@@ -59,14 +59,22 @@ private:
         QByteArray partial; // payload gathered so far
     };
 
+    // Chunk streams below 64 (one-byte basic header, what peers use in practice) live in a
+    // plain array; the rest in a hash.
+    static constexpr quint32 LowStreams = 64;
+    static constexpr qsizetype PayloadReserve = 64 * 1024;
+
     Result fail(RtmpError error, const QString &detail);
     void compact();
+    StreamState *findStream(quint32 chunkStreamId);
 
     RtmpLimits m_limits;
     quint32 m_chunkSize = 128;
     QByteArray m_input;
     qsizetype m_pos = 0;
     qint64 m_partialBytes = 0;
+    int m_streamCount = 0; // chunk streams with state, in both places
+    StreamState m_low[LowStreams];
     QHash<quint32, StreamState> m_streams;
     RtmpStatus m_error;
 };
