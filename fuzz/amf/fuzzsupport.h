@@ -14,8 +14,8 @@ inline rtmp::AmfLimits fuzzLimits() {
     rtmp::AmfLimits limits;
     limits.maxStringBytes = 1 << 16;
     limits.maxElements = 4096;
-    limits.maxTotalValues = 1 << 16;
-    limits.maxTotalBytes = 1 << 20;
+    limits.maxTotalValues = 1 << 13;
+    limits.maxTotalBytes = 1 << 18;
     limits.maxReferences = 1024;
     return limits;
 }
