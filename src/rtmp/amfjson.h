@@ -35,7 +35,8 @@ namespace rtmp {
 // Reading JSON: a JSON object whose first member name starts with "$" is one of the tagged forms
 // above (an unknown tag is an error); any other JSON object is an AMF0 object. Inside "$ecma",
 // "$object" and "props" the member names are taken as they are. Numbers are read as doubles
-// (beyond the double range: infinity). Nesting is bounded (depth 200).
+// (beyond the double range: infinity). Text must be well-formed UTF-8 (AMF strings that are not
+// are written with U+FFFD for the bad bytes). Nesting is bounded (depth 200).
 enum class AmfJsonFormat { Compact, Indented };
 
 QByteArray amfToJson(const AmfValue &value, AmfJsonFormat format = AmfJsonFormat::Indented);
