@@ -87,9 +87,12 @@ bool Amf0Private::rebuildReferences() {
 
 bool Amf0Private::readValue(AmfValue &out) {
     quint8 byte;
-    if (!in.countValue() || !in.u8(byte))
+    if (!in.u8(byte))
         return false;
     const auto marker = Amf0Marker(byte);
+    // The switch to AMF3 is no value of its own: the AMF3 reader counts the one that follows.
+    if (marker != Amf0Marker::AvmPlus && !in.countValue())
+        return false;
     switch (marker) {
     case Amf0Marker::Number: {
         double n;

@@ -55,7 +55,7 @@ bool Amf3Reader::readString(AmfText &out) {
         if (index >= quint32(m_strings.size()))
             return m_in.fail(QStringLiteral("string reference %1 to nothing").arg(index));
         out = m_strings.at(index);
-        return m_in.reuse({0, out.size()});
+        return m_in.addToTotals({0, out.size()});
     }
     if (!m_in.text(header >> 1, out))
         return false;
@@ -216,8 +216,14 @@ bool Amf3Reader::readArray(quint32 header, AmfValue &out) {
     }
     if (named.size() + items.size() > m_in.limits().maxElements)
         return m_in.fail(QStringLiteral("more than %1 entries").arg(m_in.limits().maxElements));
-    for (qsizetype i = 0; i < items.size(); ++i)
+    // The dense entries get names, which count as text of the result.
+    qsizetype nameBytes = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
         named.append({AmfText::fromUtf8(QByteArray::number(i)), items.at(i)});
+        nameBytes += named.last().name.size();
+    }
+    if (!m_in.addToTotals({0, nameBytes}))
+        return false;
     out = AmfValue::ecmaArray(std::move(named));
     return true;
 }
@@ -228,7 +234,9 @@ bool Amf3Reader::readTraits(quint32 header, Traits &traits) {
         if (index >= quint32(m_traits.size()))
             return m_in.fail(QStringLiteral("traits reference %1 to nothing").arg(index));
         traits = m_traits.at(index);
-        return true;
+        // The names are part of every object that uses them: count them again, like any
+        // other reference.
+        return m_in.addToTotals({0, traits.nameBytes});
     }
     traits.externalizable = header & 4;
     traits.dynamic = header & 8;
@@ -242,9 +250,11 @@ bool Amf3Reader::readTraits(quint32 header, Traits &traits) {
             AmfText name;
             if (!readString(name))
                 return false;
+            traits.nameBytes += name.size();
             traits.members.append(std::move(name));
         }
     }
+    traits.nameBytes += traits.className.size();
     if (!m_in.checkTable(m_traits.size() + 1))
         return false;
     m_traits.append(traits);
@@ -332,6 +342,9 @@ bool Amf3Reader::readDictionary(quint32 header, AmfValue &out) {
         if (!readValue(key) || !readValue(prop.value))
             return false;
         prop.name = keyText(key);
+        // A key that was no string becomes new text.
+        if (!key.isString() && !m_in.addToTotals({0, prop.name.size()}))
+            return false;
         props.append(std::move(prop));
     }
     out = AmfValue::ecmaArray(std::move(props));

@@ -34,6 +34,7 @@ private:
     struct Traits {
         AmfText className;
         QList<AmfText> members;
+        qsizetype nameBytes = 0; // what each object of these traits adds to the result's text
         bool dynamic = false;
         bool externalizable = false;
     };

@@ -73,7 +73,7 @@ bool AmfByteReader::checkTable(qsizetype size) {
     return true;
 }
 
-bool AmfByteReader::reuse(const Weight &weight) {
+bool AmfByteReader::addToTotals(const Weight &weight) {
     m_totalValues += weight.values;
     m_totalBytes += weight.bytes;
     if (m_totalValues > m_limits.maxTotalValues)

@@ -101,7 +101,9 @@ public:
         m_totalValues = totals.values;
         m_totalBytes = totals.bytes;
     }
-    bool reuse(const Weight &weight);
+    // What a reference adds to the result (the weight of what it points at), or what a reader
+    // makes up (names for entries that had none).
+    bool addToTotals(const Weight &weight);
 
     ~AmfByteReader();
     AmfByteReader(const AmfByteReader &) = delete;

@@ -58,7 +58,7 @@ bool AmfReferenceTable::resolve(quint32 index, AmfValue &out) {
     // Values are trees: a reference back into an unfinished object (a cycle) has no value.
     if (!entry.done)
         return m_in.fail(QStringLiteral("reference %1 to an object still being read").arg(index));
-    if (!m_in.reuse(entry.weight))
+    if (!m_in.addToTotals(entry.weight))
         return false;
     out = entry.value;
     return true;

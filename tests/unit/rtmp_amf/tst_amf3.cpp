@@ -34,6 +34,7 @@ private slots:
     void malformed_data();
     void malformed();
     void referencesCannotMultiplyWork();
+    void traitNamesCountAtEveryUse();
 };
 
 void tst_Amf3::decode_data() {
@@ -236,6 +237,26 @@ void tst_Amf3::referencesCannotMultiplyWork() {
     QString error;
     QVERIFY(!Amf3Decoder::decode(bytes, &error));
     QVERIFY2(error.contains("more than"), qPrintable(error));
+}
+
+void tst_Amf3::traitNamesCountAtEveryUse() {
+    // 100 objects, one sealed member with a 1000-byte name defined once and then used through
+    // traits references: a short input for 100 kB of names in the result.
+    QByteArray bytes = hex("09 81 49 01"        // array of 100, no named entries
+                           "0a 13 01 8f 51");   // object, 1 sealed member, class "", name:
+    bytes += QByteArray(1000, 'n') + hex("01"); //   1000 bytes; value null
+    for (int i = 1; i < 100; ++i)
+        bytes += hex("0a 01 01"); // traits reference 0; value null
+    AmfLimits limits;
+    limits.maxTotalBytes = 50000;
+    QString error;
+    QVERIFY(!Amf3Decoder::decode(bytes, &error, limits));
+    QVERIFY2(error.contains("bytes of text"), qPrintable(error));
+    limits.maxTotalBytes = 100000;
+    const std::optional<AmfValue> value = Amf3Decoder::decode(bytes, &error, limits);
+    QVERIFY2(value, qPrintable(error));
+    QCOMPARE(value->size(), 100);
+    QCOMPARE(value->item(99).properties().first().name.size(), 1000);
 }
 
 QTEST_APPLESS_MAIN(tst_Amf3)
