@@ -98,13 +98,13 @@ bool Amf0Private::readValue(AmfValue &out) {
         double n;
         if (!in.f64(n))
             return false;
-        out = AmfValue(n);
+        detail::AmfValueAccess::scalar(out, AmfValue::Type::Number, n);
         return true;
     }
     case Amf0Marker::Boolean:
         if (!in.u8(byte))
             return false;
-        out = AmfValue(byte != 0);
+        detail::AmfValueAccess::scalar(out, AmfValue::Type::Boolean, byte != 0 ? 1 : 0);
         return true;
     case Amf0Marker::String:
         return readText16(detail::AmfValueAccess::text(out, AmfValue::Type::String));
@@ -113,13 +113,13 @@ bool Amf0Private::readValue(AmfValue &out) {
     case Amf0Marker::XmlDocument:
         return readText32(detail::AmfValueAccess::text(out, AmfValue::Type::XmlDocument));
     case Amf0Marker::Null:
-        out = AmfValue::null();
+        detail::AmfValueAccess::scalar(out, AmfValue::Type::Null);
         return true;
     case Amf0Marker::Undefined:
-        out = AmfValue::undefined();
+        detail::AmfValueAccess::scalar(out, AmfValue::Type::Undefined);
         return true;
     case Amf0Marker::Unsupported:
-        out = AmfValue::unsupported();
+        detail::AmfValueAccess::scalar(out, AmfValue::Type::Unsupported);
         return true;
     case Amf0Marker::Reference: {
         quint16 index;
@@ -141,7 +141,7 @@ bool Amf0Private::readValue(AmfValue &out) {
         quint16 tz;
         if (!in.f64(ms) || !in.u16(tz))
             return false;
-        out = AmfValue::date(ms, qint16(tz));
+        detail::AmfValueAccess::scalar(out, AmfValue::Type::Date, ms, qint16(tz));
         return true;
     }
     case Amf0Marker::AvmPlus:

@@ -39,20 +39,20 @@ enum class Amf0Marker : quint8 {
 // AMF3 reference tables live as long as the decoder, i.e. one message.
 class Amf0Decoder : public AmfDecoder {
 public:
-    explicit Amf0Decoder(const QByteArray &data, const AmfLimits &limits = AmfLimits());
+    explicit Amf0Decoder(const QByteArray &data, const AmfLimits &limits = amfDefaultLimits);
     Amf0Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
-                const AmfLimits &limits = AmfLimits());
-    explicit Amf0Decoder(QByteArrayView data, const AmfLimits &limits = AmfLimits());
+                const AmfLimits &limits = amfDefaultLimits);
+    explicit Amf0Decoder(QByteArrayView data, const AmfLimits &limits = amfDefaultLimits);
 
     // A bare AMF0 UTF-8 text (16-bit length, no marker), as shared-object events carry names.
     std::optional<AmfText> readUtf8();
 
     // One value filling the whole input; trailing bytes are an error.
     static std::optional<AmfValue> decode(const QByteArray &data, QString *error = nullptr,
-                                          const AmfLimits &limits = AmfLimits());
+                                          const AmfLimits &limits = amfDefaultLimits);
     // A sequence, e.g. a command body: name, transaction id, command object, arguments.
     static std::optional<AmfValueList> decodeAll(const QByteArray &data, QString *error = nullptr,
-                                                 const AmfLimits &limits = AmfLimits());
+                                                 const AmfLimits &limits = amfDefaultLimits);
 };
 
 // Writes AMF0. Strings longer than 65535 bytes become long strings; byte arrays (AMF3 only) go

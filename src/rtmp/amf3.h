@@ -46,13 +46,13 @@ enum class Amf3Marker : quint8 {
 // is an error too.
 class Amf3Decoder : public AmfDecoder {
 public:
-    explicit Amf3Decoder(const QByteArray &data, const AmfLimits &limits = AmfLimits());
+    explicit Amf3Decoder(const QByteArray &data, const AmfLimits &limits = amfDefaultLimits);
     Amf3Decoder(const QByteArray &data, qsizetype offset, qsizetype length,
-                const AmfLimits &limits = AmfLimits());
-    explicit Amf3Decoder(QByteArrayView data, const AmfLimits &limits = AmfLimits());
+                const AmfLimits &limits = amfDefaultLimits);
+    explicit Amf3Decoder(QByteArrayView data, const AmfLimits &limits = amfDefaultLimits);
 
     static std::optional<AmfValue> decode(const QByteArray &data, QString *error = nullptr,
-                                          const AmfLimits &limits = AmfLimits());
+                                          const AmfLimits &limits = amfDefaultLimits);
 };
 
 // Writes AMF3: integers in the 29-bit range as integers, other numbers as doubles; strings,

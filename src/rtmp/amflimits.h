@@ -17,4 +17,7 @@ struct AmfLimits {
     qsizetype maxReferences = 64 * 1024;         // entries of one reference table
 };
 
+// The defaults, as one object: passing it costs no fresh copy per call.
+inline constexpr AmfLimits amfDefaultLimits{};
+
 } // namespace rtmp

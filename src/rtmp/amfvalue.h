@@ -234,6 +234,13 @@ namespace rtmp {
 
 namespace detail {
 struct AmfValueAccess {
+    // Turns `v` into a scalar of `type` (null, undefined, unsupported, boolean, number, date).
+    static void scalar(AmfValue &v, AmfValue::Type type, double number = 0, qint16 tz = 0) {
+        v.destroy();
+        v.m_bits = std::bit_cast<quint64>(number);
+        v.m_type = type;
+        v.m_timezone = tz;
+    }
     // Turns `v` into an empty text of `type` (string, XML document or byte array) and hands out
     // the text to fill.
     static AmfText &text(AmfValue &v, AmfValue::Type type) {
