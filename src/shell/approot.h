@@ -103,6 +103,8 @@ public:
     void removeAlert(alertDialog *dialog) override;
 
     Platform &platform() const { return m_platform; }
+    // The screen makers the app installed; the connect step makes the chat screen through them.
+    rootScreens &screens() const { return m_screens; }
     QObject *loginScreen() const { return _login; }
     QObject *chatScreen() const { return _sfondochat; }
     QObject *alertScreen() const;

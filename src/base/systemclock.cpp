@@ -20,6 +20,8 @@ private:
     QTimer m_timer;
 };
 
+Q_GLOBAL_STATIC(SystemClock, sharedClock)
+
 } // namespace
 
 SystemClock::SystemClock(QObject *parent)
@@ -33,4 +35,8 @@ qint64 SystemClock::nowMs() const {
 
 Timer *SystemClock::createTimer(QObject *parent) {
     return new SystemTimer(parent);
+}
+
+SystemClock *SystemClock::shared() {
+    return sharedClock();
 }

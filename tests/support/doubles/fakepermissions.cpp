@@ -1,7 +1,5 @@
 #include "fakepermissions.h"
 
-#include <QTimer>
-
 FakePermissions::FakePermissions(QObject *parent)
     : Permissions(parent) {}
 
@@ -18,7 +16,8 @@ bool FakePermissions::request(Kind kind) {
         return true;
     }
     const bool granted = m_answer.value(kind, true);
-    QTimer::singleShot(0, this, [this, kind, granted] { deliver(kind, granted); });
+    QMetaObject::invokeMethod(
+        this, [this, kind, granted] { deliver(kind, granted); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "fakehttpclient.h"
 
-#include <QTimer>
-
 FakeHttpClient::FakeHttpClient(QObject *parent)
     : HttpClient(parent) {}
 
@@ -27,12 +25,16 @@ HttpReply *FakeHttpClient::record(Request request) {
     if (found != m_auto.constEnd()) {
         const int index = m_requests.size() - 1;
         const Answer answer = *found;
-        QTimer::singleShot(0, this, [this, index, answer] {
-            if (answer.fail)
-                failRequest(index, answer.error, answer.statusCode);
-            else
-                respond(index, answer.body, answer.statusCode);
-        });
+        // Answered from the event loop, as a real reply is, after the caller has connected.
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, answer] {
+                if (answer.fail)
+                    failRequest(index, answer.error, answer.statusCode);
+                else
+                    respond(index, answer.body, answer.statusCode);
+            },
+            Qt::QueuedConnection);
     }
     return reply;
 }

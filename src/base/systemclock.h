@@ -13,6 +13,10 @@ public:
     qint64 nowMs() const override;
     Timer *createTimer(QObject *parent = nullptr) override;
 
+    // One clock for the whole process, for objects that are given none: they keep working
+    // without set-up, and a test sets its manual clock in its place.
+    static SystemClock *shared();
+
 private:
     QElapsedTimer m_elapsed;
 };
