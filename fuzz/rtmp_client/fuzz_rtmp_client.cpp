@@ -96,15 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     client->setLimits(limits);
     CallbackTarget target;
     int calls = 0;
-    target.setHandler(QStringLiteral("receive_message"),
-                      {CallbackTarget::ArgKind::TextArray}, [&calls](const CallArgs &) { ++calls; });
+    target.setHandler(QStringLiteral("receive_message"), {CallbackTarget::ArgKind::TextArray},
+                      [&calls](const CallArgs &) { ++calls; });
     target.setHandler(QStringLiteral("welcome"), {CallbackTarget::ArgKind::Text},
                       [&calls](const CallArgs &) { ++calls; });
     client->setClient(&target);
     bool connected = false;
     QObject::connect(client.get(), &NetConnection::netStatus,
                      [&connected](const QString &code, const AmfValue &) {
-                         connected = connected || code == QLatin1String("NetConnection.Connect.Success");
+                         connected =
+                             connected || code == QLatin1String("NetConnection.Connect.Success");
                      });
     client->connect(QStringLiteral("rtmp://127.0.0.1:%1/videozorvelchat/I_3_Zorvel_")
                         .arg(g_listener->serverPort()),
@@ -137,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     // Until the client has read all of it (or has given up on the connection).
     pump([&server] {
-        return !server.session->isOpen() || server.socket->state() != QAbstractSocket::ConnectedState ||
+        return !server.session->isOpen() ||
+               server.socket->state() != QAbstractSocket::ConnectedState ||
                server.session->bytesToWrite() == 0;
     });
     pump([] { return false; }, 8);

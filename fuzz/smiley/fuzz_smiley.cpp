@@ -32,7 +32,6 @@ struct World {
     }
 };
 
-
 void check(bool ok, const char *what) {
     if (!ok) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -66,7 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     // Fonts and pictures load once, before the first input, so that what the font engines cache
     // is not taken for a leak of the first input that needs it.
     World warm;
-    warm.html.append(converStringToRich(u"<b>x</b> <i>y</i> <u>z</u> :smile: <font size='30'>w</font>"_qs));
+    warm.html.append(
+        converStringToRich(u"<b>x</b> <i>y</i> <u>z</u> :smile: <font size='30'>w</font>"_qs));
     warm.plain.append(u"plain"_qs, QList<Face>{{QVariant(u"smile"_qs), 1}});
     QPainter painter(&warm.canvas);
     warm.html.textfield()->paint(&painter);

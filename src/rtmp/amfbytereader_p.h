@@ -122,7 +122,7 @@ private:
         return true;
     }
 
-    QByteArray m_owner;           // set when texts may share the input
+    QByteArray m_owner;            // set when texts may share the input
     QArrayData *m_block = nullptr; // its data block, which long texts share
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
