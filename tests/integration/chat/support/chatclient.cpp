@@ -83,6 +83,20 @@ bool ChatClient::logIn(const QString &nick, const QString &age, const QString &s
     return true;
 }
 
+sfondochat *ChatClient::openChat(const QString &nick) {
+    vars::nick = nick;
+    vars::statoglobal = QStringLiteral("Donna");
+    vars::stato = QStringLiteral("DonnaC");
+    vars::cam = QStringLiteral("C");
+    vars::eta = QStringLiteral("25");
+    vars::room = QStringLiteral("I 3 Zorvel");
+    vars::roomlabel = QStringLiteral("/I_3_Zorvel_");
+    root->removeLogin();
+    root->showChat(screens.newChat(*root));
+    chat()->shown();
+    return chat();
+}
+
 QString ChatClient::alertTitle() const {
     auto *dialog = qobject_cast<alert *>(root->alertScreen());
     return dialog ? dialog->title() : QString();
@@ -99,6 +113,7 @@ QString ChatClient::output() const {
         return QString();
     QString text = screen->_output->textfield()->text();
     text.remove(screen->_output->placeholder());
+    text.remove(smiley::TextRenderer::kSeparator);
     return text;
 }
 

@@ -34,6 +34,10 @@ public:
     bool logIn(const QString &nick, const QString &age = QStringLiteral("25 anni"),
                const QString &sex = QStringLiteral("Donna"), bool rosse = false);
 
+    // A chat screen shown in place of the login screen without connecting: for tests of what
+    // the screen does by itself. The user is @nick, a woman of 25 in "I 3 Zorvel".
+    sfondochat *openChat(const QString &nick = QStringLiteral("@Giulia88"));
+
     ::login *loginScreen() const;
     sfondochat *chat() const;
     // The alert dialog's title and message, empty without one.
