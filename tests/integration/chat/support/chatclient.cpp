@@ -46,6 +46,15 @@ ChatClient::ChatClient(QSize stage, bool startNow, const QVariantMap &stored)
     root = std::make_unique<appRoot>(*platform, screens);
     if (!startNow)
         return;
+    // Without a design, the screens are shown as their designs would show them: at once.
+    QObject::connect(root.get(), &appRoot::chatChanged, root.get(), [this] {
+        if (sfondochat *screen = chat())
+            screen->shown();
+    });
+    QObject::connect(root.get(), &appRoot::loginChanged, root.get(), [this] {
+        if (::login *screen = loginScreen())
+            screen->shown();
+    });
     root->start(stage);
     if (auto *screen = loginScreen())
         screen->shown();
@@ -77,10 +86,7 @@ void ChatClient::enter(const QString &nick, const QString &age, const QString &s
 
 bool ChatClient::logIn(const QString &nick, const QString &age, const QString &sex, bool rosse) {
     enter(nick, age, sex, rosse);
-    if (!QTest::qWaitFor([this] { return chat() != nullptr; }, 15000))
-        return false;
-    chat()->shown();
-    return true;
+    return QTest::qWaitFor([this] { return chat() != nullptr; }, 15000);
 }
 
 sfondochat *ChatClient::openChat(const QString &nick) {
@@ -93,7 +99,6 @@ sfondochat *ChatClient::openChat(const QString &nick) {
     vars::roomlabel = QStringLiteral("/I_3_Zorvel_");
     root->removeLogin();
     root->showChat(screens.newChat(*root));
-    chat()->shown();
     return chat();
 }
 
