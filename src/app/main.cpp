@@ -1,7 +1,8 @@
 // The client: settings from the command line, the real platform seams, the QML engine and the
 // root screen in a window.
 #include "approot.h"
-#include "loginscreens.h"
+#include "chatmodule.h"
+#include "chatscreens.h"
 #include "platform.h"
 #include "settings.h"
 #include "vars.h"
@@ -20,6 +21,8 @@
 
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 
 namespace {
 
@@ -96,7 +99,9 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     std::unique_ptr<Platform> platform = makePlatform(settings);
-    loginScreens screens;
+    // The modules above the chat screen add themselves here.
+    chatModules modules;
+    chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

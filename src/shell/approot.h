@@ -104,6 +104,8 @@ public:
     void removeAlert(alertDialog *dialog) override;
 
     Platform &platform() const { return m_platform; }
+    // The screen makers the app installed; the connect step makes the chat screen through them.
+    rootScreens &screens() const { return m_screens; }
     QObject *loginScreen() const { return _login; }
     QObject *chatScreen() const { return _sfondochat; }
     QObject *alertScreen() const;
@@ -130,7 +132,8 @@ signals:
     void alertChanged();
     void layoutChanged();
     void chatYChanged();
-    // The back key on the login screen: the application should quit.
+    // The back key on the login screen or the chat screen's exit button: the application
+    // should quit.
     void quitRequested();
     // The remote-flag request has ended, answered or not.
     void remoteFlagDone();

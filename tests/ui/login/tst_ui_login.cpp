@@ -238,6 +238,11 @@ private slots:
         QVERIFY(ui->tap("_entra_rosse"));
         QCOMPARE(vars::room, "Zorvel Prive");
         QCOMPARE(vars::roomWhere, "donna");
+        // The connect step refuses the placeholder nickname; its alert takes the stage's taps
+        // until it is closed.
+        QTRY_VERIFY(root->alertScreen());
+        ui->settle();
+        QVERIFY(ui->tap("bnt_chiudi"));
         QVERIFY(ui->tap("_entra"));
         QCOMPARE(vars::room, "I 3 Zorvel");
         QCOMPARE(vars::roomWhere, "tutti");
