@@ -12,4 +12,6 @@ public:
     bool existPvt(const QString &) const override { return false; }
     void readPvtCount(const QString &) override {}
     void emptyHistory() override {}
+    QObject *newPvtWindow(pvtOwner &, const QString &, const QString &) override { return nullptr; }
+    QUrl pvtWindowDesign() const override { return QUrl(); }
 };

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+
+class QObject;
+class pvtOwner;
 
 // The chat screen's private routing: the open conversations, their unread counts and the
 // process-wide pvtHistory live in the module that owns private conversations, which makes one
@@ -26,4 +30,13 @@ public:
     // Empties the process-wide pvtHistory, so that no conversation outlives the chat screen:
     // called by CloseConnection, which every way back to the login screen runs.
     virtual void emptyHistory() = 0;
+
+    // A new private window for nick, made for owner and parented to it, with the steps an
+    // owning panel runs already done: the peer's nick set, the output made, the conversation
+    // replayed or started with the peer's status code, and its lines counted as read. The
+    // owner holds it as its pvtWindow() until delete_pvt or close_pvt. Null when no module
+    // makes private windows.
+    virtual QObject *newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) = 0;
+    // The QML design of a private window; it receives the window as `screen`.
+    virtual QUrl pvtWindowDesign() const = 0;
 };
