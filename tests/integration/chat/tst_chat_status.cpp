@@ -55,7 +55,6 @@ private slots:
             QTRY_VERIFY(run->client->output().contains("@Bruno77: riga"));
         QVERIFY(run->moderation().dropConnection(run->idOf("@Giulia88")));
         QVERIFY(run->client->waitForOutput(kLost));
-        QTest::qWait(200);
         QCOMPARE(run->client->output().trimmed(), kLost.trimmed());
         QCOMPARE(chat()->bufferAll.size(), 1);
         QVERIFY(!chatConnections::chat()->connected());
