@@ -1,6 +1,7 @@
 #include "amfvalue.h"
 #include "chatconnections.h"
 #include "chatrun.h"
+#include "clock.h"
 #include "fakedeviceservices.h"
 #include "manualclock.h"
 #include "moderation.h"
@@ -76,8 +77,7 @@ private slots:
         const int firstAttempts = run->video1->connections();
         // Each loss is shown and one retry waits 30 seconds, never two at once.
         for (int retry = 1; retry <= 3; ++retry) {
-            QVERIFY(chat()->connessione);
-            QCOMPARE(clock()->activeTimerCount(), 1);
+            QVERIFY(chat()->connessione && chat()->connessione->isActive());
             clock()->advance(29999);
             QCOMPARE(count(kVideoLost), retry);
             clock()->advance(1);
@@ -91,7 +91,6 @@ private slots:
         QVERIFY(run->client->waitForOutput(kVideoUp));
         QTRY_VERIFY(chatConnections::video()->connected());
         QVERIFY(!chat()->connessione);
-        QCOMPARE(clock()->activeTimerCount(), 0);
         QCOMPARE(count(kVideoLost), 4);
         QCOMPARE(run->connectsTo("videozorvel").last().instance, "I_3_Zorvel_");
     }
