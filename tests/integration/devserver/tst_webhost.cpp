@@ -1,6 +1,7 @@
 // The web host over real HTTPS on loopback, trusted through its own CA file.
 #include "certificatestore.h"
 #include "httpwait.h"
+#include "manualclock.h"
 #include "webhost.h"
 
 #include <QFile>
@@ -32,6 +33,7 @@ private:
     HttpResult get(const QString &pathAndQuery);
 
     QTemporaryDir m_dir;
+    ManualClock m_clock;
     std::unique_ptr<CertificateStore> m_certs;
     std::unique_ptr<WebHost> m_web;
     QNetworkAccessManager m_nam;
@@ -46,7 +48,7 @@ void TestWebHost::initTestCase() {
     QCOMPARE(QFile::permissions(m_dir.filePath("web-key.pem")) &
                  (QFile::ReadOther | QFile::ReadGroup),
              QFile::Permissions());
-    m_web = std::make_unique<WebHost>(m_dir.path());
+    m_web = std::make_unique<WebHost>(m_dir.path(), &m_clock);
     QVERIFY(m_web->start(QHostAddress::LocalHost, 0, *m_certs));
     QVERIFY(m_web->port() != 0);
 }
