@@ -37,9 +37,9 @@ HttpResponse failure(const QString &error, int status = 400) {
 AdminHttp::AdminHttp(Moderation *moderation, WebHost *web, QByteArray token, Clock *clock,
                      QObject *parent)
     : QObject(parent)
-    , m_http(new HttpService(QStringLiteral("admin interface"), clock,
-                             [this](const HttpRequest &request) { return handle(request); },
-                             this))
+    , m_http(new HttpService(
+          QStringLiteral("admin interface"), clock,
+          [this](const HttpRequest &request) { return handle(request); }, this))
     , m_moderation(moderation)
     , m_web(web)
     , m_token(std::move(token)) {
@@ -186,10 +186,10 @@ HttpResponse AdminHttp::onUser(JsonFields &body, const std::function<bool(int)> 
 // The room a body names: "room" is an instance key ("I_3_Zorvel_") or, failing the key form,
 // a room name ("I 3 Zorvel"); "app" is one of the two chat applications, the public one when
 // left out.
-HttpResponse AdminHttp::roomOperation(
-    JsonFields &body, const std::function<HttpResponse(const QString &, const QString &)> &act) {
-    const QString app =
-        body.text("app", 64, QString::fromLatin1(roomcatalog::publicChatApp));
+HttpResponse
+AdminHttp::roomOperation(JsonFields &body,
+                         const std::function<HttpResponse(const QString &, const QString &)> &act) {
+    const QString app = body.text("app", 64, QString::fromLatin1(roomcatalog::publicChatApp));
     QString room = body.text("room", maxRoomField);
     if (!body.ok())
         return failure(body.error());

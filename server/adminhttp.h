@@ -52,9 +52,9 @@ private:
     HttpResponse topic(JsonFields &body);
     HttpResponse invoke(JsonFields &body);
     HttpResponse onUser(JsonFields &body, const std::function<bool(int)> &act);
-    HttpResponse roomOperation(JsonFields &body,
-                               const std::function<HttpResponse(const QString &,
-                                                                const QString &)> &act);
+    HttpResponse
+    roomOperation(JsonFields &body,
+                  const std::function<HttpResponse(const QString &, const QString &)> &act);
 
     HttpService *m_http;
     Moderation *m_moderation;

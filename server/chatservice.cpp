@@ -315,9 +315,8 @@ void ChatService::onNewIcon(ChatUser &user, const AmfValueList &args) {
     const QString suffix = status.mid(user.kind().size());
     if (!status.startsWith(user.kind()) || suffix.size() > 1 ||
         (!suffix.isEmpty() && suffix != QLatin1String("C") && suffix != QLatin1String("Y")))
-        return badCall(
-            user, QStringLiteral("new_icon_Iph"),
-            QStringLiteral("status %1 does not fit %2").arg(status, user.kind()));
+        return badCall(user, QStringLiteral("new_icon_Iph"),
+                       QStringLiteral("status %1 does not fit %2").arg(status, user.kind()));
     const bool camWentOff = user.hasCam() && !status.endsWith(QLatin1Char('C'));
     qCInfo(lcChat).noquote() << user.nick << "status" << user.status << "->" << logText(status);
     user.status = status;

@@ -68,8 +68,7 @@ void ChatSharedObjects::userRemoved(const ChatUser &user) {
         // Nobody is left to see them: the room's objects go, and with them its memory.
         m_live.remove(room);
         m_server->releaseSharedObject(user.app, user.instance, QString::fromLatin1(usersName));
-        m_server->releaseSharedObject(user.app, user.instance,
-                                      QString::fromLatin1(roomListName));
+        m_server->releaseSharedObject(user.app, user.instance, QString::fromLatin1(roomListName));
     } else if (auto *users = object(room, usersName)) {
         users->removeValue(QString::number(user.id));
     }

@@ -65,8 +65,8 @@ QByteArray HttpExchange::receive(QByteArrayView bytes) {
         bytes = bytes.sliced(m_parser.feed(bytes));
         switch (m_parser.state()) {
         case HttpRequestParser::State::Failed:
-            out += refuse(m_parser.errorStatus(), m_parser.errorText(),
-                          m_parser.errorStatus() == 413);
+            out +=
+                refuse(m_parser.errorStatus(), m_parser.errorText(), m_parser.errorStatus() == 413);
             break;
         case HttpRequestParser::State::HeadersDone:
             if (m_budget && !m_budget->take(m_parser.contentLength())) {

@@ -76,8 +76,8 @@ qsizetype HttpRequestParser::feed(QByteArrayView data) {
     case State::Headers:
         return feedHead(data);
     case State::Body: {
-        const qsizetype take = qsizetype(
-            std::min<qint64>(data.size(), m_contentLength - m_request.body.size()));
+        const qsizetype take =
+            qsizetype(std::min<qint64>(data.size(), m_contentLength - m_request.body.size()));
         m_request.body.append(data.first(take));
         if (m_request.body.size() == m_contentLength)
             m_state = State::Complete;

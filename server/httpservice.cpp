@@ -34,6 +34,13 @@ int HttpService::connectionCount() const {
     return m_listener->connectionCount();
 }
 
+int HttpService::connectionsIn(HttpExchange::Phase phase) const {
+    int count = 0;
+    for (const HttpConnection *c : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly))
+        count += c->phase() == phase ? 1 : 0;
+    return count;
+}
+
 void HttpService::serve(QTcpSocket *socket) {
     new HttpConnection(socket, m_clock, m_handler, m_limits, m_timeouts, &m_budget, this);
 }

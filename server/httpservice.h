@@ -36,6 +36,8 @@ public:
     void close();
     quint16 port() const { return m_listener->serverPort(); }
     int connectionCount() const;
+    // Connections past their handshake in that phase now.
+    int connectionsIn(HttpExchange::Phase phase) const;
 
 private:
     void serve(QTcpSocket *socket);

@@ -34,17 +34,17 @@ bool Listener::isBackingOff() const {
 bool Listener::admit(const QHostAddress &address) {
     if (m_count >= m_limits.maxConnections) {
         if (m_refused++ % 100 == 0)
-            qCWarning(lcServer).noquote() << m_name << "is full:" << m_count
-                                          << "connections; refusing new ones";
+            qCWarning(lcServer).noquote()
+                << m_name << "is full:" << m_count << "connections; refusing new ones";
         return false;
     }
     if (m_perAddress.value(address) >= m_limits.maxPerAddress) {
         ++m_refused;
         if (!m_capped.contains(address)) {
             m_capped.insert(address);
-            qCWarning(lcServer).noquote() << m_name << ":" << address.toString() << "holds"
-                                          << m_limits.maxPerAddress
-                                          << "connections; refusing more from it";
+            qCWarning(lcServer).noquote()
+                << m_name << ":" << address.toString() << "holds" << m_limits.maxPerAddress
+                << "connections; refusing more from it";
         }
         return false;
     }
@@ -55,8 +55,8 @@ void Listener::incomingConnection(qintptr descriptor) {
     m_backoffMs = firstBackoffMs;
     QTcpSocket *socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
-        qCWarning(lcServer).noquote() << m_name << "cannot take a connection:"
-                                      << socket->errorString();
+        qCWarning(lcServer).noquote()
+            << m_name << "cannot take a connection:" << socket->errorString();
         delete socket;
         return;
     }

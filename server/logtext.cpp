@@ -11,8 +11,8 @@ bool needsEscape(char16_t c) {
 } // namespace
 
 QString logText(const QString &text) {
-    const auto found = std::find_if(text.cbegin(), text.cend(),
-                                    [](QChar c) { return needsEscape(c.unicode()); });
+    const auto found =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); });
     if (found == text.cend())
         return text;
     QString out;
@@ -24,11 +24,21 @@ QString logText(const QString &text) {
             continue;
         }
         switch (u) {
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        default: out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')); break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        default:
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+            break;
         }
     }
     return out;

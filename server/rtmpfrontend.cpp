@@ -51,13 +51,13 @@ RtmpFrontend::RtmpFrontend(rtmp::RtmpServer *server, ChatService *chat, QObject 
     rtmp::LiveRelay *relay = server->liveRelay();
     connect(relay, &rtmp::LiveRelay::published, this,
             [](const QString &app, const QString &instance, const QString &name) {
-                qCInfo(lcVideo).noquote() << "stream" << logText(name) << "is live on"
-                                          << app + "/" + logText(instance);
+                qCInfo(lcVideo).noquote()
+                    << "stream" << logText(name) << "is live on" << app + "/" + logText(instance);
             });
     connect(relay, &rtmp::LiveRelay::unpublished, this,
             [](const QString &app, const QString &instance, const QString &name) {
-                qCInfo(lcVideo).noquote() << "stream" << logText(name) << "ended on"
-                                          << app + "/" + logText(instance);
+                qCInfo(lcVideo).noquote()
+                    << "stream" << logText(name) << "ended on" << app + "/" + logText(instance);
             });
     connect(relay, &rtmp::LiveRelay::playerJoined, this,
             [](const QString &, const QString &, const QString &name) {
@@ -77,10 +77,11 @@ void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session) {
     }
     if (app == QLatin1String(roomcatalog::videoApp)) {
         session->setSharedObjectsEnabled(false);
-        qCInfo(lcVideo).noquote()
-            << "video connection of"
-            << logText(session->connectArguments().value(0).toString().left(42)) << "to"
-            << logText(session->instance()) << "from" << session->peerAddress().toString();
+        qCInfo(lcVideo).noquote() << "video connection of"
+                                  << logText(
+                                         session->connectArguments().value(0).toString().left(42))
+                                  << "to" << logText(session->instance()) << "from"
+                                  << session->peerAddress().toString();
         session->accept();
         return;
     }
@@ -93,12 +94,11 @@ void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session) {
 void RtmpFrontend::admitChat(rtmp::ServerSession *session) {
     const rtmp::AmfValueList args = session->connectArguments();
     const ChatService::Admission admission =
-        m_chat->admit(session->app(), session->instance(), args,
-                      session->peerAddress().toString());
+        m_chat->admit(session->app(), session->instance(), args, session->peerAddress().toString());
     if (!admission.ok) {
-        qCInfo(lcChat).noquote() << "refused" << logText(args.value(0).toString().left(42))
-                                 << "at" << session->app() + "/" + logText(session->instance())
-                                 << ":" << admission.description << "(" + admission.code + ")";
+        qCInfo(lcChat).noquote() << "refused" << logText(args.value(0).toString().left(42)) << "at"
+                                 << session->app() + "/" + logText(session->instance()) << ":"
+                                 << admission.description << "(" + admission.code + ")";
         session->reject(admission.code, admission.description);
         return;
     }

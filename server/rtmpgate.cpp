@@ -42,6 +42,13 @@ void RtmpGate::setIdleTimeoutMs(int ms) {
     m_sweep->start(qMax(1, m_idleMs / 8), 0);
 }
 
+int RtmpGate::pingsOutstanding() const {
+    int count = 0;
+    for (const Watched &w : m_watched)
+        count += w.pinged ? 1 : 0;
+    return count;
+}
+
 void RtmpGate::admit(QTcpSocket *socket) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     rtmp::ServerSession *session = m_server->addConnection(socket);
@@ -77,9 +84,10 @@ void RtmpGate::sweep() {
         }
     }
     for (QTcpSocket *socket : silent) {
-        qCInfo(lcServer).noquote() << "RTMP: cutting" << socket->peerAddress().toString() + ":" +
-                                          QString::number(socket->peerPort())
-                                   << "after" << m_idleMs / 1000 << "s without a byte";
+        qCInfo(lcServer).noquote()
+            << "RTMP: cutting"
+            << socket->peerAddress().toString() + ":" + QString::number(socket->peerPort())
+            << "after" << m_idleMs / 1000 << "s without a byte";
         // The session hears of it as a lost connection and ends on its own.
         socket->abort();
     }

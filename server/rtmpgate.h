@@ -36,6 +36,8 @@ public:
     // 0 turns the watch off.
     void setIdleTimeoutMs(int ms);
     int watchedCount() const { return int(m_watched.size()); }
+    // Sessions pinged and not heard from since.
+    int pingsOutstanding() const;
 
 private:
     struct Watched {

@@ -77,9 +77,10 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
         QStringLiteral("HTTP port of the admin interface on 127.0.0.1 (default 0: a free port, "
                        "see ready.json)."),
         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption bots(QStringLiteral("bots"),
-                                  QStringLiteral("Demo bots in each bot room, at most 20 (default 0)."),
-                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption bots(
+        QStringLiteral("bots"),
+        QStringLiteral("Demo bots in each bot room, at most 20 (default 0)."), QStringLiteral("N"),
+        QStringLiteral("0"));
     const QCommandLineOption botRooms(
         QStringLiteral("bot-rooms"),
         QStringLiteral("Comma-separated public rooms the bots live in (default \"I 3 Zorvel\")."),

@@ -25,8 +25,9 @@ HttpResponse textReply(const QByteArray &body, int status = 200) {
 
 WebHost::WebHost(const QString &stateDir, Clock *clock, QObject *parent)
     : QObject(parent)
-    , m_http(new HttpService(QStringLiteral("web host"), clock,
-                             [this](const HttpRequest &request) { return handle(request); }, this))
+    , m_http(new HttpService(
+          QStringLiteral("web host"), clock,
+          [this](const HttpRequest &request) { return handle(request); }, this))
     , m_photoDir(QDir(stateDir).filePath(QStringLiteral("photos"))) {
     HttpLimits limits;
     limits.maxBodyBytes = maxPhotoBytes;

@@ -53,8 +53,8 @@ void TestAdminHttp::initTestCase() {
     m_token = devserver::AdminHttp::makeToken();
     QCOMPARE(m_token.size(), 64);
     QVERIFY(m_token != devserver::AdminHttp::makeToken());
-    m_admin = std::make_unique<devserver::AdminHttp>(&m_moderation, m_web.get(), m_token,
-                                                      &m_f.clock);
+    m_admin =
+        std::make_unique<devserver::AdminHttp>(&m_moderation, m_web.get(), m_token, &m_f.clock);
     QVERIFY(m_admin->start(0));
     m_anna = m_f.join("@anna");
     m_bruno = m_f.join("@bruno");
