@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QSslSocket>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace devserver {
 
 Listener::Listener(const QString &name, Clock *clock, QObject *parent)
@@ -14,10 +17,7 @@ Listener::Listener(const QString &name, Clock *clock, QObject *parent)
     , m_clock(clock)
     , m_backoff(clock->createTimer(this)) {
     connect(this, &QTcpServer::acceptError, this, &Listener::onAcceptError);
-    connect(m_backoff, &Timer::timeout, this, [this] {
-        qCInfo(lcServer).noquote() << m_name << "accepts again";
-        resumeAccepting();
-    });
+    connect(m_backoff, &Timer::timeout, this, &Listener::renew);
 }
 
 Listener::~Listener() = default;
@@ -110,6 +110,25 @@ void Listener::startHandshake(QTcpSocket *plain) {
     });
     deadline->start(m_limits.handshakeTimeoutMs);
     socket->startServerEncryption();
+}
+
+void Listener::renew() {
+    // Qt's socket engine keeps the first error it had for good, so that every later accept
+    // would look failed as well: the listening socket gets a fresh engine, and keeps its queue
+    // of waiting clients through a second descriptor.
+    const int copy = ::fcntl(int(socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        m_backoff->start(m_backoffMs);
+        m_backoffMs = qMin(2 * m_backoffMs, maxBackoffMs);
+        return;
+    }
+    close();
+    if (!setSocketDescriptor(copy)) {
+        qCCritical(lcServer).noquote() << m_name << "lost its listening socket:" << errorString();
+        ::close(copy);
+        return;
+    }
+    qCInfo(lcServer).noquote() << m_name << "accepts again";
 }
 
 void Listener::onAcceptError(QAbstractSocket::SocketError error) {

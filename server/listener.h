@@ -63,6 +63,7 @@ private:
     void track(QTcpSocket *socket, const QHostAddress &address);
     void startHandshake(QTcpSocket *socket);
     void onAcceptError(QAbstractSocket::SocketError error);
+    void renew();
 
     QString m_name;
     Clock *m_clock;

@@ -49,6 +49,14 @@ int RtmpGate::pingsOutstanding() const {
     return count;
 }
 
+bool RtmpGate::awaitsAnswer(const rtmp::ServerSession *session) const {
+    for (const Watched &w : m_watched) {
+        if (w.session == session)
+            return w.pinged;
+    }
+    return false;
+}
+
 void RtmpGate::admit(QTcpSocket *socket) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     rtmp::ServerSession *session = m_server->addConnection(socket);

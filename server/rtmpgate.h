@@ -38,6 +38,7 @@ public:
     int watchedCount() const { return int(m_watched.size()); }
     // Sessions pinged and not heard from since.
     int pingsOutstanding() const;
+    bool awaitsAnswer(const rtmp::ServerSession *session) const;
 
 private:
     struct Watched {
