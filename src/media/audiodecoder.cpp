@@ -98,7 +98,9 @@ AudioDecoder::AudioDecoder(int outputRate, int outputChannels, const MediaLimits
     : d(std::make_unique<State>())
     , m_limits(limits)
     , m_outputRate(outputRate)
-    , m_outputChannels(outputChannels) {}
+    , m_outputChannels(outputChannels) {
+    ff::installLog();
+}
 
 AudioDecoder::~AudioDecoder() = default;
 

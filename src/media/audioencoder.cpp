@@ -26,7 +26,9 @@ struct AudioEncoder::State {
     qint64 inputSince = 0; // input samples since baseMs, at the input rate
 };
 
-AudioEncoder::AudioEncoder() : d(std::make_unique<State>()) {}
+AudioEncoder::AudioEncoder() : d(std::make_unique<State>()) {
+    ff::installLog();
+}
 
 AudioEncoder::~AudioEncoder() = default;
 

@@ -45,6 +45,10 @@ bool Camera::isCapturing() const {
     return m_source->isActive();
 }
 
+int Camera::pendingPictures() const {
+    return m_thread->pending();
+}
+
 void Camera::setQuality(int bandwidth, int quality) {
     m_settings.bandwidth = qMax(0, bandwidth);
     m_settings.quality = qBound(0, quality, 100);

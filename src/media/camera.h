@@ -56,6 +56,8 @@ public:
     // The AVC sequence header once H.264 encodes; empty otherwise.
     QByteArray configBody() const { return m_config; }
     qint64 picturesDropped() const { return m_dropped; }
+    // Pictures waiting for the encoder.
+    int pendingPictures() const;
 
 signals:
     void encoded(const media::EncodedTag &tag);

@@ -44,6 +44,10 @@ StreamPlayer::~StreamPlayer() {
     m_audioThread.reset();
 }
 
+int StreamPlayer::pending() const {
+    return m_videoThread->pending() + m_audioThread->pending();
+}
+
 void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
     const std::optional<flv::VideoTag> tag = flv::parseVideoTag(body);
     if (tag)

@@ -53,6 +53,8 @@ public:
     qint64 audioFramesDecoded() const { return m_audioFrames; }
     qint64 failures() const { return m_failures; }
     qint64 dropped() const { return m_dropped; }
+    // Tags waiting for the decoders.
+    int pending() const;
     // The stream timestamp of the latest picture shown.
     quint32 lastPictureTimestamp() const { return m_lastTimestamp; }
 

@@ -45,7 +45,9 @@ struct VideoDecoder::State {
     ~State() { sws_freeContext(scaler); }
 };
 
-VideoDecoder::VideoDecoder(const MediaLimits &limits) : d(std::make_unique<State>()), m_limits(limits) {}
+VideoDecoder::VideoDecoder(const MediaLimits &limits) : d(std::make_unique<State>()), m_limits(limits) {
+    ff::installLog();
+}
 
 VideoDecoder::~VideoDecoder() = default;
 

@@ -72,12 +72,13 @@ struct VideoEncoder::State {
     ff::FramePtr frame{av_frame_alloc()};
     ff::PacketPtr packet{av_packet_alloc()};
     SwsContext *scaler = nullptr;
-    qint64 frameIndex = 0;
 
     ~State() { sws_freeContext(scaler); }
 };
 
-VideoEncoder::VideoEncoder() : d(std::make_unique<State>()) {}
+VideoEncoder::VideoEncoder() : d(std::make_unique<State>()) {
+    ff::installLog();
+}
 
 VideoEncoder::~VideoEncoder() = default;
 
@@ -167,7 +168,10 @@ bool VideoEncoder::open(const VideoEncoderSettings &settings, QString *error) {
     if (av_frame_get_buffer(d->frame.get(), 0) < 0)
         return failed(QStringLiteral("out of memory"));
     d->context = std::move(context);
-    d->frameIndex = 0;
+    m_credit = settings.bandwidth / 2;
+    m_lastPts = -1;
+    m_keyPending = false;
+    m_dropped = 0;
     return true;
 }
 
@@ -175,6 +179,19 @@ QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs
     QList<EncodedTag> tags;
     if (!d->context || picture.isNull())
         return tags;
+    m_keyPending = m_keyPending || forceKeyFrame;
+    if (m_settings.quality == 0 && m_settings.bandwidth > 0) {
+        // Rate control alone cannot hold the cap for a picture that will not compress (noise,
+        // a shaking camera at the coarsest quantiser): the bucket drops pictures then. It starts
+        // half full, fills at 90% of the cap and holds at most a second's worth, so that over
+        // any ten seconds the stream stays under the cap.
+        const qint64 perFrame = qint64(m_settings.bandwidth) * 90 / 100 / m_settings.fps;
+        m_credit = qMin(m_credit + perFrame, qint64(m_settings.bandwidth));
+        if (m_credit < 0) {
+            ++m_dropped;
+            return tags;
+        }
+    }
     const QImage rgb = picture.format() == QImage::Format_RGB32 ||
                                picture.format() == QImage::Format_ARGB32
                            ? picture
@@ -189,8 +206,11 @@ QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs
     const int strides[4] = {int(rgb.bytesPerLine()), 0, 0, 0};
     sws_scale(d->scaler, source, strides, 0, rgb.height(), d->frame->data, d->frame->linesize);
     AVFrame *frame = d->frame.get();
-    frame->pts = d->frameIndex++;
-    frame->pict_type = forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    // Time in frames from the capture time, so that dropped pictures count as time passed.
+    frame->pts = qMax(m_lastPts + 1, timestampMs * m_settings.fps / 1000);
+    m_lastPts = frame->pts;
+    frame->pict_type = m_keyPending ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    m_keyPending = false;
     if (avcodec_send_frame(context, frame) < 0)
         return tags;
     AVPacket *packet = d->packet.get();
@@ -203,6 +223,7 @@ QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs
             tag.body = flv::avcHeader(tag.keyFrame, 1) + avc::toLengthPrefixed(data);
         else
             tag.body = flv::videoHeader(flv::SorensonH263, tag.keyFrame) + data.toByteArray();
+        m_credit -= tag.body.size();
         tags.append(tag);
         av_packet_unref(packet);
     }

@@ -24,16 +24,23 @@ public:
     bool isOpen() const;
     const VideoEncoderSettings &settings() const { return m_settings; }
 
-    // The tags for one picture: none while the encoder holds it back, one otherwise.
+    // The tags for one picture: none when the picture is dropped to stay within the bandwidth
+    // (a key frame asked for then comes with the next picture), one otherwise.
     QList<EncodedTag> encode(const QImage &picture, qint64 timestampMs, bool forceKeyFrame = false);
     // The AVC sequence header's tag body; empty for Sorenson H.263.
     QByteArray configBody() const { return m_config; }
+    qint64 picturesDropped() const { return m_dropped; }
 
 private:
     struct State;
     std::unique_ptr<State> d;
     VideoEncoderSettings m_settings;
     QByteArray m_config;
+    // Bytes the bandwidth still allows; pictures are dropped while it is below zero.
+    qint64 m_credit = 0;
+    qint64 m_lastPts = -1;
+    bool m_keyPending = false;
+    qint64 m_dropped = 0;
 };
 
 // H.264 in FLV: NAL units with 4-byte lengths, and an AVCDecoderConfigurationRecord.
