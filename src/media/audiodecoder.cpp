@@ -114,11 +114,20 @@ void AudioDecoder::reset() {
 AudioDecoder::Result AudioDecoder::fail(const QString &why) {
     m_error = why;
     ++m_failures;
-    d->context.reset();
-    d->resampler.reset();
-    m_format = -1;
+    // A frame that does not decode flushes the codec; what came from a header or a
+    // configuration that cannot be trusted closes it, so the next good tag opens it afresh.
+    if (d->context)
+        avcodec_flush_buffers(d->context.get());
     qCDebug(lcMedia) << "audio:" << why;
     return Result::Failed;
+}
+
+AudioDecoder::Result AudioDecoder::refuse(const QString &why) {
+    d->context.reset();
+    d->resampler.reset();
+    d->aacConfig.clear();
+    m_format = -1;
+    return fail(why);
 }
 
 bool AudioDecoder::open(int format, int sampleRate, int channels, int sampleBits) {
@@ -161,15 +170,15 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
             int configRate = 0, configChannels = 0;
             if (tag->payload.size() > m_limits.maxConfigBytes ||
                 !parseAacConfig(tag->payload, &configRate, &configChannels))
-                return fail(QStringLiteral("an invalid AAC configuration"));
+                return refuse(QStringLiteral("an invalid AAC configuration"));
             if (configRate < m_limits.minSampleRate || configRate > m_limits.maxSampleRate ||
                 configChannels > m_limits.maxChannels)
-                return fail(QStringLiteral("AAC at %1 Hz with %2 channels")
+                return refuse(QStringLiteral("AAC at %1 Hz with %2 channels")
                                 .arg(configRate)
                                 .arg(configChannels));
             d->aacConfig = tag->payload.toByteArray();
             if (!open(flv::Aac, configRate, configChannels, 16))
-                return fail(QStringLiteral("the AAC configuration does not open"));
+                return refuse(QStringLiteral("the AAC configuration does not open"));
             return Result::NoSound;
         }
         if (tag->aacPacketType != 1 || d->aacConfig.isEmpty())
@@ -187,7 +196,7 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
                             (m_openRate == rate && m_openChannels == channels &&
                              m_openBits == tag->sampleBits));
     if (!sameCodec && !open(tag->format, rate, channels, tag->sampleBits))
-        return fail(QStringLiteral("cannot open the %1 decoder at %2 Hz")
+        return refuse(QStringLiteral("cannot open the %1 decoder at %2 Hz")
                         .arg(flv::audioFormatName(tag->format))
                         .arg(rate));
 
@@ -212,7 +221,7 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
         if (frameRate < m_limits.minSampleRate || frameRate > m_limits.maxSampleRate ||
             frameChannels < 1 || frameChannels > m_limits.maxChannels) {
             av_frame_unref(frame);
-            return fail(QStringLiteral("sound at %1 Hz with %2 channels").arg(frameRate).arg(frameChannels));
+            return refuse(QStringLiteral("sound at %1 Hz with %2 channels").arg(frameRate).arg(frameChannels));
         }
         if (!d->resampler || d->resamplerRate != frameRate ||
             d->resamplerChannels != frameChannels || d->resamplerFormat != frame->format) {

@@ -41,6 +41,7 @@ public:
 
 private:
     Result fail(const QString &why);
+    Result refuse(const QString &why);
     bool open(int format, int sampleRate, int channels, int sampleBits);
 
     struct State;
