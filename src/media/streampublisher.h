@@ -1,6 +1,8 @@
 #pragma once
 
+#include "camera.h"
 #include "encodedtag.h"
+#include "microphone.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,8 +17,6 @@ class NetStream;
 
 namespace media {
 
-class Camera;
-class Microphone;
 class TagSink;
 
 // Sends a camera and a microphone on a stream that publishes (`streamUp`):
