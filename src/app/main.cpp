@@ -3,14 +3,16 @@
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
+#include "photoplatform.h"
 #include "platform.h"
+#include "privatemodule.h"
 #include "settings.h"
 #include "vars.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFont>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -22,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
 
 namespace {
 
@@ -44,7 +47,8 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart) 
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QGuiApplication app(argc, argv);
+    // A widgets application: the desktop's photo gallery is a file dialog.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 
@@ -73,11 +77,14 @@ int main(int argc, char *argv[]) {
     vars::configure(settings);
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     std::unique_ptr<Platform> platform = makePlatform(settings);
-    // The modules above the chat screen add themselves here.
+    std::unique_ptr<PhotoPlatform> photos = makePhotoPlatform();
+    // The modules above the chat screen, each installed once.
+    privateModule pvt(*photos);
     chatModules modules;
+    modules.add(&pvt);
     chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
