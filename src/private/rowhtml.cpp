@@ -8,6 +8,11 @@ QString escaped(QStringView text) {
     return text.toString().toHtmlEscaped();
 }
 
+// Text between tags: a stray ">" is shown as text too, entities stay as they are.
+QString textPart(QStringView text) {
+    return text.toString().replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
 // The tag as the list may show it, or nothing when it is not one of the few that pass.
 QString allowedTag(const QString &tag) {
     static const QRegularExpression simple(QStringLiteral("^<\\s*(/?)\\s*(b|i|u|br)\\s*/?\\s*>$"),
@@ -17,7 +22,7 @@ QString allowedTag(const QString &tag) {
     static const QRegularExpression fontOpen(QStringLiteral("^<\\s*font\\b([^<>]*)>$"),
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression colour(
-        QStringLiteral("color\\s*=\\s*[\"']?(#[0-9a-fA-F]{3,8}|[a-zA-Z]{1,20})[\"']?"),
+        QStringLiteral("color\\s*=\\s*([\"']?)(#[0-9a-fA-F]{3,8}|[a-zA-Z]{1,20})\\1(?=\\s|$)"),
         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = simple.match(tag); m.hasMatch())
         return QStringLiteral("<") + m.captured(1) + m.captured(2).toLower() + QStringLiteral(">");
@@ -26,7 +31,7 @@ QString allowedTag(const QString &tag) {
     if (const auto m = fontOpen.match(tag); m.hasMatch()) {
         const auto c = colour.match(m.captured(1));
         return c.hasMatch()
-                   ? QStringLiteral("<font color=\"") + c.captured(1) + QStringLiteral("\">")
+                   ? QStringLiteral("<font color=\"") + c.captured(2) + QStringLiteral("\">")
                    : QStringLiteral("<font>");
     }
     return QString();
@@ -41,10 +46,10 @@ QString safeRowHtml(const QString &html) {
     while (at < html.size()) {
         const qsizetype open = html.indexOf(QLatin1Char('<'), at);
         if (open < 0) {
-            out += html.mid(at);
+            out += textPart(QStringView(html).mid(at));
             break;
         }
-        out += html.mid(at, open - at);
+        out += textPart(QStringView(html).mid(at, open - at));
         const qsizetype end = html.indexOf(QLatin1Char('>'), open);
         const qsizetype nextOpen = html.indexOf(QLatin1Char('<'), open + 1);
         if (end < 0 || (nextOpen >= 0 && nextOpen < end)) {
