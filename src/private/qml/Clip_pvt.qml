@@ -268,7 +268,7 @@ Item {
     // The smiley picker over the conversation.
     Loader {
         objectName: "smileyHost"
-        x: 66
+        x: 70
         y: 270
         z: 20
         active: root.screen.clip_smi !== null
