@@ -72,7 +72,7 @@ private slots:
         QVERIFY(list->_pvt);
         QCOMPARE(list->_pvt->peer(), QString("@Giulia88"));
         QCOMPARE(f->badge(), 13);
-        QVERIFY(ui->tap("back"));
+        QVERIFY(ui->tap(ui->find("back", ui->find("pvtHost"))));
         ui->settle();
         QVERIFY(!list->_pvt);
         QVERIFY(ui->find("row0"));
