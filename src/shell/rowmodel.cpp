@@ -41,6 +41,14 @@ void RowModel::setRows(QList<RowRecord> rows) {
     emit countChanged();
 }
 
+void RowModel::setRow(int index, const RowRecord &row) {
+    if (index < 0 || index >= m_rows.size() || m_rows.at(index) == row)
+        return;
+    m_rows[index] = row;
+    const QModelIndex changed = this->index(index);
+    emit dataChanged(changed, changed);
+}
+
 void RowModel::clear() {
     setRows({});
 }
