@@ -3,6 +3,9 @@
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
+#include "directoriesmodule.h"
+#include "optionsmodule.h"
+#include "opzionimedia.h"
 #include "platform.h"
 #include "settings.h"
 #include "vars.h"
@@ -22,6 +25,8 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_OptionsPlugin)
 
 namespace {
 
@@ -78,6 +83,11 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<Platform> platform = makePlatform(settings);
     // The modules above the chat screen add themselves here.
     chatModules modules;
+    directoriesModule directories;
+    modules.add(&directories);
+    opzioniMedia optionsMedia;
+    optionsModule options(optionsMedia);
+    modules.add(&options);
     chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
