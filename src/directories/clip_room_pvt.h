@@ -47,6 +47,7 @@ public:
     // room list calls it when it closes with the panel open.
     void dispose();
 
+    bool isShown() const { return m_shown; }
     bool isLifted() const { return m_lifted; }
 
     ScreenControl *imputpvt;

@@ -10,7 +10,7 @@ Item {
 
     property UserList screen
     // How far the list must be pulled past its top for a reload.
-    readonly property real pullDistance: 70
+    readonly property real pullDistance: 50
 
     width: 576
     height: 480

@@ -45,7 +45,26 @@ Item {
         visible: !row.colour
         focusPolicy: Qt.NoFocus
         checked: row.control.checked
-        Material.accent: Theme.primary
+        // Plain shapes: the style's handle has a shadow that some renderers do not draw.
+        indicator: Rectangle {
+            implicitWidth: 46
+            implicitHeight: 26
+            x: toggle.leftPadding
+            y: (toggle.height - height) / 2
+            radius: 13
+            color: toggle.checked ? Theme.primaryLight : "#D6D6D6"
+
+            Rectangle {
+                x: toggle.checked ? parent.width - width - 2 : 2
+                y: 2
+                width: 22
+                height: 22
+                radius: 11
+                color: toggle.checked ? Theme.primary : "#FAFAFA"
+                border.width: toggle.checked ? 0 : 1
+                border.color: "#BDBDBD"
+            }
+        }
         // The controller may spring the switch back: its state is the one shown.
         onToggled: {
             row.control.toggle(checked)
