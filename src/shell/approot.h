@@ -131,7 +131,8 @@ signals:
     void alertChanged();
     void layoutChanged();
     void chatYChanged();
-    // The back key on the login screen: the application should quit.
+    // The back key on the login screen or the chat screen's exit button: the application
+    // should quit.
     void quitRequested();
     // The remote-flag request has ended, answered or not.
     void remoteFlagDone();

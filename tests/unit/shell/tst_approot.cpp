@@ -217,8 +217,9 @@ private slots:
 
     void removechatShowsDuplicateNotice() {
         make();
-        enterChat();
+        FakeChat *chat = enterChat();
         root->removechat();
+        QCOMPARE(chat->calls, QStringList{"CloseConnection"});
         QVERIFY(!root->_sfondochat);
         QVERIFY(root->_login);
         auto *dialog = static_cast<alert *>(root->alertScreen());
@@ -235,7 +236,8 @@ private slots:
         FakeChat *chat = enterChat();
         root->removechatStandCon();
         QCOMPARE(vars::register_, "user");
-        QVERIFY(chat->calls.isEmpty());
+        // Like every way back, it closes what the chat screen holds.
+        QCOMPARE(chat->calls, QStringList{"CloseConnection"});
         QVERIFY(!root->_sfondochat);
         QVERIFY(root->_login);
         QVERIFY(!root->alertScreen());
