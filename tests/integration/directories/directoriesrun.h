@@ -49,8 +49,8 @@ public:
             const QString status = statuses.at(i % statuses.size());
             if (chat->enter(peer.get(), app, instance,
                             {nick, status, QString::number(18 + i % 60), QString(),
-                             QStringLiteral("guestAndroid"), QStringLiteral("android:4"),
-                             QString(), QString(), QStringLiteral("key%1").arg(crowd.size())}))
+                             QStringLiteral("guestAndroid"), QStringLiteral("android:4"), QString(),
+                             QString(), QStringLiteral("key%1").arg(crowd.size())}))
                 crowd.push_back(std::move(peer));
         }
     }

@@ -5,8 +5,8 @@
 #include "clip_usr.h"
 #include "combofilter.h"
 #include "directoriesrun.h"
-#include "sharedobject.h"
 #include "sfondochat.h"
+#include "sharedobject.h"
 #include "vars.h"
 
 #include <QTest>
@@ -189,9 +189,8 @@ private slots:
         for (const devserver::ChatUser *user :
              d->run->server.server()->chat()->directory().usersIn("videozorvelchat", "I_3_Zorvel_"))
             expected.append(user->nick);
-        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
-            return a + "</font>" < b + "</font>";
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString &a, const QString &b) { return a + "</font>" < b + "</font>"; });
         QStringList shown;
         for (int i = 1; i < list->_lista->rowCount(); ++i)
             shown.append(directoryList::stripHTML(list->_lista->row(i).label));
