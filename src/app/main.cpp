@@ -3,6 +3,9 @@
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
+#include "directoriesmodule.h"
+#include "optionsmodule.h"
+#include "opzionimedia.h"
 #include "photoplatform.h"
 #include "platform.h"
 #include "privatemodule.h"
@@ -26,6 +29,8 @@ Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_OptionsPlugin)
 
 namespace {
 
@@ -108,6 +113,11 @@ int main(int argc, char *argv[]) {
     privateModule pvt(*photos);
     chatModules modules;
     modules.add(&pvt);
+    directoriesModule directories;
+    modules.add(&directories);
+    opzioniMedia optionsMedia;
+    optionsModule options(optionsMedia);
+    modules.add(&options);
     chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
