@@ -34,7 +34,11 @@ test-clang: deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+# The AMF benchmark also builds librtmp's AMF code from Debian's source when that can be had.
+bench: deps
+	scripts/fetch-librtmp-source $(BUILD)/librtmp-source || echo "librtmp source not fetched: bench_amf runs without its built peer"
+	$(CONFIGURE) -DZORVEL_LIBRTMP_SOURCE=$(CURDIR)/$(BUILD)/librtmp-source/rtmpdump
+	cmake --build $(BUILD) -j $(JOBS)
 	scripts/run-benchmarks $(BUILD)
 
 fuzz: deps
