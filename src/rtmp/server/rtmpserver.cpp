@@ -4,6 +4,7 @@
 #include "serverlog.h"
 #include "serversession.h"
 #include "sharedobjecthost.h"
+#include "systemclock.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -75,6 +76,10 @@ void RtmpServer::setMaxSessions(int count) {
 
 void RtmpServer::setConnectTimeout(int ms) {
     m_connectTimeout = qMax(1, ms);
+}
+
+Clock *RtmpServer::clock() const {
+    return m_clock ? m_clock.data() : SystemClock::shared();
 }
 
 void RtmpServer::setLimits(const RtmpLimits &limits) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "clock.h"
 #include "rtmpmessage.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 class QIODevice;
@@ -45,6 +47,10 @@ public:
     void setMaxSessions(int count);
     int connectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(int ms);
+    // Where session timeouts are measured: the process's system clock unless set (null sets
+    // it back). Not owned; sessions keep the clock they started with.
+    void setClock(Clock *clock) { m_clock = clock; }
+    Clock *clock() const;
     const RtmpLimits &limits() const { return m_limits; }
     void setLimits(const RtmpLimits &limits);
     // Outgoing chunk size announced to every client after connect.
@@ -97,6 +103,7 @@ private:
     QHash<QString, SharedObjectHost *> m_sharedObjects; // by app, instance and name
     QSet<SharedObjectHost *> m_clientMade;              // not (yet) the application's
     RtmpLimits m_limits;
+    QPointer<Clock> m_clock;
     int m_maxSessions = 1000;
     int m_connectTimeout = 15000;
     int m_maxSharedObjects = 64;
