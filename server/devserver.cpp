@@ -121,6 +121,7 @@ bool DevServer::start(QString *error) {
                                       .arg(shares.web)
                                       .arg(shares.admin);
     m_rtmp = std::make_unique<rtmp::RtmpServer>();
+    m_rtmp->setClock(m_clock);
     m_rtmp->setMaxSessions(shares.rtmp);
     m_chat = std::make_unique<ChatService>(m_clock, m_rtmp.get());
     if (m_ownClock)

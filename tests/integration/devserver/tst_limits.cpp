@@ -147,11 +147,11 @@ void TestLimits::silentSessionsAreCutLiveOnesPinged() {
     }
     QVERIFY(deaf);
 
+    // A socket that never even shakes hands is cut by the connect deadline, on the same clock.
     QVERIFY(advance(idleSeconds * 1000 / 2, deaf));
-    QCOMPARE(silent->state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(silent->state(), QAbstractSocket::UnconnectedState);
     // Whatever it last sent reached the server before the clock first moved.
     QVERIFY(advance(idleSeconds * 1000 * 3 / 2, deaf));
-    QTRY_COMPARE(silent->state(), QAbstractSocket::UnconnectedState);
     // Bruno's session is gone on the server's side (his client, not reading, hears nothing).
     QTRY_COMPARE(m_server->chat()->directory().size(), 1);
     QCOMPARE(m_server->chat()->directory().all().first()->nick, "@anna");
