@@ -5,6 +5,7 @@
 #include "listener.h"
 #include "manualclock.h"
 #include "rtmpgate.h"
+#include "testoptions.h"
 #include "wireclient.h"
 
 #include "rtmpserver.h"
@@ -67,11 +68,7 @@ void TestLimits::initTestCase() {
 
 void TestLimits::init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    devserver::ServerOptions options;
-    options.stateDir = m_dir->path();
-    options.rtmpPort = 0;
-    options.webPort = 0;
-    options.adminPort = 0;
+    devserver::ServerOptions options = testOptions(m_dir->path());
     options.maxPerAddress = 4;
     options.idleTimeoutSeconds = idleSeconds;
     m_server = std::make_unique<devserver::DevServer>(options, &m_clock);
