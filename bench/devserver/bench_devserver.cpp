@@ -254,6 +254,9 @@ int main(int argc, char *argv[]) {
                 "sockets and %d chat logins a round\n",
                 rounds, stalledUploads, static_cast<long long>(declared), droppedHandshakes,
                 idleRtmpSockets, chatLogins);
+    double highest[2] = {0, 0};
+    double kept[2] = {0, 0};
+    int index = 0;
     for (Target *t : {&ours, &peer}) {
         warmUp(*t, photo);
         settle(1000, t->pid, nullptr);
@@ -261,11 +264,16 @@ int main(int argc, char *argv[]) {
         QElapsedTimer took;
         took.start();
         std::vector<Round> results;
-        for (int r = 0; r < rounds; ++r)
+        for (int r = 0; r < rounds; ++r) {
             results.push_back(soak(*t, r));
+            highest[index] = std::max(highest[index], results.back().peak);
+        }
+        kept[index++] = results.back().after - before;
         report(*t, before, results, took.elapsed() / 1000.0);
         std::fflush(stdout);
     }
+    std::printf("peer / development server: highest RSS %.1fx, RSS kept after the soak %.0fx\n",
+                highest[1] / highest[0], kept[1] / std::max(0.1, kept[0]));
     server.terminate();
     peerProcess.terminate();
     server.waitForFinished(10000);
