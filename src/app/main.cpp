@@ -3,15 +3,20 @@
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
+#include "directoriesmodule.h"
+#include "optionsmodule.h"
+#include "opzionimedia.h"
+#include "photoplatform.h"
 #include "platform.h"
+#include "privatemodule.h"
 #include "settings.h"
 #include "vars.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -23,6 +28,9 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_OptionsPlugin)
 
 namespace {
 
@@ -92,15 +100,24 @@ int main(int argc, char *argv[]) {
     }
     vars::configure(settings);
 
-    QGuiApplication app(argc, argv);
+    // A widgets application: the desktop's photo gallery is a file dialog.
+    QApplication app(argc, argv);
     parser.process(app);
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     std::unique_ptr<Platform> platform = makePlatform(settings);
-    // The modules above the chat screen add themselves here.
+    std::unique_ptr<PhotoPlatform> photos = makePhotoPlatform();
+    // The modules above the chat screen, each installed once.
+    privateModule pvt(*photos);
     chatModules modules;
+    modules.add(&pvt);
+    directoriesModule directories;
+    modules.add(&directories);
+    opzioniMedia optionsMedia;
+    optionsModule options(optionsMedia);
+    modules.add(&options);
     chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
