@@ -55,6 +55,18 @@ AmfWorkload userList() {
     return w;
 }
 
+// One public line as the chat service sends it to everyone in the room.
+AmfWorkload chatLine() {
+    AmfWorkload w;
+    w.name = QStringLiteral("line");
+    w.values = {"receive_message", 0, nullptr,
+                AmfValue::strictArray({"@giulia_88",
+                                       "<FONT COLOR=\"#000000\" SIZE=\"13\"><B>ciao a tutti "
+                                       ":sorriso: come va stasera?</B></FONT>",
+                                       "DonnaC"})};
+    return w;
+}
+
 AmfWorkload htmlLine() {
     AmfWorkload w;
     w.name = QStringLiteral("html");
@@ -71,7 +83,7 @@ AmfWorkload htmlLine() {
 
 const std::vector<AmfWorkload> &amfWorkloads() {
     static const std::vector<AmfWorkload> workloads = [] {
-        std::vector<AmfWorkload> all{connectCommand(), userList(), htmlLine()};
+        std::vector<AmfWorkload> all{connectCommand(), userList(), chatLine(), htmlLine()};
         for (AmfWorkload &w : all) {
             Amf0Encoder encoder;
             for (qsizetype i = 0; i < w.values.size(); ++i) {

@@ -19,5 +19,6 @@ struct AmfWorkload {
 };
 
 // connect: the command object and nine string arguments; users: a shared-object change of 400
-// slots, each [id, nick, status, age]; html: a call carrying a 96 kB HTML line (a long string).
+// slots, each [id, nick, status, age]; line: a public chat line as everyone in the room gets it;
+// html: a call carrying a 96 kB HTML line (a long string).
 const std::vector<AmfWorkload> &amfWorkloads();

@@ -1,7 +1,16 @@
-// AMF0 throughput: our encoder and decoder against librtmp's AMF code on the same messages.
+// AMF0 throughput: our encoder and decoder against librtmp's AMF code on the same messages, in
+// the same run. The peers are what a C or C++ client would use instead: Debian's shared librtmp
+// as a user links it, and, when the build found Debian's source of it, the same code compiled with
+// our compiler and flags and linked in, so that neither side wins by linkage. Both sides decode
+// into a tree whose long strings point into the input, and free it again; both encode that tree
+// into a buffer. librtmp must re-encode our bytes exactly, or the run fails.
+//
+// Each benchmark is repeated many times, interleaved at random with all the others, so that a
+// busy spell of the machine hits every side alike; the summary gives each side's median with its
+// spread and the ratio of the medians with its range over the middle half of the repetitions.
 #include "amf0.h"
+#include "amfpeer.h"
 #include "amfworkload.h"
-#include "librtmpamf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,21 +19,21 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace rtmp;
 
 namespace {
 
-const AmfWorkload &workload(const benchmark::State &state) {
-    return amfWorkloads().at(size_t(state.range(0)));
-}
+struct Side {
+    std::string name;
+    // One peer per workload; empty for our side.
+    std::vector<std::unique_ptr<AmfPeer>> peers;
+};
 
-LibrtmpAmf &peer(const AmfWorkload &w) {
-    static std::map<const AmfWorkload *, std::unique_ptr<LibrtmpAmf>> peers;
-    std::unique_ptr<LibrtmpAmf> &p = peers[&w];
-    if (!p)
-        p = std::make_unique<LibrtmpAmf>(w.bytes, w.named);
-    return *p;
+std::vector<Side> &sides() {
+    static std::vector<Side> all;
+    return all;
 }
 
 void finish(benchmark::State &state, const AmfWorkload &w) {
@@ -32,8 +41,7 @@ void finish(benchmark::State &state, const AmfWorkload &w) {
     state.SetLabel(w.name.toStdString());
 }
 
-void ourEncode(benchmark::State &state) {
-    const AmfWorkload &w = workload(state);
+void ourEncode(benchmark::State &state, const AmfWorkload &w) {
     for (auto _ : state) {
         Amf0Encoder encoder;
         for (qsizetype i = 0; i < w.values.size(); ++i) {
@@ -47,22 +55,14 @@ void ourEncode(benchmark::State &state) {
     finish(state, w);
 }
 
-void ourDecode(benchmark::State &state) {
-    const AmfWorkload &w = workload(state);
+void ourDecode(benchmark::State &state, const AmfWorkload &w) {
     for (auto _ : state) {
-        // Into a list of values, as librtmp's AMF_Decode fills its property array.
+        // Into a list of values (or of named slots), as librtmp's AMF_Decode fills its array.
         Amf0Decoder decoder(w.bytes);
         qsizetype count = 0;
         if (w.named) {
-            AmfPropertyList entries;
-            while (!decoder.atEnd()) {
-                std::optional<AmfText> name = decoder.readUtf8();
-                std::optional<AmfValue> value = decoder.read();
-                if (!name || !value)
-                    break;
-                entries.append({std::move(*name), std::move(*value)});
-            }
-            count = entries.size();
+            if (const std::optional<AmfPropertyList> pairs = decoder.readNamedAll())
+                count = pairs->size();
         } else if (const std::optional<AmfValueList> values = decoder.readAll()) {
             count = values->size();
         }
@@ -74,11 +74,9 @@ void ourDecode(benchmark::State &state) {
     finish(state, w);
 }
 
-void librtmpEncode(benchmark::State &state) {
-    const AmfWorkload &w = workload(state);
-    LibrtmpAmf &p = peer(w);
+void peerEncode(benchmark::State &state, const AmfWorkload &w, AmfPeer *peer) {
     for (auto _ : state) {
-        if (p.encode() != w.bytes.size()) {
+        if (peer->encode() != w.bytes.size()) {
             state.SkipWithError("librtmp encoder failed");
             break;
         }
@@ -86,11 +84,9 @@ void librtmpEncode(benchmark::State &state) {
     finish(state, w);
 }
 
-void librtmpDecode(benchmark::State &state) {
-    const AmfWorkload &w = workload(state);
-    const LibrtmpAmf &p = peer(w);
+void peerDecode(benchmark::State &state, const AmfWorkload &w, const AmfPeer *peer) {
     for (auto _ : state) {
-        if (p.decode() != w.values.size()) {
+        if (peer->decode() != w.values.size()) {
             state.SkipWithError("librtmp decoder failed");
             break;
         }
@@ -98,68 +94,133 @@ void librtmpDecode(benchmark::State &state) {
     finish(state, w);
 }
 
-// Remembers each benchmark's median throughput over its repetitions: the machine may be busy
-// with other work, and the median is what a single disturbed run does not move.
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t i = size_t(at);
+    return i + 1 < v.size() ? v[i] + (v[i + 1] - v[i]) * (at - double(i)) : v[i];
+}
+
+// Keeps every repetition's throughput; prints only the aggregates.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> aggregates;
         for (const Run &run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end() || run.error_occurred ||
-                run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+            if (run.run_type == Run::RT_Aggregate) {
+                aggregates.push_back(run);
                 continue;
-            rates[run.run_name.str()] = it->second.value;
+            }
+            if (run.error_occurred) {
+                failed = true;
+                continue;
+            }
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end())
+                rates[run.run_name.function_name].push_back(it->second.value);
         }
+        if (!aggregates.empty())
+            ConsoleReporter::ReportRuns(aggregates);
     }
-    std::map<std::string, double> rates;
+    std::map<std::string, std::vector<double>> rates;
+    bool failed = false;
 };
+
+std::string benchName(const char *op, const AmfWorkload &w, const std::string &side) {
+    return std::string(op) + "/" + w.name.toStdString() + "/" + side;
+}
 
 } // namespace
 
-BENCHMARK(ourEncode)->DenseRange(0, 2);
-BENCHMARK(librtmpEncode)->DenseRange(0, 2);
-BENCHMARK(ourDecode)->DenseRange(0, 2);
-BENCHMARK(librtmpDecode)->DenseRange(0, 2);
-
 int main(int argc, char **argv) {
+    sides().push_back({"ours", {}});
+    sides().push_back({"librtmp", {}});
+#ifdef ZORVEL_LIBRTMP_STATIC
+    sides().push_back({"librtmp-built", {}});
+#endif
     // Both sides must be doing the same work: librtmp's encoding of its own decoding has to be
     // our bytes.
-    for (const AmfWorkload &w : amfWorkloads()) {
-        LibrtmpAmf &p = peer(w);
-        p.encode();
-        if (p.encoded() != w.bytes) {
-            std::fprintf(stderr, "librtmp does not reproduce the %s bytes\n", qPrintable(w.name));
-            return 1;
+    for (Side &side : sides()) {
+        if (side.name == "ours")
+            continue;
+        for (const AmfWorkload &w : amfWorkloads()) {
+            std::unique_ptr<AmfPeer> peer = side.name == "librtmp"
+                                                ? makeLibrtmpShared(w.bytes, w.named)
+#ifdef ZORVEL_LIBRTMP_STATIC
+                                                : makeLibrtmpStatic(w.bytes, w.named);
+#else
+                                                : nullptr;
+#endif
+            peer->encode();
+            if (peer->encoded() != w.bytes) {
+                std::fprintf(stderr, "%s does not reproduce the %s bytes\n", side.name.c_str(),
+                             qPrintable(w.name));
+                return 1;
+            }
+            side.peers.push_back(std::move(peer));
         }
     }
-    // Several short repetitions, interleaved with the other benchmarks' so that a busy spell of
-    // the machine hits both sides alike, unless told otherwise; the ratio takes the medians.
+#ifndef ZORVEL_LIBRTMP_STATIC
+    std::printf("librtmp built from source: not in this build (scripts/fetch-librtmp-source, then "
+                "configure again)\n");
+#endif
+    const std::vector<AmfWorkload> &workloads = amfWorkloads();
+    for (size_t i = 0; i < workloads.size(); ++i) {
+        const AmfWorkload &w = workloads[i];
+        for (const Side &side : sides()) {
+            if (side.name == "ours") {
+                benchmark::RegisterBenchmark(benchName("Encode", w, side.name).c_str(), ourEncode,
+                                             w);
+                benchmark::RegisterBenchmark(benchName("Decode", w, side.name).c_str(), ourDecode,
+                                             w);
+            } else {
+                AmfPeer *peer = side.peers[i].get();
+                benchmark::RegisterBenchmark(benchName("Encode", w, side.name).c_str(), peerEncode,
+                                             w, peer);
+                benchmark::RegisterBenchmark(benchName("Decode", w, side.name).c_str(), peerDecode,
+                                             w, peer);
+            }
+        }
+    }
     std::vector<char *> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string minTime = "--benchmark_min_time=0.1";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string repetitions = "--benchmark_repetitions=25";
+    std::string minTime = "--benchmark_min_time=0.04";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1,
-                {repetitions.data(), minTime.data(), aggregates.data(), interleave.data()});
+    args.insert(args.begin() + 1, {repetitions.data(), minTime.data(), interleave.data()});
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nAMF0 throughput, ours / librtmp (above 1 means ours is faster):\n");
+
+    std::printf("\nAMF0 throughput in MB/s: median (spread: interquartile range / median); ratio "
+                "ours / peer of the medians [range over the middle half] (above 1: ours faster)\n");
     for (const char *op : {"Encode", "Decode"}) {
-        for (size_t i = 0; i < amfWorkloads().size(); ++i) {
-            const std::string suffix = std::string(op) + "/" + std::to_string(i);
-            const double ours = reporter.rates["our" + suffix];
-            const double theirs = reporter.rates["librtmp" + suffix];
-            if (ours > 0 && theirs > 0)
-                std::printf("  %-6s %-8s %6lld bytes  ours %8.1f MB/s  librtmp %8.1f MB/s  "
-                            "ratio %.2f\n",
-                            op, qPrintable(amfWorkloads()[i].name),
-                            static_cast<long long>(amfWorkloads()[i].bytes.size()), ours / 1e6,
-                            theirs / 1e6, ours / theirs);
+        for (const AmfWorkload &w : workloads) {
+            const std::vector<double> &ours = reporter.rates[benchName(op, w, "ours")];
+            if (ours.empty())
+                continue;
+            const double o1 = quantile(ours, 0.25), om = quantile(ours, 0.5),
+                         o3 = quantile(ours, 0.75);
+            std::printf("  %-6s %-8s %6lld bytes  ours %8.1f (%4.1f%%)", op, qPrintable(w.name),
+                        static_cast<long long>(w.bytes.size()), om / 1e6, 100 * (o3 - o1) / om);
+            for (const Side &side : sides()) {
+                if (side.name == "ours")
+                    continue;
+                const std::vector<double> &theirs = reporter.rates[benchName(op, w, side.name)];
+                if (theirs.empty())
+                    continue;
+                const double t1 = quantile(theirs, 0.25), tm = quantile(theirs, 0.5),
+                             t3 = quantile(theirs, 0.75);
+                std::printf("  %s %8.1f (%4.1f%%) ratio %.2f [%.2f-%.2f]", side.name.c_str(),
+                            tm / 1e6, 100 * (t3 - t1) / tm, om / tm, o1 / t3, o3 / t1);
+            }
+            std::printf("\n");
         }
     }
     benchmark::Shutdown();
+    if (reporter.failed) {
+        std::fprintf(stderr, "a benchmark failed\n");
+        return 1;
+    }
     return 0;
 }

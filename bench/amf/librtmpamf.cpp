@@ -1,48 +1,58 @@
-#include "librtmpamf.h"
+// Built twice: against Debian's shared librtmp, and (with LIBRTMP_PEER_FACTORY set and the AMF
+// functions renamed) against its AMF code compiled with ours.
+#include "amfpeer.h"
 
 #include <librtmp/amf.h>
 
 #include <vector>
 
-struct LibrtmpAmf::State {
-    QByteArray input;
-    bool named = false;
-    AMFObject tree{};
-    std::vector<char> output;
-    int written = 0;
+#ifndef LIBRTMP_PEER_FACTORY
+#define LIBRTMP_PEER_FACTORY makeLibrtmpShared
+#endif
+
+namespace {
+
+class LibrtmpAmf final : public AmfPeer {
+public:
+    LibrtmpAmf(const QByteArray &bytes, bool named)
+        : m_input(bytes)
+        , m_named(named) {
+        // librtmp takes non-const pointers but does not write through them.
+        AMF_Decode(&m_tree, m_input.data(), int(m_input.size()), named);
+        m_output.resize(size_t(bytes.size()) * 2 + 1024);
+    }
+    ~LibrtmpAmf() override { AMF_Reset(&m_tree); }
+
+    int decode() const override {
+        AMFObject obj{};
+        if (AMF_Decode(&obj, m_input.constData(), int(m_input.size()), m_named) < 0)
+            return -1;
+        const int count = obj.o_num;
+        AMF_Reset(&obj);
+        return count;
+    }
+    int encode() override {
+        char *p = m_output.data();
+        char *const end = p + m_output.size();
+        for (int i = 0; i < m_tree.o_num && p; ++i)
+            p = AMFProp_Encode(&m_tree.o_props[i], p, end);
+        m_written = p ? int(p - m_output.data()) : -1;
+        return m_written;
+    }
+    QByteArray encoded() const override {
+        return m_written < 0 ? QByteArray() : QByteArray(m_output.data(), m_written);
+    }
+
+private:
+    QByteArray m_input;
+    bool m_named;
+    AMFObject m_tree{};
+    std::vector<char> m_output;
+    int m_written = 0;
 };
 
-LibrtmpAmf::LibrtmpAmf(const QByteArray &bytes, bool named)
-    : d(new State) {
-    d->input = bytes;
-    d->named = named;
-    // librtmp takes non-const pointers but does not write through them.
-    AMF_Decode(&d->tree, d->input.data(), int(d->input.size()), named);
-    d->output.resize(size_t(bytes.size()) * 2 + 1024);
-}
+} // namespace
 
-LibrtmpAmf::~LibrtmpAmf() {
-    AMF_Reset(&d->tree);
-}
-
-int LibrtmpAmf::decode() const {
-    AMFObject obj{};
-    if (AMF_Decode(&obj, d->input.constData(), int(d->input.size()), d->named) < 0)
-        return -1;
-    const int count = obj.o_num;
-    AMF_Reset(&obj);
-    return count;
-}
-
-int LibrtmpAmf::encode() {
-    char *p = d->output.data();
-    char *const end = p + d->output.size();
-    for (int i = 0; i < d->tree.o_num && p; ++i)
-        p = AMFProp_Encode(&d->tree.o_props[i], p, end);
-    d->written = p ? int(p - d->output.data()) : -1;
-    return d->written;
-}
-
-QByteArray LibrtmpAmf::encoded() const {
-    return d->written < 0 ? QByteArray() : QByteArray(d->output.data(), d->written);
+std::unique_ptr<AmfPeer> LIBRTMP_PEER_FACTORY(const QByteArray &bytes, bool named) {
+    return std::make_unique<LibrtmpAmf>(bytes, named);
 }

@@ -1,7 +1,9 @@
-// An incoming public line to the screen: our rich text view against a QML Text showing the same
-// lines as rich text with inline images, in the same run. Both hold 39 lines when the 40th comes
-// (a line with a status icon and three smileys), and both go through the public chat's rebuild
-// at the 40th line: clear, then the 20 newest lines appended again.
+// An incoming public line to the screen: our rich text view against what a Qt developer would
+// write instead, a ListView with one Text delegate per line (with StyledText and with RichText),
+// showing the same lines with the same pictures as inline images at the same size, font and
+// leading, in the same run. All hold 39 lines when the 40th comes (a line with a status icon and
+// three smileys), and all go through the public chat's rebuild at the 40th line: clear, then the
+// 20 newest lines appended again. --screenshots=DIR writes what each shows, to compare.
 #include "smileypictures.h"
 #include "smileyvocabulary.h"
 #include "testpictures.h"
@@ -13,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -43,7 +46,7 @@ QString peerLine(int i) {
             html.replace(code, u"<img src=\"%1\" width=\"20\" height=\"20\">"_qs.arg(
                                    pictureUrl(name).toString()));
     }
-    return u"<p>"_qs + html + u"</p>"_qs;
+    return html; // one delegate per line: no paragraph of its own
 }
 
 struct Ours {
@@ -73,32 +76,44 @@ struct Ours {
     }
 };
 
+// The peer: what a Qt developer would write for a chat log, a ListView with one Text delegate per
+// line, so that a new line lays out only itself. It scrolls to the newest line as ours does.
 const char *const kPeerScene = R"(
 import QtQuick
-Item {
+ListView {
+    id: list
     width: 490; height: 420
     clip: true
-    property alias text: output.text
-    Text {
-        id: output
-        width: parent.width
-        anchors.bottom: parent.bottom
-        textFormat: Text.RichText
+    property int format: Text.StyledText
+    model: ListModel { id: lines }
+    delegate: Text {
+        width: ListView.view.width
+        text: line
+        textFormat: list.format
         wrapMode: Text.Wrap
+        font.family: "sans-serif"
         font.pixelSize: 18
+        color: "black"
+        // Ours' line pitch: the font's height and its 4 pixels of leading.
         lineHeightMode: Text.FixedHeight
+        lineHeight: 28
     }
+    function add(html) { lines.append({line: html}); positionViewAtEnd() }
+    function reset() { lines.clear() }
 }
 )";
+
+// Text.textFormat values (QQuickText's enum, which has StyledText beside Qt's formats).
+constexpr int kRichText = 1;
+constexpr int kStyledText = 4;
 
 struct Peer {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> root;
-    QString text;
     int next = 0;
 
-    Peer() {
+    explicit Peer(int textFormat) {
         QQmlComponent component(&engine);
         component.setData(kPeerScene, QUrl::fromLocalFile(u"peer.qml"_qs));
         root.reset(component.create());
@@ -106,42 +121,39 @@ struct Peer {
             std::fprintf(stderr, "peer: %s\n", qPrintable(component.errorString()));
             std::exit(1);
         }
+        root->setProperty("format", textFormat);
         qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
         window.resize(490, 420);
         window.show();
     }
-    void add() {
-        text += peerLine(next++);
-        root->setProperty("text", text);
-    }
+    void add() { QMetaObject::invokeMethod(root.get(), "add", Q_ARG(QVariant, peerLine(next++))); }
     void refill(int count) {
-        text.clear();
-        root->setProperty("text", text);
+        QMetaObject::invokeMethod(root.get(), "reset");
         for (int i = 0; i < count; ++i)
             add();
     }
-    // The untimed set-up: the same text in one go.
-    void preset(int count) {
-        text.clear();
-        for (int k = 0; k < count; ++k)
-            text += peerLine(next++);
-        root->setProperty("text", text);
-    }
+    void preset(int count) { refill(count); }
 };
 
 // Made in main, after the application object and destroyed before it.
 std::unique_ptr<Ours> g_ours;
-std::unique_ptr<Peer> g_peer;
+std::unique_ptr<Peer> g_styled; // Text.StyledText delegates
+std::unique_ptr<Peer> g_rich;   // Text.RichText delegates
 
-template <typename View> View &fixture() {
+struct Styled {};
+struct Rich {};
+
+template <typename View> auto &fixture() {
     if constexpr (std::is_same_v<View, Ours>)
         return *g_ours;
+    else if constexpr (std::is_same_v<View, Styled>)
+        return *g_styled;
     else
-        return *g_peer;
+        return *g_rich;
 }
 
 template <typename View> void appendLine(benchmark::State &state, bool frame) {
-    View &v = fixture<View>();
+    auto &v = fixture<View>();
     v.preset(kHeld);
     for (auto _ : state) {
         v.add();
@@ -154,7 +166,7 @@ template <typename View> void appendLine(benchmark::State &state, bool frame) {
 }
 
 template <typename View> void rebuild(benchmark::State &state, bool frame) {
-    View &v = fixture<View>();
+    auto &v = fixture<View>();
     for (auto _ : state) {
         state.PauseTiming();
         v.preset(kHeld);
@@ -168,50 +180,61 @@ template <typename View> void rebuild(benchmark::State &state, bool frame) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Append_Ours(benchmark::State &s) {
-    appendLine<Ours>(s, false);
-}
-void BM_Append_Peer(benchmark::State &s) {
-    appendLine<Peer>(s, false);
-}
-void BM_AppendFrame_Ours(benchmark::State &s) {
-    appendLine<Ours>(s, true);
-}
-void BM_AppendFrame_Peer(benchmark::State &s) {
-    appendLine<Peer>(s, true);
-}
-void BM_Rebuild_Ours(benchmark::State &s) {
-    rebuild<Ours>(s, false);
-}
-void BM_Rebuild_Peer(benchmark::State &s) {
-    rebuild<Peer>(s, false);
-}
-void BM_RebuildFrame_Ours(benchmark::State &s) {
-    rebuild<Ours>(s, true);
-}
-void BM_RebuildFrame_Peer(benchmark::State &s) {
-    rebuild<Peer>(s, true);
+#define SMILEY_BENCH(what, fn, frame, iterations)                                                  \
+    void BM_##what##_Ours(benchmark::State &s) {                                                   \
+        fn<Ours>(s, frame);                                                                        \
+    }                                                                                              \
+    void BM_##what##_Styled(benchmark::State &s) {                                                 \
+        fn<Styled>(s, frame);                                                                      \
+    }                                                                                              \
+    void BM_##what##_Rich(benchmark::State &s) {                                                   \
+        fn<Rich>(s, frame);                                                                        \
+    }                                                                                              \
+    BENCHMARK(BM_##what##_Ours)->Unit(benchmark::kMicrosecond)->Iterations(iterations);            \
+    BENCHMARK(BM_##what##_Styled)->Unit(benchmark::kMicrosecond)->Iterations(iterations);          \
+    BENCHMARK(BM_##what##_Rich)->Unit(benchmark::kMicrosecond)->Iterations(iterations);
+
+SMILEY_BENCH(Append, appendLine, false, 100)
+SMILEY_BENCH(AppendFrame, appendLine, true, 60)
+SMILEY_BENCH(Rebuild, rebuild, false, 20)
+SMILEY_BENCH(RebuildFrame, rebuild, true, 15)
+
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t i = size_t(at);
+    return i + 1 < v.size() ? v[i] + (v[i + 1] - v[i]) * (at - double(i)) : v[i];
 }
 
-BENCHMARK(BM_Append_Ours)->Unit(benchmark::kMicrosecond)->Iterations(150);
-BENCHMARK(BM_Append_Peer)->Unit(benchmark::kMicrosecond)->Iterations(150);
-BENCHMARK(BM_AppendFrame_Ours)->Unit(benchmark::kMicrosecond)->Iterations(100);
-BENCHMARK(BM_AppendFrame_Peer)->Unit(benchmark::kMicrosecond)->Iterations(100);
-BENCHMARK(BM_Rebuild_Ours)->Unit(benchmark::kMicrosecond)->Iterations(40);
-BENCHMARK(BM_Rebuild_Peer)->Unit(benchmark::kMicrosecond)->Iterations(40);
-BENCHMARK(BM_RebuildFrame_Ours)->Unit(benchmark::kMicrosecond)->Iterations(30);
-BENCHMARK(BM_RebuildFrame_Peer)->Unit(benchmark::kMicrosecond)->Iterations(30);
-
-// Keeps each run's time per iteration so the ratios can be printed at the end.
+// Keeps every repetition's time per iteration; prints only the aggregates.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> aggregates;
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate)
+                aggregates.push_back(run);
+            else
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        if (!aggregates.empty())
+            ConsoleReporter::ReportRuns(aggregates);
     }
 };
+
+// The 40th line on 39, as the append benchmarks leave each view, for a look at equal output.
+void screenshots(const QString &dir) {
+    g_ours->preset(kHeld);
+    g_ours->add();
+    g_ours->window.grabWindow().save(dir + u"/smiley-ours.png"_qs);
+    g_styled->preset(kHeld);
+    g_styled->add();
+    g_styled->window.grabWindow().save(dir + u"/smiley-listview-styled.png"_qs);
+    g_rich->preset(kHeld);
+    g_rich->add();
+    g_rich->window.grabWindow().save(dir + u"/smiley-listview-rich.png"_qs);
+}
 
 } // namespace
 
@@ -224,29 +247,57 @@ int main(int argc, char **argv) {
 #ifndef SMILEY_BENCH_LIBRARY
     TestPictures drawn(QSize(64, 64));
 #endif
-    benchmark::Initialize(&argc, argv);
+    // --screenshots=DIR writes what each view shows and runs no benchmark.
+    QString shots;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(u"--screenshots="_qs))
+            shots = arg.mid(14);
+        else
+            args.push_back(argv[i]);
+    }
+    // Interleaved repetitions, so that a busy spell of the machine hits every side alike.
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     g_ours = std::make_unique<Ours>();
-    g_peer = std::make_unique<Peer>();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nper line, peer (QML Text, rich text with inline images) / ours:\n");
-    for (const char *what : {"Append", "AppendFrame", "Rebuild", "RebuildFrame"}) {
-        const std::string base = std::string("BM_") + what;
-        double o = 0, p = 0;
-        for (const auto &[name, t] : reporter.times) {
-            if (name.rfind(base + "_Ours", 0) == 0)
-                o = t;
-            if (name.rfind(base + "_Peer", 0) == 0)
-                p = t;
+    g_styled = std::make_unique<Peer>(kStyledText);
+    g_rich = std::make_unique<Peer>(kRichText);
+    if (!shots.isEmpty()) {
+        screenshots(shots);
+    } else {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        std::printf("\nper line in us: median (spread: interquartile range / median); ratio peer / "
+                    "ours of the medians [range over the middle half] (above 1: ours faster)\n");
+        for (const char *what : {"Append", "AppendFrame", "Rebuild", "RebuildFrame"}) {
+            const std::string base = std::string("BM_") + what;
+            const double per = std::string(what).rfind("Rebuild", 0) == 0 ? kKept : 1;
+            const std::vector<double> &ours = reporter.times[base + "_Ours"];
+            if (ours.empty())
+                continue;
+            const double o1 = quantile(ours, 0.25), om = quantile(ours, 0.5),
+                         o3 = quantile(ours, 0.75);
+            std::printf("  %-13s ours %7.1f (%4.1f%%)", what, om / per, 100 * (o3 - o1) / om);
+            for (const char *peer : {"Styled", "Rich"}) {
+                const std::vector<double> &theirs = reporter.times[base + "_" + peer];
+                if (theirs.empty())
+                    continue;
+                const double t1 = quantile(theirs, 0.25), tm = quantile(theirs, 0.5),
+                             t3 = quantile(theirs, 0.75);
+                std::printf("  ListView %s %7.1f (%4.1f%%) ratio %.2f [%.2f-%.2f]", peer, tm / per,
+                            100 * (t3 - t1) / tm, tm / om, t1 / o3, t3 / o1);
+            }
+            std::printf("\n");
         }
-        if (o > 0 && p > 0)
-            std::printf("  %-13s ratio %.2f (ours %.1f us, peer %.1f us)\n", what, p / o,
-                        o / (std::string(what).rfind("Rebuild", 0) == 0 ? kKept : 1),
-                        p / (std::string(what).rfind("Rebuild", 0) == 0 ? kKept : 1));
     }
     std::fflush(stdout);
     g_ours.reset();
-    g_peer.reset();
+    g_styled.reset();
+    g_rich.reset();
     benchmark::Shutdown();
     return 0;
 }

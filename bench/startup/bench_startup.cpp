@@ -1,7 +1,9 @@
-// Cold start to the first frame: the client showing its login screen against a minimal Qt Quick
-// window, all launched as fresh processes in turn, offscreen with the software renderer. A
-// window with one Material button and a returning user's start (no terms overlay) are measured
-// too, to show where the time goes.
+// Cold start to the first frame: the client showing its login screen against what a Qt developer
+// would otherwise ship, a plain Qt Quick Controls login form with the same fields, built the same
+// way (QML compiled ahead of time, Material style set in code). All are launched as fresh
+// processes in turn, offscreen with the software renderer, interleaved so that a busy spell hits
+// each alike. An empty window (the floor under both) and a returning user's start (no terms
+// overlay) are measured too, to show where the time goes.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int kRuns = 21;
 constexpr int kTimeoutMs = 30000;
 
 struct Sample {
@@ -56,6 +58,13 @@ bool launch(Subject &subject, Sample *out) {
     return true;
 }
 
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t i = size_t(at);
+    return i + 1 < v.size() ? v[i] + (v[i + 1] - v[i]) * (at - double(i)) : v[i];
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -90,8 +99,8 @@ int main(int argc, char *argv[]) {
     QProcessEnvironment material = environment(fresh.path());
     material.insert("QT_QUICK_CONTROLS_STYLE", "Material");
     std::vector<Subject> subjects{
-        {"minimal Qt Quick window", peer, {}, environment(fresh.path()), {}, {}},
-        {"window + Material button", peer, {"--controls"}, material, {}, {}},
+        {"Material login form", peer, {}, material, {}, {}},
+        {"empty Qt Quick window", peer, {"--window"}, material, {}, {}},
         {"client, first start", client, {}, environment(fresh.path()), {}, {}},
         {"client, returning user", client, {}, environment(returning.path()), {}, {}},
     };
@@ -112,15 +121,21 @@ int main(int argc, char *argv[]) {
             subject.self.push_back(s.selfMs);
         }
     }
-    std::printf("start-up to first frame, median of %d launches each (offscreen, software)\n",
+    std::printf("start-up to first frame, median of %d launches each (offscreen, software); "
+                "spread: interquartile range / median\n",
                 kRuns);
     const double base = median(subjects.front().wall);
     for (const Subject &subject : subjects) {
         const double w = median(subject.wall);
-        std::printf("  %-26s %7.1f ms (in process %5.1f ms)  x%.2f\n", subject.label, w,
+        std::printf("  %-26s %7.1f ms (%4.1f%%) (in process %5.1f ms)  x%.2f of the form\n",
+                    subject.label, w,
+                    100 * (quantile(subject.wall, 0.75) - quantile(subject.wall, 0.25)) / w,
                     median(subject.self), w / base);
     }
-    std::printf("ratio client first start / minimal Qt Quick window: %.2f\n",
-                median(subjects[2].wall) / base);
+    // Above 1: the client starts faster than the form.
+    const Subject &form = subjects[0], &first = subjects[2];
+    std::printf("ratio Material login form / client first start: %.2f [%.2f-%.2f]\n",
+                base / median(first.wall), quantile(form.wall, 0.25) / quantile(first.wall, 0.75),
+                quantile(form.wall, 0.75) / quantile(first.wall, 0.25));
     return 0;
 }

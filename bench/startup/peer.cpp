@@ -1,10 +1,11 @@
-// The smallest Qt Quick program that shows a window: the yardstick for the client's start-up.
-// Started the same way as the client, it reports its first frame and quits. With --controls it
-// also shows one button (style from the environment), to tell Qt Quick Controls' own cost
-// apart.
+// The start-up benchmark's peer: a plain Qt Quick Controls login form (LoginForm.qml) with the
+// same fields as the client's login screen, built the way the client is built (a QML module
+// compiled ahead of time, the Material style set in code) and started the same way: it reports
+// its first frame and quits. With --window it shows only an empty window, the floor under both.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -13,17 +14,14 @@ int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
-    if (app.arguments().contains(QStringLiteral("--controls"))) {
-        engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
-                        "Window { width: 800; height: 480; visible: true\n"
-                        "    Rectangle { anchors.fill: parent; color: \"#3949AB\" }\n"
-                        "    Button { text: \"Entra\" } }\n");
-    } else {
+    if (app.arguments().contains(QStringLiteral("--window")))
         engine.loadData("import QtQuick\n"
                         "Window { width: 800; height: 480; visible: true\n"
                         "    Rectangle { anchors.fill: parent; color: \"#3949AB\" } }\n");
-    }
+    else
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZorvelStartupPeer/qml/LoginForm.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static ManualClock clock;
-    static rtmp::RtmpServer objects; // shared objects only; never listens
+    // Shared objects only; never listens. One per input: the rooms an input names each get their
+    // users object, which lives as long as the server, so a server kept across inputs grew
+    // without bound (hundreds of MB a minute) with rooms no one could enter again.
+    rtmp::RtmpServer objects;
     rtmp::AmfLimits limits;
     limits.maxDepth = 16;
     limits.maxElements = 4096;

@@ -1,9 +1,12 @@
 // The server's handling of what connected clients send: two sessions past the handshake and
-// connect receive the fuzzer's commands, data, shared object and media messages, so the
-// relay and the shared objects run between them as well.
+// connect receive the fuzzer's messages of every type a client can send: protocol control (chunk
+// size, abort, acknowledgement, window size, peer bandwidth), user control, commands, data and
+// shared-object messages in AMF0 and AMF3, audio, video and aggregates. So the relay and the
+// shared objects run between the two sessions as well.
 //
-// Input: records of [kind][stream id][length, 2 bytes][payload]. The kind's low three bits
-// pick the message type, its top bit the session.
+// Input: records of [kind][stream id][length, 2 bytes][payload]. The kind's low four bits
+// pick the message type, its top bit the session. A chunk size the fuzzer announces is also
+// the one its messages are then written in.
 #include "chunkwriter.h"
 #include "commandmessage.h"
 #include "connectcommand.h"
@@ -13,6 +16,7 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QPointer>
+#include <QtEndian>
 
 #include <cstdint>
 
@@ -58,7 +62,7 @@ QByteArray openingBytes(ChunkWriter &writer) {
     return bytes + writer.write(connect.encode().encode());
 }
 
-constexpr quint8 Types[8] = {20, 20, 18, 19, 8, 9, 17, 4};
+constexpr quint8 Types[16] = {1, 2, 3, 4, 5, 6, 8, 9, 15, 16, 17, 18, 19, 20, 22, 20};
 
 } // namespace
 
@@ -87,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const quint32 streamId = data[pos + 1] % 4;
         const size_t length = qMin<size_t>((data[pos + 2] << 8) | data[pos + 3], size - pos - 4);
         RtmpMessage message;
-        message.type = Types[kind & 7];
-        message.streamId = message.type == 4 ? 0 : streamId;
+        message.type = Types[kind & 15];
+        message.streamId = message.isProtocolControl() && streamId != 3 ? 0 : streamId;
         message.timestamp = quint32(pos);
         message.payload =
             QByteArray(reinterpret_cast<const char *>(data + pos + 4), qsizetype(length));
@@ -97,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // A session that ended closed its device.
         if (devices[which] && devices[which]->isOpen())
             devices[which]->feed(writers[which].write(message));
+        if (message.type == 1 && message.payload.size() >= 4) {
+            const quint32 chunk = qFromBigEndian<quint32>(message.payload.constData()) & 0x7FFFFFFF;
+            if (chunk >= 1 && chunk <= limits.maxChunkSize)
+                writers[which].setChunkSize(chunk);
+        }
     }
     // Zero-time flushes of the shared objects and deferred deletions.
     QCoreApplication::processEvents();

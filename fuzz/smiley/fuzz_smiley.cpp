@@ -1,5 +1,6 @@
-// Arbitrary lines into the line conversion and into the rich text view (html and plain), with
-// scrolling, hit tests and painting; the view is cleared as the chat's buffer would clear it.
+// Arbitrary lines into the line conversion and into the rich text views (html and plain), with
+// scrolling, hit tests, resizing and painting. Each input gets views of its own, cleared and
+// destroyed at its end, so that every input is reproducible alone; leaks are checked.
 #include "htmlsubset.h"
 #include "richline.h"
 #include "spriterenderer.h"
@@ -17,11 +18,11 @@ using namespace smiley;
 
 namespace {
 
+// Everything one input works on, made afresh for it: no state is carried from input to input.
 struct World {
     zorvelSmiley html;
     zorvelSmiley plain;
     QImage canvas{200, 120, QImage::Format_ARGB32_Premultiplied};
-    int lines = 0;
 
     World() {
         html.setHtml(true);
@@ -30,8 +31,6 @@ struct World {
         plain.setSize(200, 120);
     }
 };
-
-World *g_world = nullptr;
 
 void check(bool ok, const char *what) {
     if (!ok) {
@@ -48,11 +47,19 @@ void checkView(const zorvelSmiley &view) {
 
 } // namespace
 
-// Qt's font engines, loaded as new sizes and scripts come, live in caches that the leak checker
-// cannot see as reachable, so it would scan the heap after nearly every input and report Qt.
-// Growth is watched through the RSS limit and the view's own counts after every clear instead.
+// Leaks are checked after every input that allocated more than it freed. At exit, Qt's font
+// machinery (fontconfig, FreeType, HarfBuzz, the glyph caches) still holds what it loaded for the
+// whole run, from globals the leak checker does not count as roots: that last check would report
+// only that, so it is the one left out.
 extern "C" const char *__asan_default_options() {
-    return "detect_leaks=0";
+    return "leak_check_at_exit=0";
+}
+
+// An input that needs a new fallback font makes Qt's fontconfig font database build patterns
+// that fontconfig allocates and nothing frees (Qt 6.4). Only leaks allocated inside fontconfig
+// itself are left out; our code never calls it.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -62,16 +69,25 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     (void)argc;
     static QGuiApplication app(args, argv0);
     static TestPictures pictures(QSize(24, 24));
-    g_world = new World;
-    // Fonts and pictures load once, before the first input.
-    g_world->html.append(converStringToRich(u"<b>x</b> <i>y</i> :smile:"_qs));
-    g_world->html.clear();
+    // Fonts and pictures load once, before the first input, so that what the font engines cache
+    // is not taken for a leak of the first input that needs it.
+    World warm;
+    warm.html.append(
+        converStringToRich(u"<b>x</b> <i>y</i> <u>z</u> :smile: <font size='30'>w</font>"_qs));
+    warm.plain.append(u"plain"_qs, QList<Face>{{QVariant(u"smile"_qs), 1}});
+    QPainter painter(&warm.canvas);
+    warm.html.textfield()->paint(&painter);
+    warm.html.sprites()->paint(&painter);
+    warm.plain.textfield()->paint(&painter);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    World &w = *g_world;
-    const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+namespace {
+
+void feedLine(World &w, const QByteArray &bytes) {
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    const QString line = QString::fromUtf8(bytes);
 
     const RichLine rich = converStringToRich(line);
     check(rich.mess.size() <= line.size(), "mess longer than the line");
@@ -83,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Chat lines are a few hundred characters; longer inputs feed the conversion alone, which
     // keeps the view's layout from eating the fuzzing time.
     if (line.size() > 1024)
-        return 0;
+        return;
     w.html.append(rich);
     checkView(w.html);
 
@@ -111,20 +127,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         w.plain.setSize(width, 120);
         checkView(w.html);
     }
-    if (++w.lines % 16 == 0) {
-        QPainter painter(&w.canvas);
-        w.html.textfield()->paint(&painter);
-        w.html.sprites()->paint(&painter);
-        w.plain.textfield()->paint(&painter);
+}
+
+} // namespace
+
+// The input is one or more lines (split at newlines, as many as the public chat holds); each goes
+// through the conversion and into both views, which then scroll, hit-test, resize and paint.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    World w;
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QList<QByteArray> pieces = input.split('\n');
+    int lines = 0;
+    for (const QByteArray &piece : pieces) {
+        if (++lines > 40)
+            break;
+        feedLine(w, piece);
     }
-    // The public chat never lets a view hold more than 40 lines.
-    if (w.lines % 40 == 0) {
-        w.html.clear();
-        w.plain.clear();
-        check(w.html.sprites()->count() == 0 && w.html.textfield()->length() == 0, "clear");
-        // The app runs an event loop: deferred deletions and cache timers get their turn.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    QPainter painter(&w.canvas);
+    w.html.textfield()->paint(&painter);
+    w.html.sprites()->paint(&painter);
+    w.plain.textfield()->paint(&painter);
+    painter.end();
+    w.html.clear();
+    w.plain.clear();
+    check(w.html.sprites()->count() == 0 && w.html.textfield()->length() == 0, "clear");
+    // The app runs an event loop: deferred deletions and cache timers get their turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return 0;
 }

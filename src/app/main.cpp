@@ -1,13 +1,15 @@
 // The client: settings from the command line, the real platform seams, the QML engine and the
 // root screen in a window.
 #include "approot.h"
-#include "loginscreens.h"
+#include "chatmodule.h"
+#include "chatscreens.h"
 #include "platform.h"
 #include "settings.h"
 #include "vars.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -19,6 +21,8 @@
 
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 
 namespace {
 
@@ -41,14 +45,13 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart) 
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zorvel video chat client"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption config(QStringLiteral("config"),
                                     QStringLiteral("Read the settings from <file> (INI)."),
                                     QStringLiteral("file"));
@@ -57,7 +60,27 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Demo mode (reserved; accepted and ignored for now)."));
     parser.addOption(config);
     parser.addOption(demo);
-    parser.process(app);
+    // The command line and the settings are read before the GUI starts, so that --help,
+    // --version and a bad option value or settings file are answered without a display. Qt's
+    // own options (-platform and such) are QGuiApplication's: options nobody knows are
+    // refused once it has taken them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "zorvel: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // With no application object yet the parser cannot name the program itself.
+        QString text = parser.helpText();
+        text.replace(QLatin1String("<executable_name>"),
+                     QFileInfo(arguments.constFirst()).fileName());
+        std::fputs(qPrintable(text), stdout);
+        return 0;
+    }
+    if (parser.isSet(version))
+        parser.showVersion();
 
     Settings settings;
     if (parser.isSet(config)) {
@@ -69,11 +92,16 @@ int main(int argc, char *argv[]) {
     }
     vars::configure(settings);
 
+    QGuiApplication app(argc, argv);
+    parser.process(app);
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     std::unique_ptr<Platform> platform = makePlatform(settings);
-    loginScreens screens;
+    // The modules above the chat screen add themselves here.
+    chatModules modules;
+    chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

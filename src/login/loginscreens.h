@@ -7,4 +7,6 @@ class loginScreens : public rootScreens {
 public:
     QObject *newLogin(appRoot &root) override;
     QUrl loginDesign() const override;
+    // Runs the connect step (one per appRoot, made on the first tap).
+    void startConnect(appRoot &root) override;
 };

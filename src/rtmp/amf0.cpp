@@ -22,7 +22,7 @@ struct Amf0Private final : AmfDecoder::Private {
     bool rebuildReferences();
     bool readContainer(Amf0Marker marker, AmfValue &out);
     bool readProperties(AmfPropertyList &props);
-    bool readText16(AmfText &out) {
+    Q_ALWAYS_INLINE bool readText16(AmfText &out) {
         quint16 n;
         return in.u16(n) && in.text(n, out);
     }
@@ -93,6 +93,10 @@ bool Amf0Private::readValue(AmfValue &out) {
     // The switch to AMF3 is no value of its own: the AMF3 reader counts the one that follows.
     if (marker != Amf0Marker::AvmPlus && !in.countValue())
         return false;
+    // Strings are most of what a chat message holds: a branch of their own, ahead of the
+    // table jump that the other kinds take.
+    if (marker == Amf0Marker::String)
+        return readText16(detail::AmfValueAccess::text(out, AmfValue::Type::String));
     switch (marker) {
     case Amf0Marker::Number: {
         double n;
@@ -106,8 +110,8 @@ bool Amf0Private::readValue(AmfValue &out) {
             return false;
         detail::AmfValueAccess::scalar(out, AmfValue::Type::Boolean, byte != 0 ? 1 : 0);
         return true;
-    case Amf0Marker::String:
-        return readText16(detail::AmfValueAccess::text(out, AmfValue::Type::String));
+    case Amf0Marker::String: // read above
+        Q_UNREACHABLE();
     case Amf0Marker::LongString:
         return readText32(detail::AmfValueAccess::text(out, AmfValue::Type::String));
     case Amf0Marker::XmlDocument:
@@ -157,8 +161,9 @@ bool Amf0Private::readValue(AmfValue &out) {
     return in.fail(QStringLiteral("unknown AMF0 marker 0x%1").arg(byte, 2, 16, QLatin1Char('0')));
 }
 
-// Objects, typed objects, ECMA and strict arrays: the values a reference may point at.
-bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out) {
+// Objects, typed objects, ECMA and strict arrays: the values a reference may point at. Out of
+// line, so that the scalars that make up most of a message keep readValue's frame small.
+Q_NEVER_INLINE bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out) {
     if (!in.enter())
         return false;
     qsizetype slot = -1;
@@ -170,42 +175,37 @@ bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out) {
         return false;
     }
     const AmfByteReader::Weight start = in.total();
+    // Each container is built in its place in `out`: nothing below touches it until it is done.
     bool ok = false;
-    AmfPropertyList props;
-    if (marker != Amf0Marker::StrictArray)
-        props.reserve(8);
     switch (marker) {
     case Amf0Marker::Object:
-        ok = readProperties(props);
-        if (ok)
-            out = AmfValue::object(std::move(props));
+        ok = readProperties(detail::AmfValueAccess::object(out));
         break;
     case Amf0Marker::TypedObject: {
         AmfText className;
-        ok = readText16(className) && readProperties(props);
-        if (ok)
-            out = AmfValue::typedObject(std::move(className), std::move(props));
+        ok = readText16(className) &&
+             readProperties(detail::AmfValueAccess::typedObject(out, std::move(className)));
         break;
     }
     case Amf0Marker::EcmaArray: {
         // The count is only a hint (peers get it wrong): the end marker closes the array.
         quint32 count;
-        ok = in.u32(count) && readProperties(props);
-        if (ok)
-            out = AmfValue::ecmaArray(std::move(props), count);
+        ok = in.u32(count) && readProperties(detail::AmfValueAccess::ecmaArray(out, count));
         break;
     }
     default: {
         quint32 count;
         ok = in.u32(count) && in.checkCount(count, 1);
-        AmfValueList items;
-        // A small head start, whatever the count says: the rest grows with what really comes.
-        items.reserve(qMin<quint32>(count, 16));
-        // Each item is read in its place: nothing below touches this list.
-        for (quint32 i = 0; ok && i < count; ++i)
-            ok = readValue(items.emplaceBack());
-        if (ok)
-            out = AmfValue::strictArray(std::move(items));
+        if (ok && count > 0) {
+            // A head start of up to 16 items, whatever the count says: the rest grows with what
+            // really comes, so a false count costs no large allocation.
+            AmfListFiller<AmfValueList> items(detail::AmfValueAccess::items(out),
+                                              qMin<quint32>(count, 16));
+            for (quint32 i = 0; ok && i < count; ++i)
+                ok = readValue(items.next(count));
+        } else if (ok) {
+            detail::AmfValueAccess::items(out);
+        }
         break;
     }
     }
@@ -215,7 +215,10 @@ bool Amf0Private::readContainer(Amf0Marker marker, AmfValue &out) {
     return ok;
 }
 
-bool Amf0Private::readProperties(AmfPropertyList &props) {
+bool Amf0Private::readProperties(AmfPropertyList &list) {
+    // Every property takes at least 3 bytes (name length and marker): a head start of up to 16
+    // that the input could hold, as a command object's properties mostly fit.
+    AmfListFiller<AmfPropertyList> props(list, qMin<qsizetype>(in.remaining() / 3, 16));
     for (;;) {
         quint16 n;
         if (!in.u16(n))
@@ -226,12 +229,13 @@ bool Amf0Private::readProperties(AmfPropertyList &props) {
                 return false;
             if (marker == quint8(Amf0Marker::ObjectEnd)) {
                 in.u8(marker);
+                props.finish();
                 return true;
             }
         }
-        if (props.size() >= in.limits().maxElements)
+        if (props.used() >= in.limits().maxElements)
             return in.fail(QStringLiteral("more than %1 properties").arg(in.limits().maxElements));
-        AmfProperty &prop = props.emplaceBack(); // read in place: nothing below touches props
+        AmfProperty &prop = props.next();
         if (!in.text(n, prop.name) || !readValue(prop.value))
             return false;
     }
@@ -258,6 +262,22 @@ std::optional<AmfText> Amf0Decoder::readUtf8() {
     if (p->in.failed() || !p->readText16(*text))
         text.reset();
     return text;
+}
+
+std::optional<AmfPropertyList> Amf0Decoder::readNamedAll() {
+    auto *p = static_cast<Amf0Private *>(d);
+    std::optional<AmfPropertyList> pairs(std::in_place);
+    // A name and a value take at least 3 bytes.
+    AmfListFiller<AmfPropertyList> list(*pairs, qMin<qsizetype>(p->in.remaining() / 3, 16));
+    while (!p->in.failed() && !p->in.atEnd()) {
+        AmfProperty &pair = list.next();
+        if (!p->readText16(pair.name) || !p->readTop(pair.value))
+            break;
+    }
+    list.finish();
+    if (p->in.failed())
+        pairs.reset();
+    return pairs;
 }
 
 std::optional<AmfValue> Amf0Decoder::decode(const QByteArray &data, QString *error,

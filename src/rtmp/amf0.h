@@ -46,6 +46,9 @@ public:
 
     // A bare AMF0 UTF-8 text (16-bit length, no marker), as shared-object events carry names.
     std::optional<AmfText> readUtf8();
+    // Pairs of a bare UTF-8 name and a value up to the end of the range, as a shared object's
+    // change lists its slots; each pair is read in its place in the list.
+    std::optional<AmfPropertyList> readNamedAll();
 
     // One value filling the whole input; trailing bytes are an error.
     static std::optional<AmfValue> decode(const QByteArray &data, QString *error = nullptr,

@@ -342,9 +342,16 @@ bool Amf3Reader::readDictionary(quint32 header, AmfValue &out) {
         if (!readValue(key) || !readValue(prop.value))
             return false;
         prop.name = keyText(key);
-        // A key that was no string becomes new text.
-        if (!key.isString() && !m_in.addToTotals({0, prop.name.size()}))
-            return false;
+        if (!key.isString()) {
+            // A key that was no string becomes new text, held to the limits of text that came
+            // in: a small key value with references can print as a very long name.
+            if (prop.name.size() > m_in.limits().maxStringBytes)
+                return m_in.fail(QStringLiteral("dictionary key of %1 bytes over the limit of %2")
+                                     .arg(prop.name.size())
+                                     .arg(m_in.limits().maxStringBytes));
+            if (!m_in.addToTotals({0, prop.name.size()}))
+                return false;
+        }
         props.append(std::move(prop));
     }
     out = AmfValue::ecmaArray(std::move(props));

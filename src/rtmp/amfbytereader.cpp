@@ -21,8 +21,10 @@ AmfByteReader::AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype
         offset = length = 0;
     }
     // Raw data (QByteArray::fromRawData) does not own its bytes, so texts must copy them.
-    if (data.capacity() != 0)
+    if (data.capacity() != 0) {
         m_owner = data;
+        m_block = m_owner.data_ptr().d_ptr();
+    }
     m_begin = m_pos = data.constData() + offset;
     m_end = m_begin + length;
 }
@@ -34,10 +36,7 @@ AmfByteReader::AmfByteReader(QByteArrayView data, const AmfLimits &limits)
     , m_limits(limits)
     , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {}
 
-AmfByteReader::~AmfByteReader() {
-    if (m_shared && !m_shared->ref.deref())
-        delete m_shared;
-}
+AmfByteReader::~AmfByteReader() = default;
 
 bool AmfByteReader::fail(const QString &reason) {
     if (!m_failed) {

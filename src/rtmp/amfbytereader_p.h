@@ -62,8 +62,8 @@ public:
             return textFailed(n);
         if (n <= AmfText::inlineCapacity)
             out.setInline(m_pos, n, remaining() >= AmfText::inlineCapacity);
-        else if (!m_owner.isNull())
-            out.setShared(sharedInput(), m_pos, n);
+        else if (m_block)
+            out.setShared(m_block, m_pos, n);
         else
             out = AmfText(QUtf8StringView(m_pos, n));
         m_pos += n;
@@ -111,12 +111,6 @@ public:
 
 private:
     bool textFailed(qsizetype n);
-    // The input as long texts share it, made at the first of them.
-    detail::AmfTextBuffer *sharedInput() {
-        if (!m_shared)
-            m_shared = new detail::AmfTextBuffer{QAtomicInt(1), m_owner};
-        return m_shared;
-    }
     template <typename T> bool fixed(T &v) {
         v = 0;
         if (m_end - m_pos < qsizetype(sizeof(T)))
@@ -128,8 +122,8 @@ private:
         return true;
     }
 
-    QByteArray m_owner; // set when texts may share the input
-    detail::AmfTextBuffer *m_shared = nullptr;
+    QByteArray m_owner;            // set when texts may share the input
+    QArrayData *m_block = nullptr; // its data block, which long texts share
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;

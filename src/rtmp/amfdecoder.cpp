@@ -14,11 +14,12 @@ std::optional<AmfValueList> AmfDecoder::Private::readAll() {
     std::optional<AmfValueList> values(std::in_place);
     // A command body has a handful of values: one allocation for most. (Not from the input's
     // size: a long string would make it large for nothing.)
-    values->reserve(16);
+    AmfListFiller<AmfValueList> list(*values, 16);
     while (!in.failed() && !in.atEnd()) {
-        if (!readTop(values->emplaceBack()))
+        if (!readTop(list.next()))
             break;
     }
+    list.finish();
     if (in.failed())
         values.reset();
     return values;

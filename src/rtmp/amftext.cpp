@@ -33,8 +33,8 @@ AmfText::AmfText(QUtf8StringView utf8)
         m_size = quint32(utf8.size());
         return;
     }
-    auto *buffer = new detail::AmfTextBuffer{QAtomicInt(0), QByteArray(utf8.data(), utf8.size())};
-    setShared(buffer, buffer->bytes.constData(), buffer->bytes.size());
+    QByteArray bytes(utf8.data(), utf8.size());
+    setShared(blockOf(bytes), bytes.constData(), bytes.size());
 }
 
 AmfText AmfText::fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size) {
@@ -43,14 +43,14 @@ AmfText AmfText::fromShared(const QByteArray &buffer, qsizetype offset, qsizetyp
     // Raw data (QByteArray::fromRawData) does not own its bytes: those are copied.
     if (size <= inlineCapacity || buffer.capacity() == 0)
         return AmfText(QUtf8StringView(buffer.constData() + offset, size));
-    auto *shared = new detail::AmfTextBuffer{QAtomicInt(0), buffer};
+    QByteArray owner = buffer;
     AmfText text;
-    text.setShared(shared, shared->bytes.constData() + offset, size);
+    text.setShared(blockOf(owner), owner.constData() + offset, size);
     return text;
 }
 
-void AmfText::freeBuffer(detail::AmfTextBuffer *buffer) {
-    delete buffer;
+void AmfText::freeBlock(QArrayData *block) {
+    QTypedArrayData<char>::deallocate(block);
 }
 
 bool AmfText::equals(QAnyStringView other) const {

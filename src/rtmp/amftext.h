@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
-#include <QAtomicInt>
+#include <QArrayData>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -11,19 +11,11 @@
 
 namespace rtmp {
 
-namespace detail {
-// What long texts point into: the input of one decoder, or the bytes of one long text made in
-// code. Shared by reference count.
-struct AmfTextBuffer {
-    QAtomicInt ref;
-    QByteArray bytes;
-};
-} // namespace detail
-
 // UTF-8 text as it travels on the wire. Short texts (up to 20 bytes: names, nicks, codes) are
 // kept inline, so copying them touches no reference count. Longer ones made by a decoder point
 // into the message they came in, which they keep alive, so a long string costs a reference
-// count and no copy. No text is converted to UTF-16 until someone asks for a QString.
+// count and no copy: they hold the QByteArray's own data block as a copy of it would, so sharing
+// costs no block of its own. No text is converted to UTF-16 until someone asks for a QString.
 class AmfText {
 public:
     constexpr AmfText() noexcept
@@ -85,30 +77,30 @@ private:
             std::memcpy(m_raw, src, size_t(n));
         m_size = quint32(n);
     }
-    // Makes this the n bytes at data, inside buffer.
-    void setShared(detail::AmfTextBuffer *buffer, const char *data, qsizetype n) noexcept {
+    // Makes this the n bytes at data, inside the bytes of `block` (a QByteArray's data block).
+    void setShared(QArrayData *block, const char *data, qsizetype n) noexcept {
         release();
-        buffer->ref.ref();
-        std::memcpy(m_raw, &buffer, sizeof(buffer));
-        std::memcpy(m_raw + sizeof(buffer), &data, sizeof(data));
+        block->ref();
+        std::memcpy(m_raw, &block, sizeof(block));
+        std::memcpy(m_raw + sizeof(block), &data, sizeof(data));
         m_size = quint32(n) | sharedFlag;
     }
     bool isShared() const { return m_size & sharedFlag; }
-    detail::AmfTextBuffer *sharedBuffer() const {
-        detail::AmfTextBuffer *b;
+    QArrayData *sharedBlock() const {
+        QArrayData *b;
         std::memcpy(&b, m_raw, sizeof(b));
         return b;
     }
     const char *sharedData() const {
         const char *d;
-        std::memcpy(&d, m_raw + sizeof(detail::AmfTextBuffer *), sizeof(d));
+        std::memcpy(&d, m_raw + sizeof(QArrayData *), sizeof(d));
         return d;
     }
     void copyFrom(const AmfText &other) noexcept {
         std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
         m_size = other.m_size;
         if (isShared())
-            sharedBuffer()->ref.ref();
+            sharedBlock()->ref();
     }
     // Takes other's bytes; other is left empty.
     void moveFrom(AmfText &other) noexcept {
@@ -117,12 +109,14 @@ private:
         other.m_size = 0;
     }
     void release() noexcept {
-        if (isShared() && !sharedBuffer()->ref.deref())
-            freeBuffer(sharedBuffer());
+        if (isShared() && !sharedBlock()->deref())
+            freeBlock(sharedBlock());
     }
-    static void freeBuffer(detail::AmfTextBuffer *buffer);
+    static void freeBlock(QArrayData *block);
+    // The data block of `bytes`, which must own its bytes.
+    static QArrayData *blockOf(QByteArray &bytes) { return bytes.data_ptr().d_ptr(); }
 
-    // Inline: the bytes. Shared: the AmfTextBuffer, then the pointer to the first byte.
+    // Inline: the bytes. Shared: the data block, then the pointer to the first byte.
     alignas(void *) char m_raw[inlineCapacity];
     quint32 m_size; // byte count; sharedFlag set when shared
 };

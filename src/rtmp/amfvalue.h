@@ -249,6 +249,34 @@ struct AmfValueAccess {
         v.m_type = type;
         return v.m_text;
     }
+    // Turns `v` into an empty strict array and hands out its list to fill in place.
+    static AmfValueList &items(AmfValue &v) {
+        v.destroy();
+        new (&v.m_items) AmfValueList();
+        v.m_type = AmfValue::Type::StrictArray;
+        return v.m_items;
+    }
+    // Turns `v` into an empty object and hands out its properties to fill in place.
+    static AmfPropertyList &object(AmfValue &v) {
+        v.destroy();
+        new (&v.m_props) AmfPropertyList();
+        v.m_type = AmfValue::Type::Object;
+        return v.m_props;
+    }
+    // The same for an ECMA array with its announced count.
+    static AmfPropertyList &ecmaArray(AmfValue &v, qint64 countHint) {
+        AmfPropertyList &props = object(v);
+        v.m_bits = quint64(countHint);
+        v.m_type = AmfValue::Type::EcmaArray;
+        return props;
+    }
+    // The same for a typed object of that class.
+    static AmfPropertyList &typedObject(AmfValue &v, AmfText className) {
+        AmfPropertyList &props = object(v);
+        v.m_bits = quintptr(new detail::AmfClassName{QAtomicInt(1), std::move(className)});
+        v.m_type = AmfValue::Type::TypedObject;
+        return props;
+    }
 };
 } // namespace detail
 

@@ -1,10 +1,12 @@
 #include "netconnection.h"
 
 #include "callbacktarget.h"
+#include "clock.h"
 #include "connectcommand.h"
 #include "rtmplog.h"
 #include "rtmpsession.h"
 #include "streamcommands.h"
+#include "systemclock.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -46,20 +48,41 @@ RtmpStatus socketStatus(QAbstractSocket *socket, QAbstractSocket::SocketError er
 
 NetConnection::NetConnection(QObject *parent)
     : QObject(parent)
-    , m_flashVersion(DefaultFlashVersion) {
-    // A server that takes the TCP connection and then says nothing must not hold the attempt
-    // open until the system gives up. The deadline spans the plain-handshake retry; once the
-    // attempt has ended, a late timeout finds the connection idle and does nothing.
-    m_connectTimer.setSingleShot(true);
-    QObject::connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        if (m_phase != Phase::Idle && m_phase != Phase::Connected)
-            fail(RtmpStatus(RtmpError::Timeout,
-                            QStringLiteral("after %1 ms").arg(m_connectTimeoutMs)));
-    });
-}
+    , m_flashVersion(DefaultFlashVersion) {}
 
 NetConnection::~NetConnection() {
     teardown();
+}
+
+void NetConnection::setClock(Clock *clock) {
+    if (clock == m_clock)
+        return;
+    m_clock = clock;
+    if (m_connectTimer) {
+        // Possibly inside its own timeout: let it go from the event loop.
+        m_connectTimer->stop();
+        m_connectTimer->deleteLater();
+        m_connectTimer = nullptr;
+    }
+}
+
+Clock *NetConnection::clock() const {
+    return m_clock ? m_clock.data() : SystemClock::shared();
+}
+
+void NetConnection::startConnectTimer() {
+    if (!m_connectTimer) {
+        // A server that takes the TCP connection and then says nothing must not hold the
+        // attempt open until the system gives up. The deadline spans the plain-handshake
+        // retry; once the attempt has ended, a late timeout finds the connection idle.
+        m_connectTimer = clock()->createTimer(this);
+        QObject::connect(m_connectTimer, &Timer::timeout, this, [this] {
+            if (m_phase != Phase::Idle && m_phase != Phase::Connected)
+                fail(RtmpStatus(RtmpError::Timeout,
+                                QStringLiteral("after %1 ms").arg(m_connectTimeoutMs)));
+        });
+    }
+    m_connectTimer->start(m_connectTimeoutMs, 1);
 }
 
 void NetConnection::setClient(CallbackTarget *target) {
@@ -96,7 +119,9 @@ void NetConnection::connect(const QString &url, const QList<AmfValue> &args) {
         return;
     }
     if (m_connectTimeoutMs > 0)
-        m_connectTimer.start(m_connectTimeoutMs);
+        startConnectTimer();
+    else if (m_connectTimer)
+        m_connectTimer->stop();
     openSocket();
 }
 
@@ -167,7 +192,8 @@ void NetConnection::onCommand(const CommandMessage &command) {
         const AmfValue info = command.argument(0);
         if (result) {
             m_phase = Phase::Connected;
-            m_connectTimer.stop();
+            if (m_connectTimer)
+                m_connectTimer->stop();
             report(Success, info);
             return;
         }

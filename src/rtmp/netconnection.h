@@ -2,6 +2,7 @@
 
 #include "amfvalue.h"
 #include "callbacktarget.h"
+#include "clock.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
 #include "rtmpurl.h"
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
-#include <QTimer>
 
 class QTcpSocket;
 
@@ -73,6 +73,11 @@ public:
     // for ever. Applies from the next connect().
     void setConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
     int connectTimeout() const { return m_connectTimeoutMs; }
+    // Where the connect timeout is measured: the process's system clock unless set (null sets
+    // it back). Not owned. Set it before connect(): a change drops the deadline of an attempt
+    // under way.
+    void setClock(Clock *clock);
+    Clock *clock() const;
 
     // The transport of the current connection, for NetStream and SharedObject; null when
     // there is none.
@@ -88,6 +93,7 @@ private:
     // A stream gone before the server answered its createStream: delete it when it comes.
     void abandonStream(double transactionId) { m_abandonedStreams.append(transactionId); }
 
+    void startConnectTimer();
     void openSocket();
     void onSocketConnected();
     void onSessionOpen();
@@ -112,7 +118,8 @@ private:
     RtmpSession *m_session = nullptr;
     quint64 m_generation = 0; // invalidates queued reports of an earlier attempt
     int m_connectTimeoutMs = 15000;
-    QTimer m_connectTimer;
+    QPointer<Clock> m_clock;
+    Timer *m_connectTimer = nullptr; // made from the clock of the attempt that needed it first
     QList<double> m_abandonedStreams;
 };
 

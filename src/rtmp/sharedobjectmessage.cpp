@@ -81,8 +81,8 @@ RtmpStatus decodeEvent(quint8 type, const QByteArray &payload, qsizetype offset,
             std::optional<AmfValue> value = decoder.read();
             if (!value)
                 return RtmpStatus(RtmpError::AmfDecode, decoder.errorString());
-            slot.value = *value;
-            out.append(slot);
+            slot.value = std::move(*value);
+            out.append(std::move(slot));
         }
         return {};
     case E::Success:

@@ -15,6 +15,12 @@ public:
     virtual QObject *newLogin(appRoot &root) = 0;
     // The QML design that shows a login screen; it receives the controller as `screen`.
     virtual QUrl loginDesign() const = 0;
+    // A new chat screen controller (implementing rootChat), owned by root; null while no chat
+    // module is installed. The connect step asks for it once the chat server has accepted.
+    virtual QObject *newChat(appRoot &root) {
+        (void)root;
+        return nullptr;
+    }
     // The design of the chat screen, empty while there is none.
     virtual QUrl chatDesign() const { return QUrl(); }
 

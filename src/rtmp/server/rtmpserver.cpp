@@ -4,6 +4,7 @@
 #include "serverlog.h"
 #include "serversession.h"
 #include "sharedobjecthost.h"
+#include "systemclock.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -77,6 +78,10 @@ void RtmpServer::setConnectTimeout(int ms) {
     m_connectTimeout = qMax(1, ms);
 }
 
+Clock *RtmpServer::clock() const {
+    return m_clock ? m_clock.data() : SystemClock::shared();
+}
+
 void RtmpServer::setLimits(const RtmpLimits &limits) {
     m_limits = limits;
 }
@@ -138,6 +143,15 @@ SharedObjectHost *RtmpServer::sharedObject(const QString &app, const QString &in
 SharedObjectHost *RtmpServer::findSharedObject(const QString &app, const QString &instance,
                                                const QString &name) const {
     return m_sharedObjects.value(scopeKey(app, instance) + name);
+}
+
+void RtmpServer::releaseSharedObject(const QString &app, const QString &instance,
+                                     const QString &name) {
+    SharedObjectHost *host = findSharedObject(app, instance, name);
+    if (!host)
+        return;
+    m_clientMade.insert(host);
+    releaseIfIdle(host);
 }
 
 QList<SharedObjectHost *> RtmpServer::sharedObjects() const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "clock.h"
 #include "rtmpmessage.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 class QIODevice;
@@ -45,6 +47,10 @@ public:
     void setMaxSessions(int count);
     int connectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(int ms);
+    // Where session timeouts are measured: the process's system clock unless set (null sets
+    // it back). Not owned; sessions keep the clock they started with.
+    void setClock(Clock *clock) { m_clock = clock; }
+    Clock *clock() const;
     const RtmpLimits &limits() const { return m_limits; }
     void setLimits(const RtmpLimits &limits);
     // Outgoing chunk size announced to every client after connect.
@@ -68,6 +74,9 @@ public:
                                    const QString &name);
     SharedObjectHost *findSharedObject(const QString &app, const QString &instance,
                                        const QString &name) const;
+    // The application gives one of its objects up: it goes now, or with its last subscriber
+    // (asking for it again before then keeps it).
+    void releaseSharedObject(const QString &app, const QString &instance, const QString &name);
     QList<SharedObjectHost *> sharedObjects() const;
     int maxSharedObjects() const { return m_maxSharedObjects; }
     void setMaxSharedObjects(int count) { m_maxSharedObjects = count; }
@@ -94,6 +103,7 @@ private:
     QHash<QString, SharedObjectHost *> m_sharedObjects; // by app, instance and name
     QSet<SharedObjectHost *> m_clientMade;              // not (yet) the application's
     RtmpLimits m_limits;
+    QPointer<Clock> m_clock;
     int m_maxSessions = 1000;
     int m_connectTimeout = 15000;
     int m_maxSharedObjects = 64;

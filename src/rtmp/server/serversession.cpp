@@ -1,5 +1,6 @@
 #include "serversession.h"
 
+#include "clock.h"
 #include "commandmessage.h"
 #include "connectcommand.h"
 #include "datamessage.h"
@@ -10,10 +11,10 @@
 #include "sharedobjecthost.h"
 #include "sharedobjectmessage.h"
 #include "streamcommands.h"
+#include "systemclock.h"
 #include "usercontrol.h"
 
 #include <QAbstractSocket>
-#include <QTimer>
 
 namespace rtmp {
 
@@ -37,7 +38,8 @@ ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
     , m_server(server)
     , m_device(device)
     , m_session(new RtmpSession(RtmpSession::Role::Server, this))
-    , m_connectTimer(new QTimer(this))
+    , m_clock(server->clock())
+    , m_connectTimer(m_clock->createTimer(this))
     , m_id(id) {
     device->setParent(this);
     if (auto *socket = qobject_cast<QAbstractSocket *>(device)) {
@@ -55,9 +57,8 @@ ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
     QObject::connect(m_session, &RtmpSession::sharedObjectReceived, this,
                      &ServerSession::onSharedObject);
     QObject::connect(m_session, &RtmpSession::closed, this, &ServerSession::finish);
-    m_connectTimer->setSingleShot(true);
-    QObject::connect(m_connectTimer, &QTimer::timeout, this, &ServerSession::onConnectTimeout);
-    m_connectTimer->start(server->connectTimeout());
+    QObject::connect(m_connectTimer, &Timer::timeout, this, &ServerSession::onConnectTimeout);
+    m_connectTimer->start(server->connectTimeout(), 1);
     m_session->start(device);
 }
 
@@ -67,7 +68,9 @@ ServerSession::~ServerSession() {
     if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
         socket->setParent(nullptr);
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(LingerMs, socket, [socket] {
+        // A test's clock may be gone by now; the socket must still go in the end.
+        Clock *clock = m_clock ? m_clock.data() : SystemClock::shared();
+        clock->singleShot(LingerMs, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
@@ -132,7 +135,7 @@ void ServerSession::onConnect(const CommandMessage &command) {
         emit m_server->connectRequested(this);
     // The application gets the whole timeout to answer, however long the handshake took.
     if (self && m_state == State::ConnectPending)
-        m_connectTimer->start(m_server->connectTimeout());
+        m_connectTimer->start(m_server->connectTimeout(), 1);
 }
 
 void ServerSession::accept(const AmfValue &info) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amfvalue.h"
+#include "clock.h"
 #include "rtmperror.h"
 #include "rtmpmessage.h"
 
@@ -12,7 +13,6 @@
 #include <QString>
 
 class QIODevice;
-class QTimer;
 
 namespace rtmp {
 
@@ -141,7 +141,8 @@ private:
     RtmpServer *m_server;
     QIODevice *m_device;
     RtmpSession *m_session;
-    QTimer *m_connectTimer;
+    QPointer<Clock> m_clock;
+    Timer *m_connectTimer;
     quint64 m_id;
     QHostAddress m_peerAddress;
     quint16 m_peerPort = 0;

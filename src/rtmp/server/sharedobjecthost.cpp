@@ -4,8 +4,6 @@
 #include "serversession.h"
 #include "sharedobjectmessage.h"
 
-#include <QTimer>
-
 namespace rtmp {
 
 SharedObjectHost::SharedObjectHost(const QString &app, const QString &instance, const QString &name,
@@ -65,7 +63,8 @@ void SharedObjectHost::scheduleFlush() {
     if (m_flushScheduled)
         return;
     m_flushScheduled = true;
-    QTimer::singleShot(0, this, &SharedObjectHost::flush);
+    // One update message for every change made in this turn of the event loop.
+    QMetaObject::invokeMethod(this, &SharedObjectHost::flush, Qt::QueuedConnection);
 }
 
 void SharedObjectHost::flush() {

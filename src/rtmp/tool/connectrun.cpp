@@ -1,11 +1,10 @@
 #include "connectrun.h"
 
+#include "clock.h"
 #include "netconnection.h"
 #include "sharedobject.h"
 #include "toolconnection.h"
 #include "tooloutput.h"
-
-#include <QTimer>
 
 ConnectRun::ConnectRun(const Options &options, QObject *parent)
     : QObject(parent)
@@ -26,7 +25,9 @@ void ConnectRun::onReady() {
         m_connection->connection()->call(call.first, call.second);
     for (const QString &name : std::as_const(m_options.sharedObjects))
         followSharedObject(name);
-    QTimer::singleShot(m_options.seconds * 1000, m_connection, &ToolConnection::closeWhenSent);
+    ToolConnection *connection = m_connection;
+    connection->clock()->singleShot(m_options.seconds * 1000, connection,
+                                    [connection] { connection->closeWhenSent(); });
 }
 
 void ConnectRun::followSharedObject(const QString &name) {

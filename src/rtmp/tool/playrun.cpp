@@ -1,13 +1,12 @@
 #include "playrun.h"
 
 #include "amf0.h"
+#include "clock.h"
 #include "flvwriter.h"
 #include "netconnection.h"
 #include "netstream.h"
 #include "toolconnection.h"
 #include "tooloutput.h"
-
-#include <QTimer>
 
 PlayRun::PlayRun(const Options &options, QObject *parent)
     : QObject(parent)
@@ -58,7 +57,7 @@ void PlayRun::onReady() {
             }
         });
     m_stream->play(m_options.name);
-    QTimer::singleShot(m_options.seconds * 1000, this, &PlayRun::finish);
+    m_connection->clock()->singleShot(m_options.seconds * 1000, this, [this] { finish(); });
 }
 
 void PlayRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info) {
@@ -67,7 +66,7 @@ void PlayRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info) {
         m_started = true;
     // The stream is over; waiting longer would show nothing more.
     if (code == QLatin1String("NetStream.Play.Stop"))
-        QTimer::singleShot(0, this, &PlayRun::finish);
+        QMetaObject::invokeMethod(this, &PlayRun::finish, Qt::QueuedConnection);
 }
 
 void PlayRun::onMedia(quint8 type, quint32 timestamp, const QByteArray &body) {

@@ -1,21 +1,19 @@
 #include "publishrun.h"
 
 #include "amf0.h"
+#include "clock.h"
 #include "netconnection.h"
 #include "netstream.h"
 #include "toolconnection.h"
 #include "tooloutput.h"
-
-#include <QTimer>
 
 PublishRun::PublishRun(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_connection(new ToolConnection(this))
     , m_reader(&m_file)
-    , m_timer(new QTimer(this)) {
-    m_timer->setSingleShot(true);
-    QObject::connect(m_timer, &QTimer::timeout, this, &PublishRun::sendDue);
+    , m_timer(m_connection->clock()->createTimer(this)) {
+    QObject::connect(m_timer, &Timer::timeout, this, &PublishRun::sendDue);
     QObject::connect(m_connection, &ToolConnection::ready, this, &PublishRun::onReady);
     QObject::connect(m_connection, &ToolConnection::ended, this, [this] { done(1); });
     QObject::connect(m_connection, &ToolConnection::finished, this,
@@ -46,7 +44,7 @@ void PublishRun::onStreamStatus(const QString &code, const rtmp::AmfValue &info)
     tooloutput::line(QStringLiteral("status %1 %2").arg(code, tooloutput::json(info)));
     if (code == QLatin1String("NetStream.Publish.Start") && !m_publishing) {
         m_publishing = true;
-        m_clock.start();
+        m_startMs = m_connection->clock()->nowMs();
         sendDue();
     } else if (info.property("level").toString() == QLatin1String("error")) {
         done(1);
@@ -70,9 +68,9 @@ void PublishRun::sendDue() {
         if (m_firstTimestamp < 0)
             m_firstTimestamp = m_next.timestamp;
         const qint64 due = qint64(m_next.timestamp) - m_firstTimestamp;
-        const qint64 wait = due - m_clock.elapsed();
+        const qint64 wait = due - (m_connection->clock()->nowMs() - m_startMs);
         if (wait > 0) {
-            m_timer->start(int(qMin<qint64>(wait, 1000)));
+            m_timer->start(int(qMin<qint64>(wait, 1000)), 1);
             return;
         }
         sendTag(m_next);

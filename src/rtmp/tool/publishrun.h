@@ -3,11 +3,10 @@
 #include "amfvalue.h"
 #include "flvreader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 
-class QTimer;
+class Timer;
 class ToolConnection;
 
 namespace rtmp {
@@ -45,8 +44,8 @@ private:
     rtmp::NetStream *m_stream = nullptr;
     QFile m_file;
     FlvReader m_reader;
-    QTimer *m_timer;
-    QElapsedTimer m_clock;
+    Timer *m_timer;
+    qint64 m_startMs = 0; // on the connection's clock, when publishing started
     FlvTag m_next;
     bool m_haveNext = false;
     bool m_publishing = false;

@@ -1,13 +1,10 @@
 #include "toolconnection.h"
 
+#include "clock.h"
 #include "commandmessage.h"
 #include "netconnection.h"
 #include "rtmpsession.h"
 #include "tooloutput.h"
-
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -27,6 +24,10 @@ ToolConnection::ToolConnection(QObject *parent)
     , m_connection(new rtmp::NetConnection(this)) {
     QObject::connect(m_connection, &rtmp::NetConnection::netStatus, this,
                      &ToolConnection::onStatus);
+}
+
+Clock *ToolConnection::clock() const {
+    return m_connection->clock();
 }
 
 void ToolConnection::open(const QString &url, const QList<rtmp::AmfValue> &args) {
@@ -56,16 +57,15 @@ void ToolConnection::onCommand(const rtmp::CommandMessage &command) {
 
 void ToolConnection::closeWhenSent() {
     m_closing = true;
-    auto *poll = new QTimer(this);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, this, [this, poll, waited] {
+    Timer *poll = clock()->createTimer(this);
+    QObject::connect(poll, &Timer::timeout, this, [this, poll](int tick) {
         rtmp::RtmpSession *session = m_connection->session();
-        *waited += DrainPollMs;
-        if (session && session->bytesToWrite() > 0 && *waited < DrainLimitMs)
+        if (session && session->bytesToWrite() > 0 && tick * DrainPollMs < DrainLimitMs)
             return;
+        poll->stop();
         poll->deleteLater();
         m_connection->close();
         emit finished();
     });
-    poll->start(DrainPollMs);
+    poll->start(DrainPollMs, 0);
 }

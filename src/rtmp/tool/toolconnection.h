@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+class Clock;
+
 namespace rtmp {
 class NetConnection;
 class CommandMessage;
@@ -21,6 +23,8 @@ public:
     void open(const QString &url, const QList<rtmp::AmfValue> &args);
     rtmp::NetConnection *connection() const { return m_connection; }
     bool wasConnected() const { return m_wasConnected; }
+    // The connection's clock, which the command's own waits use as well.
+    Clock *clock() const;
 
     // Waits until what is queued has left, then closes and emits finished().
     void closeWhenSent();

@@ -2,6 +2,7 @@
 // reject, calls in both directions, and how each end of a connection is reported.
 #include "amfvalue.h"
 #include "callbacktarget.h"
+#include "manualclock.h"
 #include "netconnection.h"
 #include "ports.h"
 #include "rtmpserver.h"
@@ -61,10 +62,12 @@ private:
     ServerSession *acceptNext(Client &client, const QString &path);
 
     RtmpServer *m_server = nullptr;
+    ManualClock m_clock; // the server's; clients keep the system clock
 };
 
 void TestServerConnect::init() {
     m_server = new RtmpServer;
+    m_server->setClock(&m_clock);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
@@ -219,21 +222,32 @@ void TestServerConnect::sessionLimitRefusesTheExtraClient() {
 }
 
 void TestServerConnect::silentClientIsDropped() {
-    m_server->setConnectTimeout(1);
+    QCOMPARE(m_server->connectTimeout(), 15000);
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
     QVERIFY(silent.waitForConnected(15000));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->sessions().size(), 1, 15000);
+    m_clock.advance(14999);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_server->sessions().size(), 1);
+    m_clock.advance(1);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->sessions().isEmpty(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 15000);
 }
 
 void TestServerConnect::unansweredConnectIsRejected() {
-    // The application takes no decision, and has a millisecond to take it.
+    // The application takes no decision within the timeout.
+    QPointer<ServerSession> pending;
     connect(m_server, &RtmpServer::connectRequested, this,
-            [this](ServerSession *) { m_server->setConnectTimeout(1); });
+            [&pending](ServerSession *s) { pending = s; });
     Client client;
     client.connection.connect(url("videozorvelchat/Cantina_"), chatArguments());
+    QTRY_VERIFY_WITH_TIMEOUT(pending, 15000);
+    m_clock.advance(14999);
+    QCoreApplication::processEvents();
+    QVERIFY(client.codes.isEmpty());
+    QCOMPARE(pending->state(), ServerSession::State::ConnectPending);
+    m_clock.advance(1);
     QTRY_VERIFY_WITH_TIMEOUT(!client.codes.isEmpty(), 15000);
     QCOMPARE(client.codes, QStringList{"NetConnection.Connect.Rejected"});
     QTRY_VERIFY_WITH_TIMEOUT(m_server->sessions().isEmpty(), 15000);

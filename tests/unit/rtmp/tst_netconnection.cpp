@@ -1,5 +1,6 @@
 #include "callbacktarget.h"
 #include "loopbackserver.h"
+#include "manualclock.h"
 #include "netconnection.h"
 
 #include <QFile>
@@ -36,6 +37,7 @@ private slots:
     void refusals();
     void unreachable_data();
     void unreachable();
+    void silentServerTimesOut_data();
     void silentServerTimesOut();
     void closedOnceAfterSuccess();
     void serverCallsReachTheCallbackTarget();
@@ -167,18 +169,59 @@ void TestNetConnection::unreachable() {
     QCOMPARE(status.size(), 1);
 }
 
+void TestNetConnection::silentServerTimesOut_data() {
+    QTest::addColumn<bool>("handshakes"); // false: the server takes TCP and then says nothing
+    QTest::addColumn<int>("timeout");     // -1 keeps the default
+    QTest::addColumn<qint64>("failsAt");  // -1: never
+    QTest::newRow("silent after TCP") << false << -1 << qint64(15000);
+    QTest::newRow("connect unanswered") << true << -1 << qint64(15000);
+    QTest::newRow("shorter timeout") << true << 2000 << qint64(2000);
+    QTest::newRow("no timeout") << true << 0 << qint64(-1);
+}
+
 void TestNetConnection::silentServerTimesOut() {
-    // Takes the TCP connection, then never answers the handshake.
+    QFETCH(bool, handshakes);
+    QFETCH(int, timeout);
+    QFETCH(qint64, failsAt);
     QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    LoopbackServer server;
+    server.onConnect = [](RtmpSession *, const ConnectCommand &) { return false; };
+    if (handshakes)
+        QVERIFY(server.listen());
+    else
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ManualClock clock;
     NetConnection nc;
-    nc.setConnectTimeout(300);
+    QCOMPARE(nc.connectTimeout(), 15000);
+    nc.setClock(&clock);
+    if (timeout >= 0)
+        nc.setConnectTimeout(timeout);
     QSignalSpy status(&nc, &NetConnection::netStatus);
-    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/app").arg(silent.serverPort()));
-    QVERIFY(status.wait(Wait));
+    nc.connect(handshakes ? server.url("app")
+                          : QStringLiteral("rtmp://127.0.0.1:%1/app").arg(silent.serverPort()));
+    // Let the attempt get as far as the server lets it before time moves.
+    if (handshakes)
+        QTRY_COMPARE_WITH_TIMEOUT(server.connects.size(), 1, Wait);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), Wait);
+
+    const qint64 end = failsAt < 0 ? 3600 * 1000 : failsAt;
+    clock.advance(end - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(status.size(), 0);
+    clock.advance(1);
+    if (failsAt < 0) {
+        QCOMPARE(status.size(), 0);
+        QCOMPARE(clock.activeTimerCount(), 0);
+        return;
+    }
+    QCOMPARE(status.size(), 1);
     QCOMPARE(statusCode(status), QStringLiteral("NetConnection.Connect.Failed"));
     QVERIFY(infoOf(status).property(u"description").toString().contains(u"no answer in time"));
     QVERIFY(!nc.connected());
+    clock.advance(60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(status.size(), 1);
 }
 
 void TestNetConnection::closedOnceAfterSuccess() {

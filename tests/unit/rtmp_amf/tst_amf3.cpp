@@ -35,6 +35,7 @@ private slots:
     void malformed();
     void referencesCannotMultiplyWork();
     void traitNamesCountAtEveryUse();
+    void dictionaryKeysHeldToTheTextLimit();
 };
 
 void tst_Amf3::decode_data() {
@@ -257,6 +258,40 @@ void tst_Amf3::traitNamesCountAtEveryUse() {
     QVERIFY2(value, qPrintable(error));
     QCOMPARE(value->size(), 100);
     QCOMPARE(value->item(99).properties().first().name.size(), 1000);
+}
+
+void tst_Amf3::dictionaryKeysHeldToTheTextLimit() {
+    // A dictionary whose one key is an array of 5 references to an array of 20 references to an
+    // array of 20 strings of 40 bytes: 139 bytes of input, a key that prints as about 96 kB.
+    const QByteArray text(40, 'k');
+    QByteArray inner = hex("09 29 01 06 51") + text; // [text, then 19 string references]
+    for (int i = 1; i < 20; ++i)
+        inner += hex("06 00");
+    QByteArray middle = hex("09 29 01") + inner; // [inner, then 19 references to it]
+    for (int i = 1; i < 20; ++i)
+        middle += hex("09 06");
+    QByteArray bytes = hex("11 03 00 09 0b 01") + middle; // {[middle, then 4 references]: null}
+    for (int i = 1; i < 5; ++i)
+        bytes += hex("09 04");
+    bytes += hex("01");
+
+    AmfLimits limits;
+    limits.maxStringBytes = 65536;
+    QString error;
+    QVERIFY(!Amf3Decoder::decode(bytes, &error, limits));
+    QVERIFY2(error.contains("dictionary key of"), qPrintable(error));
+    QVERIFY2(error.contains("over the limit of 65536"), qPrintable(error));
+
+    // Under a limit it fits, the key is there whole and counts toward the text total.
+    limits.maxStringBytes = 200000;
+    limits.maxTotalBytes = 150000;
+    QVERIFY(!Amf3Decoder::decode(bytes, &error, limits));
+    QVERIFY2(error.contains("bytes of text"), qPrintable(error));
+    limits.maxTotalBytes = 400000;
+    const std::optional<AmfValue> value = Amf3Decoder::decode(bytes, &error, limits);
+    QVERIFY2(value, qPrintable(error));
+    QCOMPARE(value->size(), 1);
+    QVERIFY(value->properties().first().name.size() > 65536);
 }
 
 QTEST_APPLESS_MAIN(tst_Amf3)

@@ -1,0 +1,12 @@
+#include "chatscreens.h"
+
+#include "approot.h"
+#include "sfondochat.h"
+
+QObject *chatScreens::newChat(appRoot &root) {
+    return new sfondochat(root, m_modules, &root);
+}
+
+QUrl chatScreens::chatDesign() const {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Zorvel/Chat/Sfondochat.qml"));
+}

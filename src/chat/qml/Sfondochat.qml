@@ -1,0 +1,404 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Zorvel.Shell
+import Zorvel.Smiley
+import Zorvel.Chat
+
+// The chat screen: the cams column on the left, the menu rail, the public output with its
+// room banner and the input row; a panel lies over the rail and the output while it is open.
+Item {
+    id: root
+
+    property ChatScreen screen
+
+    width: 800
+    height: 480
+    clip: true
+
+    Component.onCompleted: screen.shown()
+
+    // The cams column and the rail sit on the app's backdrop; the chat on a light sheet.
+    Rectangle {
+        width: 306
+        height: parent.height
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#1A237E" }
+            GradientStop { position: 1.0; color: "#283593" }
+        }
+    }
+
+    Rectangle {
+        x: 306
+        width: parent.width - x
+        height: parent.height
+        color: Theme.surfaceDim
+    }
+
+    // Watched cam and its caption.
+    Label {
+        objectName: "User_selezionato"
+        x: root.screen.User_selezionato.x + 2
+        y: root.screen.User_selezionato.y
+        width: root.screen.User_selezionato.width - 4
+        height: root.screen.User_selezionato.height
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
+                                                       : "Nessun nick selezionato!"
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.bold: root.screen.User_selezionato.text !== ""
+        color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
+    }
+
+    CamArea {
+        objectName: "_convideo"
+        place: root.screen._convideo
+        status: root.screen.txt_status.text !== "" ? root.screen.txt_status.text
+                                                   : "Tocca un utente con la cam per guardarla"
+        cover: root.screen.txt_sensibile.text
+        onTapped: root.screen._cli_camFun()
+    }
+
+    // Own cam and its caption.
+    Label {
+        objectName: "my_nick"
+        x: root.screen.my_nick.x + 2
+        y: root.screen.my_nick.y
+        width: root.screen.my_nick.width - 4
+        height: root.screen.my_nick.height
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        text: root.screen.my_nick.text
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.bold: true
+        color: "#FFFFFF"
+    }
+
+    CamArea {
+        objectName: "mycam"
+        place: root.screen.mycam
+        own: true
+        status: root.screen.txt_Mystatus.text
+    }
+
+    // Between the two cams: the unread badge and the exit button, reachable while a panel
+    // is open.
+    Item {
+        x: 7
+        y: 207
+        width: 199
+        height: 46
+        z: 2
+
+        Rectangle {
+            objectName: "_count"
+            visible: root.screen._count.visible
+            x: 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: 88
+            height: 34
+            radius: 17
+            color: Theme.accent
+
+            Label {
+                objectName: "count"
+                anchors.centerIn: parent
+                text: "\u2709 " + root.screen.count.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+                font.bold: true
+                color: "#FFFFFF"
+            }
+        }
+
+        Rectangle {
+            objectName: "_exit"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 96
+            height: 38
+            radius: 19
+            visible: root.screen._exit.visible
+            color: exitTap.pressed ? "#33FFFFFF" : "#1FFFFFFF"
+            border.color: "#66FFFFFF"
+
+            Label {
+                anchors.centerIn: parent
+                text: "\u2715  " + root.screen._exit.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.bold: true
+                color: "#FFFFFF"
+            }
+
+            MouseArea {
+                id: exitTap
+
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.screen._exit.click()
+            }
+        }
+    }
+
+    // The menu rail.
+    Column {
+        x: 216
+        y: 12
+        spacing: 10
+
+        MenuButton {
+            objectName: "_btn_usr"
+            control: root.screen._btn_usr
+            glyph: "\u263A"
+        }
+        MenuButton {
+            objectName: "_btn_msg"
+            control: root.screen._btn_msg
+            glyph: "\u2709"
+        }
+        MenuButton {
+            objectName: "_btn_room"
+            control: root.screen._btn_room
+            glyph: "\u2302"
+        }
+        MenuButton {
+            objectName: "_audio"
+            control: root.screen._audio
+            glyph: "\u2699"
+        }
+    }
+
+    // The public output.
+    Rectangle {
+        x: 306
+        width: 494
+        height: 428
+        color: "#FFFFFF"
+        visible: root.screen._input.visible
+
+        Rectangle {
+            width: 1
+            height: parent.height
+            color: Theme.divider
+        }
+    }
+
+    ViewSlot {
+        objectName: "outputSlot"
+        x: 310
+        y: 4
+        width: 490
+        height: 420
+        view: root.screen._output
+    }
+
+    Rectangle {
+        objectName: "_info_room"
+        x: root.screen._info_room.x + 6
+        y: root.screen._info_room.y + 4
+        z: 3 + root.screen._info_room.z
+        width: banner.implicitWidth + 28
+        height: 30
+        radius: 15
+        visible: root.screen._info_room.visible
+        color: "#E63949AB"
+
+        Label {
+            id: banner
+
+            objectName: "labelstanza"
+            anchors.centerIn: parent
+            text: root.screen.labelstanza.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.bold: true
+            color: "#FFFFFF"
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.screen._info_room.click()
+        }
+    }
+
+    // The input row: smiley button, the input line, the send button.
+    Item {
+        y: 432
+        x: 310
+        width: 486
+        height: 44
+        visible: root.screen._input.visible
+
+        Rectangle {
+            objectName: "btn_add_smi"
+            width: 44
+            height: 44
+            radius: 22
+            color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
+            border.color: Theme.divider
+
+            Text {
+                anchors.centerIn: parent
+                text: "\u263A"
+                font.family: Theme.fontFamily
+                font.pixelSize: 28
+                color: Theme.primary
+            }
+
+            MouseArea {
+                id: smiTap
+
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: if (root.screen.btn_add_smi._sendfake.visible) smiCatcher.forceActiveFocus()
+                onClicked: root.screen.btn_add_smi.click()
+            }
+
+            TextInput {
+                id: smiCatcher
+
+                objectName: "_sendfake"
+                anchors.fill: parent
+                visible: root.screen.btn_add_smi._sendfake.visible
+                readOnly: true
+                selectByMouse: false
+                color: "transparent"
+                text: root.screen.btn_add_smi._sendfake.text
+                onActiveFocusChanged: root.screen.btn_add_smi._sendfake.setFocused(activeFocus)
+            }
+        }
+
+        TextField {
+            id: input
+
+            objectName: "_input"
+            x: 52
+            width: 336
+            height: 44
+            topPadding: 8
+            bottomPadding: 8
+            leftPadding: 14
+            rightPadding: 14
+            text: root.screen._input.text
+            readOnly: !root.screen._input.editable
+            inputMethodHints: Qt.ImhNoPredictiveText
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
+            Material.accent: Theme.primary
+            background: Rectangle {
+                radius: 22
+                color: "#FFFFFF"
+                border.color: input.activeFocus ? Theme.primary : Theme.divider
+                border.width: input.activeFocus ? 2 : 1
+            }
+            onTextEdited: root.screen._input.edit(text)
+            onActiveFocusChanged: root.screen._input.setFocused(activeFocus)
+            Keys.onPressed: (event) => root.screen.onKeyEvent(event.key)
+
+            Connections {
+                target: root.screen._input
+
+                function onFocusRequested() {
+                    input.forceActiveFocus()
+                }
+
+                function onCaretRequested(pos) {
+                    input.deselect()
+                    input.cursorPosition = pos
+                }
+            }
+        }
+
+        ActionButton {
+            id: send
+
+            objectName: "sendBTN"
+            x: 396
+            width: 90
+            height: 44
+            text: root.screen.sendBTN.text
+            fill: Theme.primary
+            onClicked: root.screen.sendBTN.click()
+
+            // Look 2: a focus catcher over the button while the soft keyboard is open.
+            TextInput {
+                objectName: "_sendfake"
+                anchors.fill: parent
+                visible: root.screen.sendBTN.look === 2
+                readOnly: true
+                selectByMouse: false
+                color: "transparent"
+                onActiveFocusChanged: root.screen.sendBTN._sendfake.setFocused(activeFocus)
+
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: parent.forceActiveFocus()
+                    onClicked: root.screen.sendBTN.click()
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: root.screen
+
+        function onFocusCleared() {
+            input.focus = false
+        }
+
+        function onSoftKeyboardRequested() {
+            Qt.inputMethod.show()
+        }
+    }
+
+    Connections {
+        target: Qt.inputMethod
+
+        function onVisibleChanged() {
+            if (Qt.inputMethod.visible && input.activeFocus)
+                root.screen.onDisplayAreaChangeMove()
+            else if (!Qt.inputMethod.visible)
+                root.screen.onDisplayAreaChange()
+        }
+    }
+
+    // The smiley picker over the output.
+    Loader {
+        objectName: "smileyHost"
+        x: 306
+        y: 249
+        z: 20
+        active: root.screen.clip_smi !== null
+        sourceComponent: Boxsmiley {
+            controller: root.screen.clip_smi
+        }
+    }
+
+    // The open panel covers the rail and the chat.
+    ScreenHost {
+        objectName: "panelHost"
+        x: 224
+        width: 576
+        z: 30
+        screen: root.screen.panel
+        design: root.screen.panelDesign
+    }
+
+    // Network-loss dialogs, the newest on top.
+    Repeater {
+        model: root.screen._clip_alert
+
+        ScreenHost {
+            required property var modelData
+            required property int index
+
+            z: 40 + index
+            screen: modelData
+            design: "qrc:/qt/qml/Zorvel/Shell/AllertCon.qml"
+        }
+    }
+}

@@ -1,0 +1,181 @@
+// The chat screen: its controls, its set-up when first shown, and what the shell asks of it.
+// Public chat, rooms and status, cams, the menu and the callbacks have files of their own.
+#include "sfondochat.h"
+
+#include "allertcon.h"
+#include "approot.h"
+#include "boxsmiley.h"
+#include "callbacktarget.h"
+#include "chatconnections.h"
+#include "chatlog.h"
+#include "chatpanel.h"
+#include "flood.h"
+#include "nopvtrouting.h"
+#include "platform.h"
+#include "textrenderer.h"
+#include "utility.h"
+#include "vars.h"
+#include "zorvelsmiley.h"
+
+namespace {
+const QString kRules = QStringLiteral(
+    "<FONT COLOR='#CC6633'><B>Consigli per una esperienza più serena:<br>1) Non offendere e "
+    "rispetta gli altri utenti<br>2) E' vietato inviare annunci di qualsiasi tipo Offro/Cerco "
+    "<br>3) E' vietato mostrare qualsiasi parte intima <br>4) E' vietato  molestare o prendere "
+    "di mira un'altra persona <br>5)Per segnalare un abuso clicca sulla cam che stai guardando e "
+    "poi premi il tasto SEGNALA! <br></B></FONT>");
+
+smiley::zorvelSmiley *makeOutput(QObject *owner) {
+    auto *view = new smiley::zorvelSmiley;
+    view->setParent(owner);
+    view->setObjectName(QStringLiteral("_output"));
+    view->setHtml(true);
+    view->setAutoScroll(true);
+    view->textfield()->setSelectable(false);
+    smiley::TextFormat format;
+    format.font = QStringLiteral("_sans");
+    format.size = 18;
+    format.color = QColor(Qt::black);
+    format.leading = 4;
+    format.bold = format.italic = format.underline = false;
+    view->setDefaultTextFormat(format);
+    view->setSize(490, 420);
+    return view;
+}
+} // namespace
+
+sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *parent)
+    : QObject(parent)
+    , my_nick(new PlacedControl(QStringLiteral("my_nick"), this, 7, 263, 199, 24))
+    , mycam(new PlacedControl(QStringLiteral("mycam"), this, 7, 290, 199, 166))
+    , txt_Mystatus(new ScreenControl(QStringLiteral("txt_Mystatus"), this))
+    , User_selezionato(new PlacedControl(QStringLiteral("User_selezionato"), this, 7, 4, 199, 24,
+                                         QStringLiteral("Nessun nick selezionato!")))
+    , _convideo(new PlacedControl(QStringLiteral("_convideo"), this, 7, 31, 199, 166))
+    , txt_status(new ScreenControl(QStringLiteral("txt_status"), this))
+    , txt_sensibile(new ScreenControl(QStringLiteral("txt_sensibile"), this))
+    , _input(new ScreenControl(QStringLiteral("_input"), this, kPlaceholder))
+    , _output(makeOutput(this))
+    , sendBTN(new FocusCatchingButton(QStringLiteral("sendBTN"), this, QStringLiteral("Invia")))
+    , btn_add_smi(new FocusCatchingButton(QStringLiteral("btn_add_smi"), this))
+    , _btn_usr(new ScreenControl(QStringLiteral("_btn_usr"), this, QStringLiteral("Utenti")))
+    , _btn_msg(new ScreenControl(QStringLiteral("_btn_msg"), this, QStringLiteral("Privati")))
+    , _btn_room(new ScreenControl(QStringLiteral("_btn_room"), this, QStringLiteral("Stanze")))
+    , _audio(new ScreenControl(QStringLiteral("_audio"), this, QStringLiteral("Opzioni")))
+    , _exit(new ScreenControl(QStringLiteral("_exit"), this, QStringLiteral("Esci")))
+    , _count(new ScreenControl(QStringLiteral("_count"), this))
+    , count(new ScreenControl(QStringLiteral("count"), this, QStringLiteral("0")))
+    , _info_room(new PlacedControl(QStringLiteral("_info_room"), this, 310, 4, 490, 34))
+    , labelstanza(new ScreenControl(QStringLiteral("labelstanza"), this))
+    , colore(QStringLiteral("<font color='") + vars::color + QStringLiteral("'>"))
+    , newalert(new utility(root.platform().clock, this))
+    , floodTime(new flood(root.platform().clock, this))
+    , m_root(root)
+    , m_modules(modules)
+    , m_pvt(modules.newPvtRouting(*this)) {
+    setObjectName(QStringLiteral("sfondochat"));
+    if (!m_pvt)
+        m_pvt = std::make_unique<noPvtRouting>();
+    _count->setVisible(false);
+    btn_add_smi->_sendfake->setVisible(false);
+    sendBTN->_sendfake->setVisible(false);
+    // Until the screen is shown its input only displays its design text.
+    _input->setEditable(false);
+}
+
+namespace {
+// The chat screen whose handlers are on the callback target now.
+QPointer<sfondochat> installedBy;
+} // namespace
+
+sfondochat::~sfondochat() {
+    cancelVideoRetry();
+    stopListeningChat();
+    stopListeningVideo();
+    // Calls that come while no chat screen is up find no method and are lost, as before the
+    // first one; the handlers of the modules go with the screen they were installed for.
+    if (installedBy == this) {
+        if (vars::chatCallbacks)
+            callbacks().clear();
+    }
+}
+
+void sfondochat::shown() {
+    if (m_shown)
+        return;
+    m_shown = true;
+
+    // 1. Cams.
+    vars::gCam = vars::gMIC = vars::gSwitch = true;
+    AbuseUtente.clear();
+    if (vars::cam != QLatin1String("C"))
+        txt_Mystatus->setText(QStringLiteral("La tua cam è spenta"));
+    // 2. Own nick.
+    my_nick->setText(vars::nick);
+    // 3. No conversation yet: the badge hidden.
+    _count->setVisible(false);
+    // 4. Room banner.
+    labelstanza->setText(QStringLiteral("Stanza: ") + vars::room);
+    // 5. Status of both connections (the video connection opened at login reports here).
+    listenChat(&sfondochat::netStatuschat);
+    listenVideo();
+    // 6. Input, smiley button, send button.
+    _input->setEditable(true);
+    connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
+    connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
+    connect(sendBTN, &ScreenControl::clicked, this, &sfondochat::send_msg);
+    connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &sfondochat::send_msg);
+    // 7. The output opens with the room rules.
+    addToBuffer(kRules, false);
+    // 8. Banner on top, menu buttons.
+    _info_room->setZ(1);
+    setMenuListening(true);
+    // 9. Wrappers and flags.
+    nerettoF();
+    corsivoF();
+    muto = false;
+    bloccaPvt = false;
+    // 10. Callbacks: the chat screen's own, then those of the modules above it.
+    callbacks().clear();
+    installCallbacks();
+    m_modules.installCallbacks(*this, callbacks());
+    installedBy = this;
+    // 11. A tap on the banner hides it.
+    connect(_info_room, &ScreenControl::clicked, this, &sfondochat::hideinfo);
+}
+
+rtmp::CallbackTarget &sfondochat::callbacks() const {
+    return *chatConnections::chatCallbacks();
+}
+
+QObject *sfondochat::panel() const {
+    for (QObject *open : {_clip_usr, _clip_msg, _clip_room, _clip_opzioni}) {
+        if (open)
+            return open;
+    }
+    return nullptr;
+}
+
+QObject *sfondochat::smileyBox() const {
+    return clip_smi;
+}
+
+QList<QObject *> sfondochat::alerts() const {
+    return {_clip_alert.cbegin(), _clip_alert.cend()};
+}
+
+void sfondochat::addAllertCon() {
+    netStatusLose();
+}
+
+void sfondochat::from_back() {
+    // The options hold no list to lay out again.
+    for (QObject *open : {_clip_usr, _clip_room, _clip_msg}) {
+        if (auto *list = qobject_cast<chatPanel *>(open))
+            list->from_back();
+    }
+}
+
+void sfondochat::greyNotice(const QString &text) {
+    addToBuffer(QStringLiteral("<FONT COLOR='#666666'>") + text + QStringLiteral("</FONT>"), false);
+}

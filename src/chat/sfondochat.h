@@ -1,0 +1,280 @@
+#pragma once
+
+// The chat screen. Modules above it plug in through chatModule (chatmodule.h): they make its
+// four panels, install their callbacks when it is first shown and make its private routing
+// (pvtrouting.h). Their controllers reach it as their owner through the operations below.
+
+#include "boxsmileyhost.h"
+#include "chatmodule.h"
+#include "displaylist.h"
+#include "placedcontrol.h"
+#include "pvtrouting.h"
+#include "richline.h"
+#include "rootchat.h"
+#include "zorvelsmiley.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class Timer;
+class allertCon;
+class appRoot;
+class boxsmiley;
+class flood;
+class utility;
+
+namespace rtmp {
+class AmfValue;
+class CallbackTarget;
+class NetConnection;
+class NetStream;
+} // namespace rtmp
+
+class sfondochat : public QObject, public rootChat, public boxsmileyHost {
+    Q_OBJECT
+    Q_INTERFACES(rootChat)
+    QML_NAMED_ELEMENT(ChatScreen)
+    QML_UNCREATABLE("made by the connect step")
+    Q_PROPERTY(PlacedControl *my_nick MEMBER my_nick CONSTANT)
+    Q_PROPERTY(PlacedControl *mycam MEMBER mycam CONSTANT)
+    Q_PROPERTY(ScreenControl *txt_Mystatus MEMBER txt_Mystatus CONSTANT)
+    Q_PROPERTY(PlacedControl *User_selezionato MEMBER User_selezionato CONSTANT)
+    Q_PROPERTY(PlacedControl *_convideo MEMBER _convideo CONSTANT)
+    Q_PROPERTY(ScreenControl *txt_status MEMBER txt_status CONSTANT)
+    Q_PROPERTY(ScreenControl *txt_sensibile MEMBER txt_sensibile CONSTANT)
+    Q_PROPERTY(ScreenControl *_input MEMBER _input CONSTANT)
+    Q_PROPERTY(smiley::zorvelSmiley *_output MEMBER _output CONSTANT)
+    Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
+    Q_PROPERTY(FocusCatchingButton *btn_add_smi MEMBER btn_add_smi CONSTANT)
+    Q_PROPERTY(ScreenControl *_btn_usr MEMBER _btn_usr CONSTANT)
+    Q_PROPERTY(ScreenControl *_btn_msg MEMBER _btn_msg CONSTANT)
+    Q_PROPERTY(ScreenControl *_btn_room MEMBER _btn_room CONSTANT)
+    Q_PROPERTY(ScreenControl *_audio MEMBER _audio CONSTANT)
+    Q_PROPERTY(ScreenControl *_exit MEMBER _exit CONSTANT)
+    Q_PROPERTY(ScreenControl *_count MEMBER _count CONSTANT)
+    Q_PROPERTY(ScreenControl *count MEMBER count CONSTANT)
+    Q_PROPERTY(PlacedControl *_info_room MEMBER _info_room CONSTANT)
+    Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
+    Q_PROPERTY(QObject *panel READ panel NOTIFY panelChanged)
+    Q_PROPERTY(QUrl panelDesign READ panelDesign NOTIFY panelChanged)
+    Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
+    Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
+
+public:
+    static constexpr int CHAT_BUFF_LENGTH = 40;
+    static constexpr int CHAT_BUFF_HALF = 20;
+    static constexpr int camqualita = 32768;
+    static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
+
+    sfondochat(appRoot &root, const chatModules &modules, QObject *parent = nullptr);
+    ~sfondochat() override;
+
+    // The screen's own set-up; its design calls it once it is on the stage.
+    Q_INVOKABLE void shown();
+
+    // Public chat.
+    Q_INVOKABLE void send_msg();
+    // A key went down in _input (a Qt key code); Return and Enter send.
+    Q_INVOKABLE void onKeyEvent(int key);
+    void addToBuffer(const QString &line, bool erase);
+    void addToBufferAll(const smiley::RichLine &rich);
+    void delBufferAll();
+    void recoverBufferAll();
+    void msgflodtime();
+    void nerettoF();
+    void corsivoF();
+    bool FindSesso(const QString &status) const;
+    void receive_message(const QStringList &message);
+    void receive_topic(const QStringList &message);
+    void welcome(const QString &text);
+    void receive_messagestanza(const QStringList &message);
+    void user_clear();
+    void receive_muto();
+    void leva_muto();
+
+    // Room change and connection status.
+    void cambiostanza(QString name);
+    void cambiostanzapvt(const QString &key, const QString &name);
+    void receive_room(const QString &room, bool isPublic);
+    void movecantina(const QString &room);
+    void banned(const QStringList &message);
+    void netStatuschat_room(const QString &code);
+    void yesChange();
+    void netStatuschat(const QString &code);
+    void netStatusvideo(const QString &code);
+    void netStatusLose();
+    void CloseConnection() override;
+
+    // Cams: the own camera, publishing and the watched cam.
+    void publishStream();
+    void publishStreamSee(const QString &name);
+    void publishStreamStop(const QString &nick);
+    void attaattacacam();
+    void levacam(const QString &nick);
+    void Attivacam(const QString &nick);
+    bool _switchCam();
+    void Selezioneuser(const QString &nick, bool hasCam, const QString &age, const QString &id);
+    void getStream(const QString &streamName, const QString &id);
+    void oStreamStatus(const QString &code);
+    void WebcamStato();
+    void WebcamStatus(const QString &nick);
+    Q_INVOKABLE void _cli_camFun();
+    void _cli_camChiudi();
+    void allargacam();
+    void abuso();
+    bool _checkAbuse(const QString &nick) const;
+
+    // Menu and panels.
+    void attachusr();
+    void attachmsg();
+    void attacroom();
+    void attacopzioni();
+    void create_user_list();
+    void delete_user_list();
+    void create_msg_list();
+    void delete_msg_list();
+    void create_room_list();
+    void delete_room_list();
+    void create_opzioni_list();
+    void delete_opzionilist();
+    void disposeMenu();
+    void ricreaMenu();
+    void create_chat(bool visible);
+    void forceMemory();
+    void exitApp();
+    void attachsmi();
+    void removeboxsmile() override;
+    void showF();
+    void hideF();
+    void showFake();
+    // The soft keyboard opened over _input, and closed again.
+    Q_INVOKABLE void onDisplayAreaChangeMove();
+    Q_INVOKABLE void onDisplayAreaChange();
+    void hideinfo();
+
+    // rootChat
+    void addAllertCon() override;
+    void from_back() override;
+
+    // boxsmileyHost
+    QString inputText() const override;
+    void setInputText(const QString &text) override;
+    void clearFocus() override;
+    bool focusInputAtEnd() override;
+
+    appRoot &root() const { return m_root; }
+    // The private routing (a routing without conversations when no module makes one).
+    pvtRouting &pvt() const { return *m_pvt; }
+    // The callback target of every chat connection (vars::chatCallbacks).
+    rtmp::CallbackTarget &callbacks() const;
+    QObject *panel() const;
+    QUrl panelDesign() const { return m_panelDesign; }
+    QObject *smileyBox() const;
+    QList<QObject *> alerts() const;
+    bool keyboardOpen() const { return m_keyboardOpen; }
+    bool isShown() const { return m_shown; }
+
+    // Controls.
+    PlacedControl *my_nick;
+    PlacedControl *mycam;
+    ScreenControl *txt_Mystatus;
+    PlacedControl *User_selezionato;
+    PlacedControl *_convideo;
+    ScreenControl *txt_status;
+    ScreenControl *txt_sensibile;
+    ScreenControl *_input;
+    smiley::zorvelSmiley *_output;
+    FocusCatchingButton *sendBTN;
+    FocusCatchingButton *btn_add_smi;
+    ScreenControl *_btn_usr;
+    ScreenControl *_btn_msg;
+    ScreenControl *_btn_room;
+    ScreenControl *_audio;
+    ScreenControl *_exit;
+    ScreenControl *_count;
+    ScreenControl *count;
+    PlacedControl *_info_room;
+    ScreenControl *labelstanza;
+
+    // The open panel (at most one is set) and the open smiley picker.
+    QObject *_clip_usr = nullptr;
+    QObject *_clip_msg = nullptr;
+    QObject *_clip_room = nullptr;
+    QObject *_clip_opzioni = nullptr;
+    boxsmiley *clip_smi = nullptr;
+    QList<allertCon *> _clip_alert;
+
+    // Public output and its buffers.
+    QList<smiley::RichLine> buffer;
+    int bufferPos = 0;
+    QList<smiley::RichLine> bufferAll;
+    bool muto = false;
+    QString corsivo, end_corsivo;
+    QString neretto, end_neretto;
+    // The options screen rewrites colore when the user picks a colour.
+    QString colore;
+    QString end_colore = QStringLiteral("</font>");
+    utility *newalert;
+    flood *floodTime;
+    // Written by the options switch that blocks private messages.
+    bool bloccaPvt = false;
+
+    // Rooms and connections.
+    QString tmpnomeroom;
+    Timer *connessione = nullptr;
+
+    // Cams.
+    QObject *personalCam = nullptr;
+    QObject *myMic = nullptr;
+    rtmp::NetStream *streamUp = nullptr;
+    rtmp::NetStream *streamDown = nullptr;
+    QString statoPublisher;
+    QString nickCheGuardo;
+    QObject *_cli_cam = nullptr;
+    QStringList AbuseUtente;
+
+signals:
+    void panelChanged();
+    void smileyBoxChanged();
+    void alertsChanged();
+    void keyboardOpenChanged();
+    // Asks the design for the soft keyboard over _input.
+    void softKeyboardRequested();
+    // Asks the design to take the focus away from every control.
+    void focusCleared();
+
+private:
+    void installCallbacks();
+    void listenChat(void (sfondochat::*handler)(const QString &));
+    void listenVideo();
+    void stopListeningChat();
+    void stopListeningVideo();
+    void connectVideo();
+    void cancelVideoRetry();
+    void closeStream(rtmp::NetStream *&stream);
+    void greyNotice(const QString &text);
+    void setMenuListening(bool on);
+    void openPanel(chatPanelKind kind, QObject *&field);
+    void closePanel(QObject *&field);
+    void setKeyboardPlaces(bool open);
+    void onInputFocusChanged();
+
+    appRoot &m_root;
+    const chatModules &m_modules;
+    std::unique_ptr<pvtRouting> m_pvt;
+    QUrl m_panelDesign;
+    QMetaObject::Connection m_chatStatus;
+    QMetaObject::Connection m_videoStatus;
+    bool m_shown = false;
+    bool m_keyboardOpen = false;
+    bool m_inputListening = false;
+    bool m_outputShown = true;
+};

@@ -1,0 +1,263 @@
+// The chat screen's menu, its panels, the smiley picker, the input's focus and the soft
+// keyboard moves of the cams column.
+#include "sfondochat.h"
+
+#include "approot.h"
+#include "boxsmiley.h"
+#include "chatlog.h"
+#include "panelframe.h"
+#include "platform.h"
+#include "zorvelsmiley.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+namespace {
+// The places of the cams column with the soft keyboard closed and open.
+constexpr qreal kLowerLabel = 263;
+constexpr qreal kLowerCam = 290;
+constexpr qreal kUpperLabel = 4;
+constexpr qreal kUpperCam = 31;
+} // namespace
+
+void sfondochat::attachusr() {
+    create_user_list();
+}
+
+void sfondochat::attachmsg() {
+    create_msg_list();
+}
+
+void sfondochat::attacroom() {
+    create_room_list();
+}
+
+void sfondochat::attacopzioni() {
+    create_opzioni_list();
+}
+
+void sfondochat::create_user_list() {
+    openPanel(chatPanelKind::user_list, _clip_usr);
+}
+
+void sfondochat::delete_user_list() {
+    closePanel(_clip_usr);
+}
+
+void sfondochat::create_msg_list() {
+    openPanel(chatPanelKind::msg_list, _clip_msg);
+}
+
+void sfondochat::delete_msg_list() {
+    closePanel(_clip_msg);
+}
+
+void sfondochat::create_room_list() {
+    openPanel(chatPanelKind::room_list, _clip_room);
+}
+
+void sfondochat::delete_room_list() {
+    closePanel(_clip_room);
+}
+
+void sfondochat::create_opzioni_list() {
+    openPanel(chatPanelKind::opzioni_list, _clip_opzioni);
+}
+
+void sfondochat::delete_opzionilist() {
+    closePanel(_clip_opzioni);
+}
+
+void sfondochat::openPanel(chatPanelKind kind, QObject *&field) {
+    // One panel at a time: its menu buttons are hidden while one is open.
+    if (panel())
+        return;
+    disposeMenu();
+    chatModules::madePanel made = m_modules.newPanel(kind, *this);
+    if (!made.panel) {
+        made.panel = new panelFrame(kind, *this, this);
+        made.design = panelFrame::design();
+    }
+    if (!made.panel->parent())
+        made.panel->setParent(this);
+    field = made.panel;
+    m_panelDesign = made.design;
+    emit panelChanged();
+}
+
+void sfondochat::closePanel(QObject *&field) {
+    if (!field)
+        return;
+    ricreaMenu();
+    QObject *old = field;
+    field = nullptr;
+    m_panelDesign = QUrl();
+    emit panelChanged();
+    old->deleteLater();
+}
+
+void sfondochat::disposeMenu() {
+    create_chat(false);
+    for (ScreenControl *button : {_btn_usr, _btn_msg, _btn_room, _audio})
+        button->setVisible(false);
+    setMenuListening(false);
+    forceMemory();
+}
+
+void sfondochat::ricreaMenu() {
+    forceMemory();
+    create_chat(true);
+    _info_room->setVisible(true);
+    _info_room->setZ(_info_room->z() + 1);
+    for (ScreenControl *button : {_btn_usr, _btn_msg, _btn_room, _audio})
+        button->setVisible(true);
+    setMenuListening(true);
+}
+
+void sfondochat::create_chat(bool visible) {
+    _input->setVisible(visible);
+    _output->setVisible(visible);
+    m_outputShown = visible;
+    if (visible) {
+        connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi,
+                Qt::UniqueConnection);
+        connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF, Qt::UniqueConnection);
+        recoverBufferAll();
+    } else {
+        disconnect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
+        disconnect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
+        delBufferAll();
+    }
+}
+
+void sfondochat::setMenuListening(bool on) {
+    const std::pair<ScreenControl *, void (sfondochat::*)()> buttons[] = {
+        {_btn_usr, &sfondochat::attachusr},  {_btn_msg, &sfondochat::attachmsg},
+        {_btn_room, &sfondochat::attacroom}, {_audio, &sfondochat::attacopzioni},
+        {_exit, &sfondochat::exitApp},
+    };
+    for (const auto &[button, handler] : buttons) {
+        if (on)
+            connect(button, &ScreenControl::clicked, this, handler, Qt::UniqueConnection);
+        else
+            disconnect(button, &ScreenControl::clicked, this, handler);
+    }
+}
+
+void sfondochat::forceMemory() {
+    // A hint only: the scene graph lets go of what no item holds any more.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            quick->releaseResources();
+    }
+}
+
+void sfondochat::exitApp() {
+    // The app quits at once, with nothing closed first.
+    emit m_root.quitRequested();
+}
+
+void sfondochat::attachsmi() {
+    if (clip_smi)
+        return;
+    clip_smi = new boxsmiley(this, this);
+    emit smileyBoxChanged();
+}
+
+void sfondochat::removeboxsmile() {
+    if (!clip_smi)
+        return;
+    boxsmiley *old = clip_smi;
+    clip_smi = nullptr;
+    emit smileyBoxChanged();
+    old->deleteLater();
+}
+
+void sfondochat::showF() {
+    m_inputListening = true;
+    disconnect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
+    connect(_input, &ScreenControl::focusedChanged, this, &sfondochat::onInputFocusChanged,
+            Qt::UniqueConnection);
+    if (_input->text() == kPlaceholder)
+        _input->setText(QString());
+    else if (!_input->text().isEmpty())
+        _input->placeCaret(int(_input->text().size()));
+}
+
+void sfondochat::hideF() {
+    m_inputListening = false;
+    disconnect(_input, &ScreenControl::focusedChanged, this, &sfondochat::onInputFocusChanged);
+    if (m_outputShown)
+        connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF, Qt::UniqueConnection);
+}
+
+void sfondochat::onInputFocusChanged() {
+    if (!_input->hasFocus())
+        hideF();
+}
+
+void sfondochat::showFake() {
+    emit softKeyboardRequested();
+    _input->requestFocus();
+}
+
+void sfondochat::onDisplayAreaChangeMove() {
+    if (m_keyboardOpen)
+        return;
+    m_root.chageImput();
+    sendBTN->setLook(2);
+    connect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake,
+            Qt::UniqueConnection);
+    btn_add_smi->_sendfake->setVisible(true);
+    connect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake,
+            Qt::UniqueConnection);
+    setKeyboardPlaces(true);
+}
+
+void sfondochat::onDisplayAreaChange() {
+    if (!m_keyboardOpen)
+        return;
+    m_root.chagereset();
+    disconnect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake);
+    sendBTN->setLook(1);
+    btn_add_smi->_sendfake->setText(QString());
+    btn_add_smi->_sendfake->setVisible(false);
+    disconnect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake);
+    setKeyboardPlaces(false);
+}
+
+void sfondochat::setKeyboardPlaces(bool open) {
+    my_nick->setY(open ? kUpperLabel : kLowerLabel);
+    mycam->setY(open ? kUpperCam : kLowerCam);
+    User_selezionato->setY(open ? kLowerLabel : kUpperLabel);
+    // A zoomed cam keeps the whole canvas.
+    if (_convideo->x() != 0)
+        _convideo->setY(open ? kLowerCam : kUpperCam);
+    m_keyboardOpen = open;
+    emit keyboardOpenChanged();
+}
+
+void sfondochat::hideinfo() {
+    _info_room->setVisible(false);
+}
+
+QString sfondochat::inputText() const {
+    return _input->text();
+}
+
+void sfondochat::setInputText(const QString &text) {
+    _input->setText(text);
+}
+
+void sfondochat::clearFocus() {
+    emit focusCleared();
+}
+
+bool sfondochat::focusInputAtEnd() {
+    _input->requestFocus();
+    _input->placeCaret(int(_input->text().size()));
+    return true;
+}

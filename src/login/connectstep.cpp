@@ -1,0 +1,239 @@
+#include "connectstep.h"
+
+#include "approot.h"
+#include "callbacktarget.h"
+#include "chatconnections.h"
+#include "deviceservices.h"
+#include "login.h"
+#include "netconnection.h"
+#include "networkinformation.h"
+#include "platform.h"
+#include "rootscreens.h"
+#include "utility.h"
+#include "vars.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString kError = QStringLiteral("Errore");
+const QString kConnectionError = QStringLiteral("Errore di connessione al server chat\n");
+} // namespace
+
+connectStep::connectStep(appRoot &root, QObject *parent)
+    : QObject(parent)
+    , m_root(root) {}
+
+bool connectStep::start() {
+    if (isBusy())
+        return false;
+    m_phase = phase::permissions;
+    connectCamera();
+    return true;
+}
+
+void connectStep::ask(Permissions::Kind kind, const QString &refusal, void (connectStep::*next)()) {
+    Permissions *permissions = m_root.platform().permissions;
+    // A device without the capability has nothing to grant: the step is skipped.
+    if (!permissions || !permissions->has(kind) ||
+        permissions->status(kind) == Permissions::Status::Granted) {
+        (this->*next)();
+        return;
+    }
+    m_permission = connect(permissions, &Permissions::requestFinished, this,
+                           [this, kind, refusal, next](Permissions::Kind answered, bool granted) {
+                               if (answered != kind)
+                                   return;
+                               disconnect(m_permission);
+                               if (granted)
+                                   (this->*next)();
+                               else
+                                   refuse(refusal);
+                           });
+    // A request that cannot even be made is a refusal: no answer would ever come.
+    if (!permissions->request(kind)) {
+        disconnect(m_permission);
+        refuse(refusal);
+    }
+}
+
+void connectStep::connectCamera() {
+    ask(Permissions::Kind::Camera,
+        QStringLiteral("Bisogna dare il consenso alla cam per poter accedere"),
+        &connectStep::connectMic);
+}
+
+void connectStep::connectMic() {
+    ask(Permissions::Kind::Microphone,
+        QStringLiteral("Bisogna dare il consenso alla microfono per poter accedere"),
+        &connectStep::connectCameraRoll);
+}
+
+void connectStep::connectCameraRoll() {
+    ask(Permissions::Kind::Gallery,
+        QStringLiteral("Bisogna dare il consenso alla fotogallary per poter accedere"),
+        &connectStep::avvio_connect);
+}
+
+void connectStep::refuse(const QString &message) {
+    if (m_root.newalert)
+        m_root.newalert->alertWindow(message, kError, true);
+    end(false);
+}
+
+void connectStep::fail(const QString &message) {
+    refuse(message);
+    if (login *screen = loginScreen())
+        screen->inputName->requestFocus();
+}
+
+void connectStep::avvio_connect() {
+    login *screen = loginScreen();
+    if (!screen) {
+        end(false);
+        return;
+    }
+    QString nick = screen->inputName->text();
+    nick.remove(QLatin1Char(' '));
+    screen->inputName->setText(nick);
+    vars::nick = nick;
+    m_nick = nick;
+
+    static const QRegularExpression pattern(
+        QStringLiteral("^(([a-zA-Z0-9]{3,20})(_([a-zA-Z0-9]){1,20})?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!pattern.match(nick).hasMatch())
+        return fail(QStringLiteral("Il nick da te inserito non e' valido. Il nick deve essere "
+                                   "composto solo da 'Lettere' e 'Numeri'"));
+    if (nick.size() < 4 || nick.size() > 12)
+        return fail(QStringLiteral(
+            "Il nick deve essere maggiore di 4 carratteri e minore di 12 caratteri"));
+    if (utility::controllocel(nick))
+        return fail(QStringLiteral("Il tuo nick contiene 'Parole/Numeri' non validi. Si ricorda "
+                                   "che non sono ammessi numeri di cellulari."));
+
+    QString age = screen->inputEta->text();
+    age.remove(QStringLiteral(" anni"));
+    bool isNumber = false;
+    const double value = age.toDouble(&isNumber);
+    // Cut towards zero; anything that is no number (the placeholder too) counts as 0.
+    ResultEta = isNumber && value > -1e9 && value < 1e9 ? int(value) : 0;
+    if (ResultEta < 18)
+        return fail(
+            QStringLiteral("Per utilizzare la videochat di Zorvel devi avere più di 18 anni.!"));
+
+    QString sex = screen->inputsesso->text();
+    sex.remove(QStringLiteral("Scegli il sesso"));
+    ResultSesso = sex;
+    if (sex != QLatin1String("Uomo") && sex != QLatin1String("Donna") &&
+        sex != QLatin1String("Coppia"))
+        return fail(
+            QStringLiteral("Per utilizzare la videochat di Zorvel devi scegliere il tuo sesso.!"));
+    rtmp_connect();
+}
+
+void connectStep::rtmp_connect() {
+    m_phase = phase::connecting;
+    if (!vars::debug)
+        vars::room = QStringLiteral("I 3 Zorvel");
+    Permissions *permissions = m_root.platform().permissions;
+    vars::cam = permissions && permissions->hasCamera() ? QStringLiteral("C") : QString();
+    vars::nick = QStringLiteral("@") + m_nick;
+    vars::stato = ResultSesso + vars::cam;
+    vars::statoglobal = ResultSesso;
+    vars::statolocation = true;
+    vars::loc_room = true;
+    vars::eta = QString::number(ResultEta);
+    if (login *screen = loginScreen())
+        screen->inputName->setSelectable(false);
+    if (m_root.newalert)
+        m_root.newalert->alertWindow(
+            QStringLiteral(
+                "\nAttendere connessione in corso. Stiamo verificando i nick presenti..."),
+            QStringLiteral("CONNESSIONE IN CORSO"), false);
+    vars::document_location1 = vars::_roomMap(vars::room);
+    vars::roomlabel = utility::newroom(vars::room);
+    if (const QString id = findID(); !id.isEmpty())
+        vars::key = id;
+
+    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root, m_root.platform().clock);
+    m_status = connect(chat, &rtmp::NetConnection::netStatus, this,
+                       [this](const QString &code) { onChatStatus(code); });
+    chat->connect(vars::document_location + vars::roomlabel,
+                  chatConnections::chatArgs(m_root.readCookie3()));
+    chat->setClient(chatConnections::chatCallbacks());
+}
+
+void connectStep::onChatStatus(const QString &code) {
+    // The first report decides; later ones of the same attempt change nothing.
+    disconnect(m_status);
+    if (code == QLatin1String("NetConnection.Connect.Success")) {
+        login *screen = loginScreen();
+        m_root.saveCookie(QStringLiteral("username"), m_nick);
+        m_root.saveCookie(QStringLiteral("eta"), screen ? screen->inputEta->text() : QString());
+        m_root.saveCookie(QStringLiteral("sesso"), ResultSesso);
+        yesConnected();
+        return;
+    }
+    const QString reason = code == QLatin1String("NetConnection.Connect.Rejected")
+                               ? QStringLiteral("Sei stato bannato riprova tra qualche minuto")
+                               : QStringLiteral("Usa un altro username o prova tra qualche minuto");
+    if (m_root.newalert)
+        m_root.newalert->alertWindow(kConnectionError + reason, kError, true);
+    noConnected();
+}
+
+void connectStep::yesConnected() {
+    if (m_root.newalert)
+        m_root.newalert->myclose();
+    vars::register_ = QStringLiteral("guestAndroid");
+    rtmp::NetConnection *video = chatConnections::replaceVideo(&m_root, m_root.platform().clock);
+    video->connect(vars::document_location1 + vars::roomlabel, chatConnections::videoArgs());
+    video->setClient(chatConnections::videoCallbacks());
+    QObject *chat = m_root.screens().newChat(m_root);
+    if (login *screen = loginScreen())
+        screen->dispose();
+    if (chat) {
+        m_root.removeLogin();
+        m_root.showChat(chat);
+    }
+    end(chat != nullptr);
+}
+
+void connectStep::noConnected() {
+    if (login *screen = loginScreen()) {
+        screen->inputName->setSelectable(true);
+        screen->inputName->setText(QString());
+        screen->inputName->requestFocus();
+    }
+    end(false);
+}
+
+void connectStep::end(bool connected) {
+    m_phase = phase::idle;
+    emit finished(connected);
+}
+
+QString connectStep::findID() const {
+    DeviceServices *device = m_root.platform().device;
+    if (device && device->isSupported()) {
+        if (const QString id = device->deviceId(); !id.isEmpty())
+            return id;
+    }
+    return macID();
+}
+
+QString connectStep::macID() const {
+    NetworkInformation *network = m_root.platform().network;
+    if (!network || !network->isSupported())
+        return QString();
+    QString found;
+    for (const NetworkInterfaceInfo &info : network->interfaces()) {
+        if (!info.hardwareAddress.isEmpty() && info.name.toLower() == QLatin1String("wifi"))
+            found = info.hardwareAddress;
+    }
+    return found;
+}
+
+login *connectStep::loginScreen() const {
+    return qobject_cast<login *>(m_root.loginScreen());
+}
