@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <ctime>
 
@@ -33,6 +34,13 @@ QList<FlvTag> readTags(const QString &path) {
     return tags;
 }
 
+// Hands the decoders' results to the player, then sleeps a little (a worker marks its job done
+// only after posting the result, so waiting for the next event could wait forever).
+void settle() {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+}
+
 } // namespace
 
 double ourPlaybackCpu(const QString &file) {
@@ -51,10 +59,10 @@ double ourPlaybackCpu(const QString &file) {
                 player.takeAudio(tag.timestamp, tag.data);
             // As from the network, no faster than the decoders go; waiting sleeps.
             while (player.pending() >= 8)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                settle();
         }
         while (player.pending() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            settle();
         QCoreApplication::processEvents();
         if (player.dropped() > 0 || player.failures() > 0)
             return -1;
