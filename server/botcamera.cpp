@@ -6,8 +6,8 @@
 #include "livepublisher.h"
 #include "microphone.h"
 #include "streampublisher.h"
-#include "syntheticvideosource.h"
 #include "synthetictone.h"
+#include "syntheticvideosource.h"
 #include "tagsink.h"
 
 namespace devserver {
@@ -21,7 +21,8 @@ constexpr double toneHz = 330;
 // The relay takes a stream at once: there is no server to wait for.
 class RelaySink : public media::TagSink {
 public:
-    explicit RelaySink(rtmp::LivePublisher *publisher) : m_publisher(publisher) {}
+    explicit RelaySink(rtmp::LivePublisher *publisher)
+        : m_publisher(publisher) {}
     bool isReady() const override { return true; }
     void sendVideo(quint32 timestamp, const QByteArray &body) override {
         m_publisher->sendVideo(timestamp, body);

@@ -8,7 +8,8 @@
 namespace devserver {
 
 BotVideoLibrary::BotVideoLibrary(const QString &, const QString &genericFile, QObject *parent)
-    : QObject(parent), m_generic(genericFile) {}
+    : QObject(parent)
+    , m_generic(genericFile) {}
 
 BotVideoLibrary::~BotVideoLibrary() = default;
 

@@ -65,10 +65,9 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
     camera.setMode(192, 162, 10);
     const qint64 startMs = clock.nowMs();
     media::StreamPublisher publisher(&publishing, &clock);
-    QObject::connect(&player, &media::StreamPlayer::pictureShown, &player,
-                     [&](quint32 timestamp) {
-                         latencies.append(double(clock.nowMs() - (startMs + timestamp)));
-                     });
+    QObject::connect(&player, &media::StreamPlayer::pictureShown, &player, [&](quint32 timestamp) {
+        latencies.append(double(clock.nowMs() - (startMs + timestamp)));
+    });
     publisher.attachCamera(&camera);
     QElapsedTimer run;
     run.start();
@@ -99,23 +98,37 @@ QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
             if (!line.contains(QLatin1String("Parsed_showinfo")) || !m.hasMatch())
                 continue;
             if (++decodedLines > 10)
-                latencies.append(double(nowMs) - (baseUs / 1000.0 + m.captured(1).toDouble() * 1000));
+                latencies.append(double(nowMs) -
+                                 (baseUs / 1000.0 + m.captured(1).toDouble() * 1000));
         }
     });
-    // Set up for low delay as its documentation advises: no input buffering or probing.
-    player.start(QStringLiteral(ZORVEL_FFMPEG),
-                 {"-hide_banner", "-nostdin", "-fflags", "nobuffer", "-flags", "low_delay",
-                  "-probesize", "32", "-analyzeduration", "0", "-threads", "1", "-copyts", "-i", url,
-                  "-vf", "showinfo", "-vsync", "passthrough", "-f", "null", "-"});
     QProcess publisher;
     publisher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    publisher.start(QStringLiteral(ZORVEL_FFMPEG),
-                    {"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-                     "testsrc2=size=192x162:rate=10", "-t", QString::number(seconds + 2), "-vf",
-                     QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000").arg(baseUs), "-c:v",
-                     "flv", "-b:v", "250k", "-g", "20", "-flush_packets", "1", "-f", "flv", url});
-    publisher.waitForFinished(seconds * 1000 + 30000);
-    spinUntil([&] { return false; }, 1000);
+    publisher.start(
+        QStringLiteral(ZORVEL_FFMPEG),
+        QStringLiteral("-hide_banner -loglevel error -nostdin -re -f lavfi -i "
+                       "testsrc2=size=192x162:rate=10 -c:v flv -b:v 250k -g 20 "
+                       "-flush_packets 1 -f flv")
+                .split(' ') +
+            QStringList{"-t", QString::number(seconds + 4), "-vf",
+                        QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000").arg(baseUs), url});
+    // ffmpeg gives up on a stream that is not published yet: it joins once the publisher runs.
+    QElapsedTimer sincePublish;
+    sincePublish.start();
+    spinUntil([&] { return sincePublish.elapsed() > 1500; }, 5000);
+    // Set up for low delay as its documentation advises: no input buffering or probing.
+    player.start(
+        QStringLiteral(ZORVEL_FFMPEG),
+        QStringLiteral("-hide_banner -nostdin -fflags nobuffer -flags low_delay -probesize 32 "
+                       "-analyzeduration 0 -threads 1 -copyts -i %1 -vf showinfo -fps_mode "
+                       "passthrough -f null -")
+            .arg(url)
+            .split(' '));
+    // The relay runs in this process: the event loop keeps turning while ffmpeg streams.
+    spinUntil([&] { return publisher.state() == QProcess::NotRunning; }, seconds * 1000 + 30000);
+    QElapsedTimer drain;
+    drain.start();
+    spinUntil([&] { return drain.elapsed() > 1000; }, 2000);
     player.kill();
     player.waitForFinished(5000);
     return latencies;

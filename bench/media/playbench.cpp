@@ -74,10 +74,26 @@ double ffmpegPlaybackCpu(const QString &file) {
     QProcess ffmpeg;
     // The same work as our player: one decoding thread each, pictures to 32-bit RGB, sound to
     // 44.1 kHz stereo 16-bit, nothing shown or played.
-    ffmpeg.start(QStringLiteral(ZORVEL_FFMPEG),
-                 {"-hide_banner", "-nostdin", "-benchmark", "-threads", "1", "-i", file,
-                  "-filter_threads", "1", "-pix_fmt", "bgra", "-ar", "44100", "-ac", "2",
-                  "-sample_fmt", "s16", "-f", "null", "-"});
+    ffmpeg.start(QStringLiteral(ZORVEL_FFMPEG), {"-hide_banner",
+                                                 "-nostdin",
+                                                 "-benchmark",
+                                                 "-threads",
+                                                 "1",
+                                                 "-i",
+                                                 file,
+                                                 "-filter_threads",
+                                                 "1",
+                                                 "-pix_fmt",
+                                                 "bgra",
+                                                 "-ar",
+                                                 "44100",
+                                                 "-ac",
+                                                 "2",
+                                                 "-sample_fmt",
+                                                 "s16",
+                                                 "-f",
+                                                 "null",
+                                                 "-"});
     if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
         return -1;
     const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const size_t take = length < size - at ? length : size - at;
         const QByteArray body(reinterpret_cast<const char *>(data + at), qsizetype(take));
         at += take;
-        const int id = body.isEmpty() ? 0 : (isVideo ? quint8(body.at(0)) & 0x0f : quint8(body.at(0)) >> 4);
+        const int id =
+            body.isEmpty() ? 0 : (isVideo ? quint8(body.at(0)) & 0x0f : quint8(body.at(0)) >> 4);
         if (isVideo) {
             media::flv::parseVideoTag(body);
             if (!videos[id])
