@@ -80,8 +80,10 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
 QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
     QList<double> latencies;
     const QString url = roomUrl(relayPort) + QStringLiteral("/I_3_Zorvel_@ffmpeg%1").arg(++counter);
-    // Stream timestamps carry the wall clock (microseconds since baseUs) at which each picture
-    // left the filter for the encoder; the player's showinfo line names it as it is decoded.
+    // Stream timestamps carry the wall clock (milliseconds since baseUs) at which each picture
+    // left the filter for the encoder, kept to the millisecond (by default the encoder would
+    // round them to its 100 ms frame grid); the player's showinfo line names it as it is
+    // decoded.
     const qint64 baseUs = QDateTime::currentMSecsSinceEpoch() * 1000;
     QProcess player;
     qint64 decodedLines = 0;
@@ -106,9 +108,10 @@ QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
     publisher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     publisher.start(
         QStringLiteral(ZORVEL_FFMPEG),
-        QStringLiteral("-hide_banner -loglevel error -nostdin -re -f lavfi -i "
-                       "testsrc2=size=192x162:rate=10 -c:v flv -b:v 250k -g 20 "
-                       "-flush_packets 1 -f flv")
+        QStringLiteral(
+            "-hide_banner -loglevel error -nostdin -re -f lavfi -i "
+            "testsrc2=size=192x162:rate=10 -enc_time_base:v 1/1000 -fps_mode passthrough "
+            "-c:v flv -b:v 250k -g 20 -flush_packets 1 -f flv")
                 .split(' ') +
             QStringList{"-t", QString::number(seconds + 4), "-vf",
                         QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000").arg(baseUs), url});
