@@ -101,10 +101,11 @@ int main(int argc, char *argv[]) {
         ourP90 << percentile(ours, 0.9);
         theirP90 << percentile(theirs, 0.9);
     }
-    std::printf("delay encoder to screen through the relay: ours median %.1f ms (%s), 90th %.1f ms; "
-                "ffmpeg to ffmpeg median %.1f ms (%s), 90th %.1f ms; ratio %.2f\n",
-                median(ourMedians), qPrintable(spread(ourMedians)), median(ourP90),
-                median(theirMedians), qPrintable(spread(theirMedians)), median(theirP90),
-                median(ourMedians) / median(theirMedians));
+    std::printf(
+        "delay encoder to screen through the relay: ours median %.1f ms (%s), 90th %.1f ms; "
+        "ffmpeg to ffmpeg median %.1f ms (%s), 90th %.1f ms; ratio %.2f\n",
+        median(ourMedians), qPrintable(spread(ourMedians)), median(ourP90), median(theirMedians),
+        qPrintable(spread(theirMedians)), median(theirP90),
+        median(ourMedians) / median(theirMedians));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace mediabench {
 namespace {
@@ -22,13 +23,16 @@ QString roomUrl(quint16 port) {
     return QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(port);
 }
 
+// Runs the event loop until done() holds, waking at least every 10 ms to ask.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(10);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -61,10 +65,9 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
     camera.setMode(192, 162, 10);
     const qint64 startMs = clock.nowMs();
     media::StreamPublisher publisher(&publishing, &clock);
-    QObject::connect(&player, &media::StreamPlayer::pictureShown, &player,
-                     [&](quint32 timestamp) {
-                         latencies.append(double(clock.nowMs() - (startMs + timestamp)));
-                     });
+    QObject::connect(&player, &media::StreamPlayer::pictureShown, &player, [&](quint32 timestamp) {
+        latencies.append(double(clock.nowMs() - (startMs + timestamp)));
+    });
     publisher.attachCamera(&camera);
     QElapsedTimer run;
     run.start();
@@ -77,8 +80,10 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
 QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
     QList<double> latencies;
     const QString url = roomUrl(relayPort) + QStringLiteral("/I_3_Zorvel_@ffmpeg%1").arg(++counter);
-    // Stream timestamps carry the wall clock (microseconds since baseUs) at which each picture
-    // left the filter for the encoder; the player's showinfo line names it as it is decoded.
+    // Stream timestamps carry the wall clock (milliseconds since baseUs) at which each picture
+    // left the filter for the encoder, kept to the millisecond (by default the encoder would
+    // round them to its 100 ms frame grid); the player's showinfo line names it as it is
+    // decoded.
     const qint64 baseUs = QDateTime::currentMSecsSinceEpoch() * 1000;
     QProcess player;
     qint64 decodedLines = 0;
@@ -95,23 +100,38 @@ QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
             if (!line.contains(QLatin1String("Parsed_showinfo")) || !m.hasMatch())
                 continue;
             if (++decodedLines > 10)
-                latencies.append(double(nowMs) - (baseUs / 1000.0 + m.captured(1).toDouble() * 1000));
+                latencies.append(double(nowMs) -
+                                 (baseUs / 1000.0 + m.captured(1).toDouble() * 1000));
         }
     });
-    // Set up for low delay as its documentation advises: no input buffering or probing.
-    player.start(QStringLiteral(ZORVEL_FFMPEG),
-                 {"-hide_banner", "-nostdin", "-fflags", "nobuffer", "-flags", "low_delay",
-                  "-probesize", "32", "-analyzeduration", "0", "-threads", "1", "-copyts", "-i", url,
-                  "-vf", "showinfo", "-vsync", "passthrough", "-f", "null", "-"});
     QProcess publisher;
     publisher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    publisher.start(QStringLiteral(ZORVEL_FFMPEG),
-                    {"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-                     "testsrc2=size=192x162:rate=10", "-t", QString::number(seconds + 2), "-vf",
-                     QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000").arg(baseUs), "-c:v",
-                     "flv", "-b:v", "250k", "-g", "20", "-flush_packets", "1", "-f", "flv", url});
-    publisher.waitForFinished(seconds * 1000 + 30000);
-    spinUntil([&] { return false; }, 1000);
+    publisher.start(
+        QStringLiteral(ZORVEL_FFMPEG),
+        QStringLiteral(
+            "-hide_banner -loglevel error -nostdin -re -f lavfi -i "
+            "testsrc2=size=192x162:rate=10 -enc_time_base:v 1/1000 -fps_mode passthrough "
+            "-c:v flv -b:v 250k -g 20 -flush_packets 1 -f flv")
+                .split(' ') +
+            QStringList{"-t", QString::number(seconds + 4), "-vf",
+                        QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000").arg(baseUs), url});
+    // ffmpeg gives up on a stream that is not published yet: it joins once the publisher runs.
+    QElapsedTimer sincePublish;
+    sincePublish.start();
+    spinUntil([&] { return sincePublish.elapsed() > 1500; }, 5000);
+    // Set up for low delay as its documentation advises: no input buffering or probing.
+    player.start(
+        QStringLiteral(ZORVEL_FFMPEG),
+        QStringLiteral("-hide_banner -nostdin -fflags nobuffer -flags low_delay -probesize 32 "
+                       "-analyzeduration 0 -threads 1 -copyts -i %1 -vf showinfo -fps_mode "
+                       "passthrough -f null -")
+            .arg(url)
+            .split(' '));
+    // The relay runs in this process: the event loop keeps turning while ffmpeg streams.
+    spinUntil([&] { return publisher.state() == QProcess::NotRunning; }, seconds * 1000 + 30000);
+    QElapsedTimer drain;
+    drain.start();
+    spinUntil([&] { return drain.elapsed() > 1000; }, 2000);
     player.kill();
     player.waitForFinished(5000);
     return latencies;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <ctime>
 
@@ -33,6 +34,13 @@ QList<FlvTag> readTags(const QString &path) {
     return tags;
 }
 
+// Hands the decoders' results to the player, then sleeps a little (a worker marks its job done
+// only after posting the result, so waiting for the next event could wait forever).
+void settle() {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+}
+
 } // namespace
 
 double ourPlaybackCpu(const QString &file) {
@@ -51,10 +59,10 @@ double ourPlaybackCpu(const QString &file) {
                 player.takeAudio(tag.timestamp, tag.data);
             // As from the network, no faster than the decoders go; waiting sleeps.
             while (player.pending() >= 8)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                settle();
         }
         while (player.pending() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            settle();
         QCoreApplication::processEvents();
         if (player.dropped() > 0 || player.failures() > 0)
             return -1;
@@ -66,10 +74,26 @@ double ffmpegPlaybackCpu(const QString &file) {
     QProcess ffmpeg;
     // The same work as our player: one decoding thread each, pictures to 32-bit RGB, sound to
     // 44.1 kHz stereo 16-bit, nothing shown or played.
-    ffmpeg.start(QStringLiteral(ZORVEL_FFMPEG),
-                 {"-hide_banner", "-nostdin", "-benchmark", "-threads", "1", "-i", file,
-                  "-filter_threads", "1", "-pix_fmt", "bgra", "-ar", "44100", "-ac", "2",
-                  "-sample_fmt", "s16", "-f", "null", "-"});
+    ffmpeg.start(QStringLiteral(ZORVEL_FFMPEG), {"-hide_banner",
+                                                 "-nostdin",
+                                                 "-benchmark",
+                                                 "-threads",
+                                                 "1",
+                                                 "-i",
+                                                 file,
+                                                 "-filter_threads",
+                                                 "1",
+                                                 "-pix_fmt",
+                                                 "bgra",
+                                                 "-ar",
+                                                 "44100",
+                                                 "-ac",
+                                                 "2",
+                                                 "-sample_fmt",
+                                                 "s16",
+                                                 "-f",
+                                                 "null",
+                                                 "-"});
     if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
         return -1;
     const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());

@@ -36,7 +36,8 @@ AVCodecID codecIdFor(int format, int sampleBits) {
 
 class BitReader {
 public:
-    explicit BitReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit BitReader(QByteArrayView bytes)
+        : m_bytes(bytes) {}
     bool read(int count, quint32 *value) {
         quint32 v = 0;
         for (int i = 0; i < count; ++i) {
@@ -174,8 +175,8 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
             if (configRate < m_limits.minSampleRate || configRate > m_limits.maxSampleRate ||
                 configChannels > m_limits.maxChannels)
                 return refuse(QStringLiteral("AAC at %1 Hz with %2 channels")
-                                .arg(configRate)
-                                .arg(configChannels));
+                                  .arg(configRate)
+                                  .arg(configChannels));
             d->aacConfig = tag->payload.toByteArray();
             if (!open(flv::Aac, configRate, configChannels, 16))
                 return refuse(QStringLiteral("the AAC configuration does not open"));
@@ -191,20 +192,21 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
 
     // MP3 frames carry their own rate: the header's is only a hint, so it does not reopen.
     const bool mp3 = tag->format == flv::Mp3 || tag->format == flv::Mp3At8k;
-    const bool sameCodec = m_format == tag->format && d->context &&
-                           (tag->format == flv::Aac || mp3 ||
-                            (m_openRate == rate && m_openChannels == channels &&
-                             m_openBits == tag->sampleBits));
+    const bool sameCodec =
+        m_format == tag->format && d->context &&
+        (tag->format == flv::Aac || mp3 ||
+         (m_openRate == rate && m_openChannels == channels && m_openBits == tag->sampleBits));
     if (!sameCodec && !open(tag->format, rate, channels, tag->sampleBits))
         return refuse(QStringLiteral("cannot open the %1 decoder at %2 Hz")
-                        .arg(flv::audioFormatName(tag->format))
-                        .arg(rate));
+                          .arg(flv::audioFormatName(tag->format))
+                          .arg(rate));
 
     if (!ff::fillPacket(d->packet.get(), tag->payload.data(), tag->payload.size()))
         return fail(QStringLiteral("out of memory"));
     int rc = avcodec_send_packet(d->context.get(), d->packet.get());
     if (rc < 0 && rc != AVERROR(EAGAIN))
-        return fail(QStringLiteral("%1: %2").arg(flv::audioFormatName(tag->format), ff::errorText(rc)));
+        return fail(
+            QStringLiteral("%1: %2").arg(flv::audioFormatName(tag->format), ff::errorText(rc)));
 
     out->sampleRate = m_outputRate;
     out->channels = m_outputChannels;
@@ -214,14 +216,17 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             break;
         if (rc < 0)
-            return fail(QStringLiteral("%1: %2").arg(flv::audioFormatName(tag->format), ff::errorText(rc)));
+            return fail(
+                QStringLiteral("%1: %2").arg(flv::audioFormatName(tag->format), ff::errorText(rc)));
         AVFrame *frame = d->frame.get();
         const int frameRate = frame->sample_rate;
         const int frameChannels = frame->ch_layout.nb_channels;
         if (frameRate < m_limits.minSampleRate || frameRate > m_limits.maxSampleRate ||
             frameChannels < 1 || frameChannels > m_limits.maxChannels) {
             av_frame_unref(frame);
-            return refuse(QStringLiteral("sound at %1 Hz with %2 channels").arg(frameRate).arg(frameChannels));
+            return refuse(QStringLiteral("sound at %1 Hz with %2 channels")
+                              .arg(frameRate)
+                              .arg(frameChannels));
         }
         if (!d->resampler || d->resamplerRate != frameRate ||
             d->resamplerChannels != frameChannels || d->resamplerFormat != frame->format) {
@@ -230,9 +235,9 @@ AudioDecoder::Result AudioDecoder::decode(QByteArrayView body, AudioBuffer *out)
             av_channel_layout_default(&outLayout, m_outputChannels);
             AVChannelLayout inLayout;
             av_channel_layout_default(&inLayout, frameChannels);
-            const int made = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_outputRate,
-                                                 &inLayout, AVSampleFormat(frame->format),
-                                                 frameRate, 0, nullptr);
+            const int made =
+                swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_outputRate, &inLayout,
+                                    AVSampleFormat(frame->format), frameRate, 0, nullptr);
             d->resampler.reset(swr);
             if (made < 0 || swr_init(swr) < 0) {
                 av_frame_unref(frame);

@@ -26,7 +26,8 @@ struct AudioEncoder::State {
     qint64 inputSince = 0; // input samples since baseMs, at the input rate
 };
 
-AudioEncoder::AudioEncoder() : d(std::make_unique<State>()) {
+AudioEncoder::AudioEncoder()
+    : d(std::make_unique<State>()) {
     ff::installLog();
 }
 
@@ -69,9 +70,9 @@ bool AudioEncoder::open(AudioCodec codec, QString *error) {
     if (rc < 0)
         return failed(QStringLiteral("cannot open the encoder: %1").arg(ff::errorText(rc)));
     if (aac) {
-        m_config = QByteArray(1, flv::audioHeader(flv::Aac, 44100, 1)) + char(0) +
-                   QByteArray(reinterpret_cast<const char *>(context->extradata),
-                              context->extradata_size);
+        m_config =
+            QByteArray(1, flv::audioHeader(flv::Aac, 44100, 1)) + char(0) +
+            QByteArray(reinterpret_cast<const char *>(context->extradata), context->extradata_size);
     }
     d->fifo.reset(av_audio_fifo_alloc(context->sample_fmt, 1, context->frame_size * 4));
     d->frame->format = context->sample_fmt;
@@ -130,8 +131,8 @@ QList<EncodedTag> AudioEncoder::encode(const AudioBuffer &input) {
     }
 
     const int frameSize = context->frame_size;
-    const char header = flv::audioHeader(m_codec == AudioCodec::Aac ? flv::Aac : flv::Nellymoser,
-                                         rate, 1);
+    const char header =
+        flv::audioHeader(m_codec == AudioCodec::Aac ? flv::Aac : flv::Nellymoser, rate, 1);
     while (av_audio_fifo_size(d->fifo.get()) >= frameSize) {
         if (av_frame_make_writable(d->frame.get()) < 0)
             break;

@@ -8,7 +8,8 @@
 
 namespace media {
 
-AudioOutput::AudioOutput(QObject *parent) : QObject(parent) {
+AudioOutput::AudioOutput(QObject *parent)
+    : QObject(parent) {
     connect(SoundVolume::instance(), &SoundVolume::volumeChanged, this, &AudioOutput::applyVolume);
 }
 

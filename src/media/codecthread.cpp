@@ -2,7 +2,8 @@
 
 namespace media {
 
-CodecThread::CodecThread(const QString &name) : m_context(new QObject) {
+CodecThread::CodecThread(const QString &name)
+    : m_context(new QObject) {
     m_thread.setObjectName(name);
     m_context->moveToThread(&m_thread);
     m_thread.start();

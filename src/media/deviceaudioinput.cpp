@@ -8,7 +8,9 @@
 namespace media {
 
 DeviceAudioInput::DeviceAudioInput(const QAudioDevice &device, Clock *clock, QObject *parent)
-    : AudioInput(parent), m_device(device), m_clock(clock) {}
+    : AudioInput(parent)
+    , m_device(device)
+    , m_clock(clock) {}
 
 DeviceAudioInput::~DeviceAudioInput() {
     stop();

@@ -42,7 +42,8 @@ void DeviceVideoSource::start(QSize size, int fps) {
         const QSize r = format.resolution();
         if (r.width() < size.width() || r.height() < size.height())
             continue;
-        if (best.isNull() || r.width() * r.height() < best.resolution().width() * best.resolution().height())
+        if (best.isNull() ||
+            r.width() * r.height() < best.resolution().width() * best.resolution().height())
             best = format;
     }
     if (!best.isNull())

@@ -58,7 +58,8 @@ inline bool setExtradata(AVCodecContext *context, const uint8_t *data, int size)
     context->extradata_size = 0;
     if (size <= 0)
         return true;
-    context->extradata = static_cast<uint8_t *>(av_mallocz(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE));
+    context->extradata =
+        static_cast<uint8_t *>(av_mallocz(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!context->extradata)
         return false;
     memcpy(context->extradata, data, size_t(size));

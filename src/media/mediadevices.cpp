@@ -4,15 +4,16 @@
 #include "deviceaudioinput.h"
 #include "devicevideosource.h"
 #include "microphone.h"
-#include "syntheticvideosource.h"
 #include "synthetictone.h"
+#include "syntheticvideosource.h"
 
 #include <QMediaDevices>
 
 namespace media {
 
 MediaDevices::MediaDevices(const MediaChoice &choice, Clock *clock)
-    : m_choice(choice), m_clock(clock) {}
+    : m_choice(choice)
+    , m_clock(clock) {}
 
 int MediaDevices::cameraCount() const {
     if (m_choice.synthetic)

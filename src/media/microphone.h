@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codecchoice.h"
 #include "audiobuffer.h"
+#include "codecchoice.h"
 #include "encodedtag.h"
 
 #include <QObject>

@@ -18,7 +18,9 @@ constexpr int maxQueuedAudio = 100;
 } // namespace
 
 struct StreamPlayer::Worker {
-    explicit Worker(const MediaLimits &limits) : video(limits), audio(44100, 2, limits) {}
+    explicit Worker(const MediaLimits &limits)
+        : video(limits)
+        , audio(44100, 2, limits) {}
     VideoDecoder video;
     AudioDecoder audio;
 };

@@ -36,7 +36,8 @@ public:
     explicit StreamPlayer(rtmp::NetStream *stream, QObject *parent = nullptr,
                           const MediaLimits &limits = defaultMediaLimits);
     // For a source of tags other than a NetStream (tests, the benchmark): feed them directly.
-    explicit StreamPlayer(QObject *parent = nullptr, const MediaLimits &limits = defaultMediaLimits);
+    explicit StreamPlayer(QObject *parent = nullptr,
+                          const MediaLimits &limits = defaultMediaLimits);
     ~StreamPlayer() override;
 
     void takeVideo(quint32 timestamp, const QByteArray &body);

@@ -13,7 +13,10 @@ StreamPublisher::StreamPublisher(rtmp::NetStream *stream, Clock *clock, QObject 
     : StreamPublisher(std::make_unique<NetStreamSink>(stream), clock, parent) {}
 
 StreamPublisher::StreamPublisher(std::unique_ptr<TagSink> sink, Clock *clock, QObject *parent)
-    : QObject(parent), m_sink(std::move(sink)), m_clock(clock), m_startMs(clock->nowMs()) {}
+    : QObject(parent)
+    , m_sink(std::move(sink))
+    , m_clock(clock)
+    , m_startMs(clock->nowMs()) {}
 
 StreamPublisher::~StreamPublisher() {
     attachCamera(nullptr);
@@ -84,7 +87,8 @@ void StreamPublisher::sendMetaData() {
         properties.append({"height", m_camera->size().height()});
         properties.append({"framerate", m_camera->fps()});
         properties.append(
-            {"videocodecid", double(m_camera->codec() == VideoCodec::H264 ? flv::Avc : flv::SorensonH263)});
+            {"videocodecid",
+             double(m_camera->codec() == VideoCodec::H264 ? flv::Avc : flv::SorensonH263)});
         properties.append({"videodatarate", m_camera->bandwidth() * 8 / 1000.0});
     }
     if (m_microphone) {

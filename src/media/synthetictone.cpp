@@ -56,7 +56,8 @@ void SyntheticTone::tick() {
     auto *out = reinterpret_cast<qint16 *>(buffer.samples.data());
     const double step = 2 * std::numbers::pi * m_frequency / m_rate;
     for (qint64 i = 0; i < count; ++i)
-        out[i] = qint16(std::lround(12000 * std::sin(step * double((m_made + i) % (m_rate * 100)))));
+        out[i] =
+            qint16(std::lround(12000 * std::sin(step * double((m_made + i) % (m_rate * 100)))));
     m_made = due;
     emit captured(buffer);
 }

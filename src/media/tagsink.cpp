@@ -4,7 +4,8 @@
 
 namespace media {
 
-NetStreamSink::NetStreamSink(rtmp::NetStream *stream) : m_stream(stream) {}
+NetStreamSink::NetStreamSink(rtmp::NetStream *stream)
+    : m_stream(stream) {}
 
 bool NetStreamSink::isReady() const {
     return m_stream && m_stream->isPublishing() && m_stream->live();

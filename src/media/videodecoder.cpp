@@ -45,7 +45,9 @@ struct VideoDecoder::State {
     ~State() { sws_freeContext(scaler); }
 };
 
-VideoDecoder::VideoDecoder(const MediaLimits &limits) : d(std::make_unique<State>()), m_limits(limits) {
+VideoDecoder::VideoDecoder(const MediaLimits &limits)
+    : d(std::make_unique<State>())
+    , m_limits(limits) {
     ff::installLog();
 }
 
@@ -110,7 +112,8 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
             d->avcConfig.clear();
         d->vp6Adjustment = tag->vp6Adjustment;
         if (!open(tag->codec))
-            return fail(QStringLiteral("cannot open the %1 decoder").arg(flv::videoCodecName(tag->codec)));
+            return fail(
+                QStringLiteral("cannot open the %1 decoder").arg(flv::videoCodecName(tag->codec)));
         m_waitForKey = true;
     }
 
@@ -145,7 +148,8 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
         d->packet->flags |= AV_PKT_FLAG_KEY;
     int rc = avcodec_send_packet(d->context.get(), d->packet.get());
     if (rc < 0 && rc != AVERROR(EAGAIN))
-        return fail(QStringLiteral("%1 frame: %2").arg(flv::videoCodecName(tag->codec), ff::errorText(rc)));
+        return fail(
+            QStringLiteral("%1 frame: %2").arg(flv::videoCodecName(tag->codec), ff::errorText(rc)));
     m_waitForKey = false;
 
     bool got = false;
@@ -154,7 +158,8 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             break;
         if (rc < 0)
-            return fail(QStringLiteral("%1 frame: %2").arg(flv::videoCodecName(tag->codec), ff::errorText(rc)));
+            return fail(QStringLiteral("%1 frame: %2")
+                            .arg(flv::videoCodecName(tag->codec), ff::errorText(rc)));
         AVFrame *frame = d->frame.get();
         if (frame->width <= 0 || frame->height <= 0 || frame->width > m_limits.maxWidth ||
             frame->height > m_limits.maxHeight) {
@@ -162,13 +167,13 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
             return fail(QStringLiteral("a %1x%2 picture").arg(frame->width).arg(frame->height));
         }
         if (picture) {
-            d->scaler = sws_getCachedContext(d->scaler, frame->width, frame->height,
-                                             AVPixelFormat(frame->format), frame->width,
-                                             frame->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr,
-                                             nullptr, nullptr);
+            d->scaler = sws_getCachedContext(
+                d->scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                frame->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
             if (!d->scaler) {
                 av_frame_unref(frame);
-                return fail(QStringLiteral("no conversion from pixel format %1").arg(frame->format));
+                return fail(
+                    QStringLiteral("no conversion from pixel format %1").arg(frame->format));
             }
             QImage image(frame->width, frame->height, QImage::Format_RGB32);
             if (image.isNull()) {

@@ -76,7 +76,8 @@ struct VideoEncoder::State {
     ~State() { sws_freeContext(scaler); }
 };
 
-VideoEncoder::VideoEncoder() : d(std::make_unique<State>()) {
+VideoEncoder::VideoEncoder()
+    : d(std::make_unique<State>()) {
     ff::installLog();
 }
 
@@ -97,8 +98,8 @@ bool VideoEncoder::open(const VideoEncoderSettings &settings, QString *error) {
         return false;
     };
     const bool h264 = settings.codec == VideoCodec::H264;
-    const AVCodec *encoder = h264 ? avcodec_find_encoder_by_name("libx264")
-                                  : avcodec_find_encoder(AV_CODEC_ID_FLV1);
+    const AVCodec *encoder =
+        h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_FLV1);
     if (!encoder && h264)
         encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!encoder)
@@ -175,7 +176,8 @@ bool VideoEncoder::open(const VideoEncoderSettings &settings, QString *error) {
     return true;
 }
 
-QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs, bool forceKeyFrame) {
+QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs,
+                                       bool forceKeyFrame) {
     QList<EncodedTag> tags;
     if (!d->context || picture.isNull())
         return tags;
@@ -192,10 +194,10 @@ QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs
             return tags;
         }
     }
-    const QImage rgb = picture.format() == QImage::Format_RGB32 ||
-                               picture.format() == QImage::Format_ARGB32
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
     AVCodecContext *context = d->context.get();
     d->scaler = sws_getCachedContext(d->scaler, rgb.width(), rgb.height(), AV_PIX_FMT_RGB32,
                                      context->width, context->height, context->pix_fmt,

@@ -2,7 +2,8 @@
 
 namespace media {
 
-VideoFrameSource::VideoFrameSource(QObject *parent) : QObject(parent) {}
+VideoFrameSource::VideoFrameSource(QObject *parent)
+    : QObject(parent) {}
 
 void VideoFrameSource::addViewer() {
     ++m_viewers;

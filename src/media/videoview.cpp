@@ -6,7 +6,8 @@
 
 namespace media {
 
-VideoView::VideoView(QQuickItem *parent) : QQuickPaintedItem(parent) {
+VideoView::VideoView(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
     setFillColor(Qt::black);
     setOpaquePainting(true);
 }

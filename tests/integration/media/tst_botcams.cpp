@@ -44,8 +44,9 @@ void TestBotCams::botPublishesItsOwnCamera() {
     QVERIFY(server.moderation()->askToPublish(bot->id, true));
 
     rtmp::NetConnection connection;
-    connection.connect(QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(server.rtmpPort()),
-                       {"@viewer", ""});
+    connection.connect(
+        QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(server.rtmpPort()),
+        {"@viewer", ""});
     QTRY_VERIFY_WITH_TIMEOUT(connection.connected(), 30000);
     rtmp::NetStream down(&connection);
     down.setBufferTime(1);
@@ -57,7 +58,7 @@ void TestBotCams::botPublishesItsOwnCamera() {
     QTRY_VERIFY_WITH_TIMEOUT(player.picturesDecoded() >= 15, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(mediatest::joined(sound).frames() >= 44100 * 2, 30000);
 
-    QCOMPARE(player.videoCodec(), 2); // Sorenson H.263
+    QCOMPARE(player.videoCodec(), 2);  // Sorenson H.263
     QCOMPARE(player.audioFormat(), 6); // Nellymoser
     QCOMPARE(player.failures(), 0);
     QCOMPARE(player.videoSize(), QSize(192, 162));

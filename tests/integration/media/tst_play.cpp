@@ -66,7 +66,8 @@ void TestPlay::cleanupTestCase() {
 
 QString TestPlay::roomUrl(const QString &server) const {
     if (server == "relay")
-        return QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(m_server->rtmpPort());
+        return QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_")
+            .arg(m_server->rtmpPort());
     return m_nginx.url("videozorvel/I_3_Zorvel_");
 }
 
@@ -78,31 +79,31 @@ void TestPlay::ffmpegStreamsPlayed_data() {
     QTest::addColumn<int>("audioFormat");
     QTest::addColumn<QColor>("color");
     const QStringList h263{"-c:v", "flv", "-b:v", "200k", "-g", "10"};
-    const QStringList h264{"-c:v", "libx264", "-preset", "veryfast", "-profile:v", "baseline",
-                           "-pix_fmt", "yuv420p", "-g", "10"};
+    const QStringList h264{"-c:v",     "libx264",  "-preset", "veryfast", "-profile:v",
+                           "baseline", "-pix_fmt", "yuv420p", "-g",       "10"};
     const auto audio = [](const char *codec, int rate) {
         return QStringList{"-c:a", codec, "-ac", "1", "-ar", QString::number(rate)};
     };
-    QTest::newRow("h263 nellymoser, relay") << "relay" << h263 + audio("nellymoser", 11025) << 11025
-                                            << 2 << 6 << QColor(Qt::red);
-    QTest::newRow("h263 nellymoser") << "nginx" << h263 + audio("nellymoser", 22050) << 22050 << 2
-                                     << 6 << QColor(Qt::green);
-    QTest::newRow("h263 nellymoser 8 kHz") << "nginx" << h263 + audio("nellymoser", 8000) << 8000
-                                           << 2 << 5 << QColor(Qt::blue);
-    QTest::newRow("h263 nellymoser 16 kHz") << "nginx" << h263 + audio("nellymoser", 16000)
-                                            << 16000 << 2 << 4 << QColor(Qt::yellow);
+    QTest::newRow("h263 nellymoser, relay")
+        << "relay" << h263 + audio("nellymoser", 11025) << 11025 << 2 << 6 << QColor(Qt::red);
+    QTest::newRow("h263 nellymoser")
+        << "nginx" << h263 + audio("nellymoser", 22050) << 22050 << 2 << 6 << QColor(Qt::green);
+    QTest::newRow("h263 nellymoser 8 kHz")
+        << "nginx" << h263 + audio("nellymoser", 8000) << 8000 << 2 << 5 << QColor(Qt::blue);
+    QTest::newRow("h263 nellymoser 16 kHz")
+        << "nginx" << h263 + audio("nellymoser", 16000) << 16000 << 2 << 4 << QColor(Qt::yellow);
     QTest::newRow("h264 aac") << "nginx" << h264 + audio("aac", 44100) << 44100 << 7 << 10
                               << QColor(Qt::blue);
-    QTest::newRow("h264 aac, relay") << "relay" << h264 + audio("aac", 22050) << 22050 << 7 << 10
-                                     << QColor(Qt::magenta);
+    QTest::newRow("h264 aac, relay")
+        << "relay" << h264 + audio("aac", 22050) << 22050 << 7 << 10 << QColor(Qt::magenta);
     QTest::newRow("h263 mp3") << "nginx" << h263 + audio("libmp3lame", 44100) << 44100 << 2 << 2
                               << QColor(Qt::cyan);
     QTest::newRow("h263 speex") << "nginx" << h263 + audio("libspeex", 16000) << 16000 << 2 << 11
                                 << QColor(Qt::white);
-    QTest::newRow("h263 g711 a-law") << "nginx" << h263 + audio("pcm_alaw", 8000) << 8000 << 2 << 7
-                                     << QColor(Qt::red);
-    QTest::newRow("h263 g711 mu-law") << "nginx" << h263 + audio("pcm_mulaw", 8000) << 8000 << 2
-                                      << 8 << QColor(Qt::darkGreen);
+    QTest::newRow("h263 g711 a-law")
+        << "nginx" << h263 + audio("pcm_alaw", 8000) << 8000 << 2 << 7 << QColor(Qt::red);
+    QTest::newRow("h263 g711 mu-law")
+        << "nginx" << h263 + audio("pcm_mulaw", 8000) << 8000 << 2 << 8 << QColor(Qt::darkGreen);
 }
 
 void TestPlay::ffmpegStreamsPlayed() {
@@ -133,11 +134,23 @@ void TestPlay::ffmpegStreamsPlayed() {
     QTRY_VERIFY_WITH_TIMEOUT(down.streamId() != 0, 30000);
 
     rtmptest::ToolProcess ffmpeg;
-    QStringList args{"-hide_banner", "-loglevel", "error", "-nostdin", "-re",
-                     "-f", "lavfi", "-i", "color=c=" + color.name() + ":size=192x162:rate=10",
-                     "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=%1").arg(sineRate),
-                     "-t", "6"};
-    args << codecs << "-f" << "flv" << url + '/' + name;
+    QStringList args{"-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-nostdin",
+                     "-re",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "color=c=" + color.name() + ":size=192x162:rate=10",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("sine=frequency=440:sample_rate=%1").arg(sineRate),
+                     "-t",
+                     "6"};
+    args << codecs << "-f"
+         << "flv" << url + '/' + name;
     QVERIFY(ffmpeg.start(rtmptest::ffmpegProgram(), args));
 
     QTRY_VERIFY2_WITH_TIMEOUT(player.picturesDecoded() >= 20,
@@ -179,7 +192,8 @@ void TestPlay::corruptTagsThroughTheRelay() {
     rtmp::NetConnection publisherConnection, viewerConnection;
     publisherConnection.connect(url, {"@bad", ""});
     viewerConnection.connect(url, {"@viewer", ""});
-    QTRY_VERIFY_WITH_TIMEOUT(publisherConnection.connected() && viewerConnection.connected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(publisherConnection.connected() && viewerConnection.connected(),
+                             30000);
     rtmp::NetStream up(&publisherConnection);
     up.publish("I_3_Zorvel_@bad", "live");
     QTRY_VERIFY_WITH_TIMEOUT(up.live(), 30000);

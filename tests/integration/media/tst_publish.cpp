@@ -10,8 +10,8 @@
 #include "serveroptions.h"
 #include "streamcheck.h"
 #include "streampublisher.h"
-#include "syntheticvideosource.h"
 #include "synthetictone.h"
+#include "syntheticvideosource.h"
 #include "systemclock.h"
 #include "toolprocess.h"
 
@@ -64,7 +64,8 @@ void TestPublish::cleanupTestCase() {
 
 QString TestPublish::roomUrl(const QString &server) const {
     if (server == "relay")
-        return QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_").arg(m_server->rtmpPort());
+        return QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_")
+            .arg(m_server->rtmpPort());
     return m_nginx.url("videozorvel/I_3_Zorvel_");
 }
 
@@ -77,14 +78,15 @@ void TestPublish::ourStreamReadBack_data() {
     QTest::addColumn<QString>("audioName");
     QTest::addColumn<int>("sampleRate");
     for (const char *server : {"relay", "nginx"}) {
-        QTest::addRow("%s h263 with microphone", server) << server << VideoCodec::SorensonH263
-                                                          << AudioCodec::Nellymoser << true << "flv1"
-                                                          << "nellymoser" << 11025;
-        QTest::addRow("%s h263 without microphone", server) << server << VideoCodec::SorensonH263
-                                                             << AudioCodec::Nellymoser << false
-                                                             << "flv1" << "" << 0;
-        QTest::addRow("%s h264-aac", server) << server << VideoCodec::H264 << AudioCodec::Aac << true
-                                             << "h264" << "aac" << 44100;
+        QTest::addRow("%s h263 with microphone", server)
+            << server << VideoCodec::SorensonH263 << AudioCodec::Nellymoser << true << "flv1"
+            << "nellymoser" << 11025;
+        QTest::addRow("%s h263 without microphone", server)
+            << server << VideoCodec::SorensonH263 << AudioCodec::Nellymoser << false << "flv1"
+            << "" << 0;
+        QTest::addRow("%s h264-aac", server)
+            << server << VideoCodec::H264 << AudioCodec::Aac << true << "h264"
+            << "aac" << 44100;
     }
 }
 

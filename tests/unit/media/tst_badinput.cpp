@@ -107,7 +107,8 @@ QList<QByteArray> hugeAvc() {
     pps.bits(1, 1);
     pps.bits(0, 2);
     const QByteArray ppsBytes = pps.finish(true);
-    QByteArray config = QByteArray::fromHex("1700000000") + avc::configurationRecord(spsBytes, ppsBytes);
+    QByteArray config =
+        QByteArray::fromHex("1700000000") + avc::configurationRecord(spsBytes, ppsBytes);
     QByteArray slice = QByteArray::fromHex("88840021") + randomBytes(300, 2);
     const quint32 n = quint32(slice.size() + 1);
     QByteArray frame = QByteArray::fromHex("1701000000");
@@ -159,21 +160,32 @@ void TestBadInput::badVideoThenRecovery_data() {
     const QByteArray key = goodVideo(VideoCodec::SorensonH263, Qt::red).first().body;
     QTest::newRow("empty tag") << QList<QByteArray>{QByteArray()} << true;
     QTest::newRow("avc header cut short") << QList<QByteArray>{QByteArray::fromHex("1701")} << true;
-    QTest::newRow("unknown codec id") << QList<QByteArray>{QByteArray::fromHex("1f") + randomBytes(50, 3)} << true;
-    QTest::newRow("codec id 0") << QList<QByteArray>{QByteArray::fromHex("10") + randomBytes(50, 3)} << true;
+    QTest::newRow("unknown codec id")
+        << QList<QByteArray>{QByteArray::fromHex("1f") + randomBytes(50, 3)} << true;
+    QTest::newRow("codec id 0") << QList<QByteArray>{QByteArray::fromHex("10") + randomBytes(50, 3)}
+                                << true;
     QTest::newRow("h263 16000x16000") << QList<QByteArray>{hugeH263()} << true;
-    QTest::newRow("h263 noise") << QList<QByteArray>{QByteArray::fromHex("12") + randomBytes(400, 4)} << false;
-    QTest::newRow("h263 key frame cut in half") << QList<QByteArray>{key.left(key.size() / 2)} << false;
-    QTest::newRow("vp6 noise") << QList<QByteArray>{QByteArray::fromHex("1400") + randomBytes(400, 5)} << false;
-    QTest::newRow("vp6 alpha noise") << QList<QByteArray>{QByteArray::fromHex("1500") + randomBytes(400, 6)} << false;
-    QTest::newRow("screen video noise") << QList<QByteArray>{QByteArray::fromHex("13") + randomBytes(400, 7)} << false;
-    QTest::newRow("avc configuration noise") << QList<QByteArray>{QByteArray::fromHex("1700000000") + randomBytes(40, 8)} << true;
+    QTest::newRow("h263 noise") << QList<QByteArray>{QByteArray::fromHex("12") +
+                                                     randomBytes(400, 4)}
+                                << false;
+    QTest::newRow("h263 key frame cut in half")
+        << QList<QByteArray>{key.left(key.size() / 2)} << false;
+    QTest::newRow("vp6 noise") << QList<QByteArray>{QByteArray::fromHex("1400") +
+                                                    randomBytes(400, 5)}
+                               << false;
+    QTest::newRow("vp6 alpha noise")
+        << QList<QByteArray>{QByteArray::fromHex("1500") + randomBytes(400, 6)} << false;
+    QTest::newRow("screen video noise")
+        << QList<QByteArray>{QByteArray::fromHex("13") + randomBytes(400, 7)} << false;
+    QTest::newRow("avc configuration noise")
+        << QList<QByteArray>{QByteArray::fromHex("1700000000") + randomBytes(40, 8)} << true;
     QTest::newRow("avc configuration that lies about the size") << hugeAvc() << false;
     QTest::newRow("avc unit longer than the tag")
         << QList<QByteArray>{goodVideo(VideoCodec::H264, Qt::blue).first().body,
                              QByteArray::fromHex("1701000000ffffff0065") + randomBytes(30, 9)}
         << false;
-    QTest::newRow("tag past the size limit") << QList<QByteArray>{QByteArray::fromHex("12") + QByteArray(3 << 20, 'x')} << true;
+    QTest::newRow("tag past the size limit")
+        << QList<QByteArray>{QByteArray::fromHex("12") + QByteArray(3 << 20, 'x')} << true;
 }
 
 void TestBadInput::badVideoThenRecovery() {
@@ -219,17 +231,21 @@ void TestBadInput::badAudioThenRecovery_data() {
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("aac header cut short") << QByteArray::fromHex("af") << true;
     for (int format : {9, 12, 13, 15})
-        QTest::addRow("unknown format %d", format) << (QByteArray(1, char(format << 4 | 0x0e)) + randomBytes(40, 10)) << true;
+        QTest::addRow("unknown format %d", format)
+            << (QByteArray(1, char(format << 4 | 0x0e)) + randomBytes(40, 10)) << true;
     QTest::newRow("aac at 1 MHz") << aacConfigTag(1000000, 1) << true;
     QTest::newRow("aac at 0 Hz") << aacConfigTag(0, 1) << true;
     QTest::newRow("aac with 15 channels") << aacConfigTag(44100, 15) << true;
-    QTest::newRow("aac configuration noise") << (QByteArray::fromHex("af00") + randomBytes(30, 11)) << false;
+    QTest::newRow("aac configuration noise")
+        << (QByteArray::fromHex("af00") + randomBytes(30, 11)) << false;
     QTest::newRow("nellymoser noise") << (QByteArray::fromHex("66") + randomBytes(64, 12)) << false;
-    QTest::newRow("nellymoser odd size") << (QByteArray::fromHex("66") + randomBytes(37, 13)) << false;
+    QTest::newRow("nellymoser odd size")
+        << (QByteArray::fromHex("66") + randomBytes(37, 13)) << false;
     QTest::newRow("mp3 noise") << (QByteArray::fromHex("2e") + randomBytes(400, 14)) << false;
     QTest::newRow("speex noise") << (QByteArray::fromHex("b2") + randomBytes(60, 15)) << false;
     QTest::newRow("adpcm noise") << (QByteArray::fromHex("1e") + randomBytes(60, 16)) << false;
-    QTest::newRow("tag past the size limit") << (QByteArray::fromHex("66") + QByteArray(100000, 'x')) << true;
+    QTest::newRow("tag past the size limit")
+        << (QByteArray::fromHex("66") + QByteArray(100000, 'x')) << true;
 }
 
 void TestBadInput::badAudioThenRecovery() {

@@ -241,13 +241,19 @@ void TestCodecs::ffmpegSamplesDecode() {
 }
 
 void TestCodecs::annexBToLengthPrefixed() {
-    const QByteArray annexB = QByteArray::fromHex("00000001" "6742" "000001" "68ce" "00000001" "65aabb");
+    const QByteArray annexB = QByteArray::fromHex("00000001"
+                                                  "6742"
+                                                  "000001"
+                                                  "68ce"
+                                                  "00000001"
+                                                  "65aabb");
     const QList<QByteArrayView> units = avc::splitAnnexB(annexB);
     QCOMPARE(units.size(), 3);
     QCOMPARE(units.at(0), QByteArrayView(QByteArray::fromHex("6742")));
     QCOMPARE(units.at(2), QByteArrayView(QByteArray::fromHex("65aabb")));
-    QCOMPARE(avc::toLengthPrefixed(annexB),
-             QByteArray::fromHex("000000026742" "0000000268ce" "0000000365aabb"));
+    QCOMPARE(avc::toLengthPrefixed(annexB), QByteArray::fromHex("000000026742"
+                                                                "0000000268ce"
+                                                                "0000000365aabb"));
     QCOMPARE(avc::configurationRecord(QByteArray::fromHex("6742c01e"), QByteArray::fromHex("68ce")),
              QByteArray::fromHex("0142c01effe100046742c01e01000268ce"));
 }

@@ -29,17 +29,17 @@ void TestFlv::videoHeaders_data() {
     QTest::newRow("h263 key") << QByteArray::fromHex("12aabb") << 2 << true << -1 << 0 << 2;
     QTest::newRow("h263 inter") << QByteArray::fromHex("22aa") << 2 << false << -1 << 0 << 1;
     QTest::newRow("h263 disposable") << QByteArray::fromHex("32aa") << 2 << false << -1 << 0 << 1;
-    QTest::newRow("vp6 skips its adjustment byte") << QByteArray::fromHex("1400aabb") << 4 << true
-                                                   << -1 << 0 << 2;
+    QTest::newRow("vp6 skips its adjustment byte")
+        << QByteArray::fromHex("1400aabb") << 4 << true << -1 << 0 << 2;
     QTest::newRow("vp6 alpha") << QByteArray::fromHex("2511cc") << 5 << false << -1 << 0 << 1;
-    QTest::newRow("avc configuration") << QByteArray::fromHex("170000000001") << 7 << true << 0 << 0
-                                       << 1;
-    QTest::newRow("avc picture with offset") << QByteArray::fromHex("270100002800") << 7 << false
-                                             << 1 << 40 << 1;
-    QTest::newRow("avc negative offset") << QByteArray::fromHex("2701ffffd8") << 7 << false << 1
-                                         << -40 << 0;
-    QTest::newRow("unknown codec keeps its id") << QByteArray::fromHex("1f00") << 15 << true << -1
-                                                << 0 << 1;
+    QTest::newRow("avc configuration")
+        << QByteArray::fromHex("170000000001") << 7 << true << 0 << 0 << 1;
+    QTest::newRow("avc picture with offset")
+        << QByteArray::fromHex("270100002800") << 7 << false << 1 << 40 << 1;
+    QTest::newRow("avc negative offset")
+        << QByteArray::fromHex("2701ffffd8") << 7 << false << 1 << -40 << 0;
+    QTest::newRow("unknown codec keeps its id")
+        << QByteArray::fromHex("1f00") << 15 << true << -1 << 0 << 1;
 }
 
 void TestFlv::videoHeaders() {
@@ -60,8 +60,8 @@ void TestFlv::audioHeaders_data() {
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("aacType");
     QTest::newRow("nellymoser 11 kHz") << QByteArray::fromHex("66aa") << 6 << 11025 << 1 << -1;
-    QTest::newRow("nellymoser is mono whatever it says") << QByteArray::fromHex("6faa") << 6
-                                                         << 44100 << 1 << -1;
+    QTest::newRow("nellymoser is mono whatever it says")
+        << QByteArray::fromHex("6faa") << 6 << 44100 << 1 << -1;
     QTest::newRow("nellymoser 8 kHz") << QByteArray::fromHex("52aa") << 5 << 8000 << 1 << -1;
     QTest::newRow("nellymoser 16 kHz") << QByteArray::fromHex("42aa") << 4 << 16000 << 1 << -1;
     QTest::newRow("speex is 16 kHz mono") << QByteArray::fromHex("b2aa") << 11 << 16000 << 1 << -1;

@@ -57,11 +57,13 @@ void TestPlayer::playsSamples() {
     StreamPlayer player;
     player.setSoundEnabled(false);
     QList<AudioBuffer> sound;
-    connect(&player, &StreamPlayer::audioDecoded, this, [&](const AudioBuffer &b) { sound.append(b); });
+    connect(&player, &StreamPlayer::audioDecoded, this,
+            [&](const AudioBuffer &b) { sound.append(b); });
     QSignalSpy shown(&player, &StreamPlayer::pictureShown);
     feed(&player, tags);
     QTRY_VERIFY(player.picturesDecoded() >= 50);
-    QTRY_VERIFY2(mediatest::joined(sound).frames() > 44100 * 4, qPrintable(QString::number(player.dropped())));
+    QTRY_VERIFY2(mediatest::joined(sound).frames() > 44100 * 4,
+                 qPrintable(QString::number(player.dropped())));
     QCOMPARE(player.failures(), 0);
     QTEST(player.videoCodec(), "videoCodec");
     QTEST(player.audioFormat(), "audioFormat");
@@ -85,10 +87,11 @@ void TestPlayer::corruptTagsKeepTheLastGoodPicture() {
     const QImage good = player.frame();
 
     QSignalSpy failed(&player, &StreamPlayer::decodeFailed);
-    player.takeVideo(9000, QByteArray::fromHex("1f00112233"));           // unknown codec
+    player.takeVideo(9000, QByteArray::fromHex("1f00112233"));                // unknown codec
     player.takeVideo(9100, QByteArray::fromHex("12") + QByteArray(300, 'x')); // not H.263 at all
-    player.takeAudio(9100, QByteArray::fromHex("af"));                   // cut short
-    player.takeVideo(9200, QByteArray::fromHex("22") + QByteArray(300, 'y')); // an inter frame after
+    player.takeAudio(9100, QByteArray::fromHex("af"));                        // cut short
+    player.takeVideo(9200,
+                     QByteArray::fromHex("22") + QByteArray(300, 'y')); // an inter frame after
     QTRY_VERIFY(failed.size() >= 2);
     QTRY_COMPARE(player.pending(), 0);
     QCoreApplication::processEvents();

@@ -9,8 +9,8 @@
 #include "microphone.h"
 #include "recordingsink.h"
 #include "streampublisher.h"
-#include "syntheticvideosource.h"
 #include "synthetictone.h"
+#include "syntheticvideosource.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,7 +31,10 @@ public:
 
 // A viewer of a frame source, as a VideoView is.
 struct Viewer {
-    explicit Viewer(VideoFrameSource *s) : source(s) { source->addViewer(); }
+    explicit Viewer(VideoFrameSource *s)
+        : source(s) {
+        source->addViewer();
+    }
     ~Viewer() { source->removeViewer(); }
     VideoFrameSource *source;
 };
@@ -56,7 +59,8 @@ private slots:
 private:
     // Advances the clock a frame at a time, letting the encoder keep up.
     void frames(Camera *camera, int count);
-    std::unique_ptr<Camera> makeCamera(VideoCodec codec = VideoCodec::SorensonH263, int variant = 0);
+    std::unique_ptr<Camera> makeCamera(VideoCodec codec = VideoCodec::SorensonH263,
+                                       int variant = 0);
     std::unique_ptr<Microphone> makeMicrophone(AudioCodec codec = AudioCodec::Nellymoser);
 
     std::unique_ptr<ManualClock> m_clock;
@@ -149,8 +153,8 @@ void TestPublisher::configurationsAndKeyFrameFirst_data() {
     QTest::addColumn<QByteArray>("audioFirst");
     QTest::newRow("h263-nellymoser") << VideoCodec::SorensonH263 << AudioCodec::Nellymoser
                                      << QByteArray::fromHex("12") << QByteArray::fromHex("66");
-    QTest::newRow("h264-aac") << VideoCodec::H264 << AudioCodec::Aac
-                              << QByteArray::fromHex("1700") << QByteArray::fromHex("af00");
+    QTest::newRow("h264-aac") << VideoCodec::H264 << AudioCodec::Aac << QByteArray::fromHex("1700")
+                              << QByteArray::fromHex("af00");
 }
 
 void TestPublisher::configurationsAndKeyFrameFirst() {

@@ -3,8 +3,8 @@
 #include "bitmapfont.h"
 #include "manualclock.h"
 #include "mediatestsupport.h"
-#include "syntheticvideosource.h"
 #include "synthetictone.h"
+#include "syntheticvideosource.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The video view as the chat screen uses it: shows what its source shows, keeps the picture's
 // shape, keeps the last picture when detached, forgets it on clear(), and counts as a viewer.
-#include "soundvolume.h"
 #include "audiooutput.h"
+#include "soundvolume.h"
 #include "videoframesource.h"
 #include "videoview.h"
 
@@ -78,12 +78,12 @@ void TestView::keepsThePictureShape_data() {
     QTest::addColumn<QSize>("view");
     QTest::addColumn<QPoint>("bar");
     QTest::addColumn<QPoint>("inside");
-    QTest::newRow("wide picture in a square") << QSize(200, 100) << QSize(100, 100) << QPoint(50, 10)
-                                              << QPoint(50, 50);
-    QTest::newRow("tall picture in a wide view") << QSize(100, 200) << QSize(200, 100) << QPoint(10, 50)
-                                                 << QPoint(100, 50);
-    QTest::newRow("camera in the zoomed panel") << QSize(192, 162) << QSize(800, 482) << QPoint(100, 240)
-                                                << QPoint(400, 240);
+    QTest::newRow("wide picture in a square")
+        << QSize(200, 100) << QSize(100, 100) << QPoint(50, 10) << QPoint(50, 50);
+    QTest::newRow("tall picture in a wide view")
+        << QSize(100, 200) << QSize(200, 100) << QPoint(10, 50) << QPoint(100, 50);
+    QTest::newRow("camera in the zoomed panel")
+        << QSize(192, 162) << QSize(800, 482) << QPoint(100, 240) << QPoint(400, 240);
 }
 
 void TestView::keepsThePictureShape() {

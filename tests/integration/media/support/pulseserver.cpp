@@ -38,19 +38,21 @@ bool PulseServer::start() {
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulse.log")));
-    m_process.start(pulseProgram(),
-                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                     QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                     QStringLiteral("--disallow-module-loading"), QStringLiteral("--log-target=stderr"),
-                     QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                     QStringLiteral("--load=module-null-sink sink_name=zorvel_out"),
-                     QStringLiteral("--load=module-null-source source_name=zorvel_in")});
+    m_process.start(
+        pulseProgram(),
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+         QStringLiteral("--disallow-module-loading"), QStringLiteral("--log-target=stderr"),
+         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+         QStringLiteral("--load=module-null-sink sink_name=zorvel_out"),
+         QStringLiteral("--load=module-null-source source_name=zorvel_in")});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("pulseaudio did not start: ") + m_process.errorString();
         return false;
     }
-    if (!QTest::qWaitFor([&] { return QFile::exists(socket) || m_process.state() != QProcess::Running; },
-                         20000) ||
+    if (!QTest::qWaitFor(
+            [&] { return QFile::exists(socket) || m_process.state() != QProcess::Running; },
+            20000) ||
         !QFile::exists(socket)) {
         m_error = QStringLiteral("pulseaudio did not listen:\n") + log();
         return false;

@@ -13,7 +13,8 @@ RecordedStream probeRecording(const QString &file) {
     const rtmptest::ToolResult run = rtmptest::runTool(
         rtmptest::ffprobeProgram(),
         {"-v", "error", "-of", "json", "-show_entries",
-         "stream=codec_type,codec_name,width,height,sample_rate:packet=codec_type,size,pts_time", file});
+         "stream=codec_type,codec_name,width,height,sample_rate:packet=codec_type,size,pts_time",
+         file});
     if (!run.finished || run.exitCode != 0) {
         r.error = QString::fromUtf8(run.err);
         return r;

@@ -19,7 +19,9 @@ struct RecordedStream {
     qint64 videoBytes = 0;
     int audioPackets = 0;
 
-    double framesPerSecond() const { return videoSeconds > 0 ? (videoPackets - 1) / videoSeconds : 0; }
+    double framesPerSecond() const {
+        return videoSeconds > 0 ? (videoPackets - 1) / videoSeconds : 0;
+    }
     double videoBytesPerSecond() const {
         return videoSeconds > 0 ? videoBytes / (videoSeconds + 1 / framesPerSecond()) : 0;
     }

@@ -94,7 +94,8 @@ media::AudioBuffer tone(double frequency, int sampleRate, int milliseconds, qint
     buffer.samples.resize(count * 2);
     auto *out = reinterpret_cast<qint16 *>(buffer.samples.data());
     for (qsizetype i = 0; i < count; ++i)
-        out[i] = qint16(10000 * std::sin(2 * std::numbers::pi * frequency * double(i) / sampleRate));
+        out[i] =
+            qint16(10000 * std::sin(2 * std::numbers::pi * frequency * double(i) / sampleRate));
     return buffer;
 }
 
