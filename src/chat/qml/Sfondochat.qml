@@ -46,7 +46,7 @@ Item {
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: 13
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
@@ -195,9 +195,10 @@ Item {
         view: root.screen._output
     }
 
+    // The room banner: a chip at the output's top right, over the oldest line's end.
     Rectangle {
         objectName: "_info_room"
-        x: root.screen._info_room.x + 6
+        x: root.screen._info_room.x + root.screen._info_room.width - width - 8
         y: root.screen._info_room.y + 4
         z: 3 + root.screen._info_room.z
         width: banner.implicitWidth + 28

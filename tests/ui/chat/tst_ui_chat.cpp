@@ -1,5 +1,6 @@
 #include "chatclient.h"
 #include "devserverrun.h"
+#include "fakenetworkinformation.h"
 #include "login.h"
 #include "manualclock.h"
 #include "sfondochat.h"
@@ -94,6 +95,40 @@ private slots:
         QVERIFY(!client->chat()->_clip_room);
         ui->settle();
         QVERIFY(ui->find("_btn_usr"));
+    }
+
+    void smileyPicker_data() { addSizes(); }
+    void smileyPicker() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        QVERIFY(ui->tap("btn_add_smi"));
+        QVERIFY(client->chat()->clip_smi);
+        ui->settle();
+        QVERIFY(ui->find("boxsmiley"));
+        QVERIFY(!ui->screenshot(shot("smileys")).isEmpty());
+        QVERIFY(ui->tap(":heart:"));
+        ui->settle();
+        QVERIFY(!client->chat()->clip_smi);
+        QCOMPARE(client->chat()->_input->text(), ":heart:");
+        QCOMPARE(ui->find("_input")->property("text").toString(), ":heart:");
+        // Enter sends it; the room sends it back with the sender's icon.
+        QVERIFY(ui->focus("_input"));
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        QVERIFY(client->waitForOutput("@Giulia88: "));
+        QCOMPARE(client->chat()->_input->text(), "");
+    }
+
+    void networkLoss_data() { addSizes(); }
+    void networkLoss() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        client->platform->fakeNetwork->simulateChange();
+        ui->settle();
+        QVERIFY(!ui->screenshot(shot("network_loss")).isEmpty());
+        QVERIFY(ui->tap("back"));
+        ui->settle();
+        QVERIFY(client->loginScreen());
+        QVERIFY(ui->find("_entra"));
     }
 
     void keyboardOpen_data() { addSizes(); }
