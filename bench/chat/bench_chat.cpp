@@ -35,7 +35,9 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
@@ -44,6 +46,11 @@ Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 
 namespace {
+
+// The server and the flooder end with the benchmark, however it ends.
+void diesWithUs(QProcess &process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 double residentMiB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -101,6 +108,7 @@ class devServerProcess {
 public:
     bool start() {
         const QString program = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
+        diesWithUs(m_process);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(program, {"--state", m_dir.path(), "--rtmp-port", "0", "--web-port", "0",
@@ -132,6 +140,7 @@ floodResult runFlood(quint16 port, int rate, int seconds, QQuickWindow *window,
     frameClock frames(window);
     result.startMiB = residentMiB();
     QProcess flooderProcess;
+    diesWithUs(flooderProcess);
     flooderProcess.setProcessChannelMode(QProcess::ForwardedChannels);
     flooderProcess.start(
         QCoreApplication::applicationFilePath(),

@@ -87,6 +87,9 @@ bool textAreaPeer::start() {
     m_document = document ? document->textDocument() : nullptr;
     if (!m_document || !m_flick)
         return false;
+    // A read-only log keeps no undo history: with it, every line removed at the top would stay
+    // in memory.
+    m_document->setUndoRedoEnabled(false);
     m_window->show();
 
     m_callbacks = new rtmp::CallbackTarget(this);
