@@ -235,5 +235,5 @@ QString connectStep::macID() const {
 }
 
 login *connectStep::loginScreen() const {
-    return qobject_cast<login *>(m_root._login);
+    return qobject_cast<login *>(m_root.loginScreen());
 }

@@ -93,10 +93,16 @@ private slots:
         QCOMPARE(chat()->_input->text(), "");
         // Shown only when it comes back from the server, with the sender's icon.
         QVERIFY(run->client->waitForOutput("@Giulia88: "));
-        QCOMPARE(chat()->bufferAll.last().mess,
-                 smiley::converStringToRich(":DonnaC: <FONT COLOR='#000000'><B>@Giulia88: </B>" +
-                                            sent + "</FONT>")
-                     .mess);
+        // The video server's notice may land after the line: look for the line itself.
+        const QString expected =
+            smiley::converStringToRich(":DonnaC: <FONT COLOR='#000000'><B>@Giulia88: </B>" + sent +
+                                       "</FONT>")
+                .mess;
+        QStringList shown;
+        for (const smiley::RichLine &line : chat()->bufferAll)
+            if (line.mess.contains("@Giulia88: "))
+                shown << line.mess;
+        QCOMPARE(shown, QStringList{expected});
     }
 
     void floodNotices() {
