@@ -42,7 +42,7 @@ void demoTour::type(ScreenControl *field, const QString &text, std::function<voi
 }
 
 void demoTour::fillLogin() {
-    auto *screen = qobject_cast<login *>(m_root._login);
+    auto *screen = qobject_cast<login *>(m_root.loginScreen());
     if (!screen)
         return;
     if (screen->_privacy)
@@ -51,7 +51,7 @@ void demoTour::fillLogin() {
     const QString nick =
         QStringLiteral("Ospite%1").arg(10 + QCoreApplication::applicationPid() % 90);
     type(screen->inputName, nick, [this] {
-        auto *screen = qobject_cast<login *>(m_root._login);
+        auto *screen = qobject_cast<login *>(m_root.loginScreen());
         if (!screen)
             return;
         screen->inputName->setFocused(false);
@@ -59,14 +59,14 @@ void demoTour::fillLogin() {
         screen->inputEta->setText(QStringLiteral("27 anni"));
         screen->inputsesso->setText(QStringLiteral("Donna"));
         after(900, [this] {
-            if (auto *screen = qobject_cast<login *>(m_root._login))
+            if (auto *screen = qobject_cast<login *>(m_root.loginScreen()))
                 screen->_entra->click();
         });
     });
 }
 
 void demoTour::onChatScreen() {
-    auto *chat = qobject_cast<sfondochat *>(m_root._sfondochat);
+    auto *chat = qobject_cast<sfondochat *>(m_root.chatScreen());
     if (!chat || chat == m_chat)
         return;
     m_chat = chat;

@@ -137,6 +137,7 @@ private slots:
     // What make run shows: the tour of --demo, on the manual clock.
     void demoTour() {
         client = std::make_unique<ChatClient>(QSize(800, 480), false);
+        server->pointClient();
         ui = std::make_unique<UiHarness>();
         QVERIFY(ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
                                {{"app", QVariant::fromValue(client->root.get())}},
