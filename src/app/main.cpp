@@ -3,6 +3,8 @@
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
+#include "clock.h"
+#include "demotour.h"
 #include "directoriesmodule.h"
 #include "optionsmodule.h"
 #include "opzionimedia.h"
@@ -65,7 +67,9 @@ int main(int argc, char *argv[]) {
                                     QStringLiteral("file"));
     const QCommandLineOption demo(
         QStringLiteral("demo"),
-        QStringLiteral("Demo mode (reserved; accepted and ignored for now)."));
+        QStringLiteral("A newcomer's tour: logs in to \"I 3 Zorvel\", writes lines with "
+                       "smileys, writes too fast once, comes back when moved to the Cantina; "
+                       "then the app is yours."));
     parser.addOption(config);
     parser.addOption(demo);
     // The command line and the settings are read before the GUI starts, so that --help,
@@ -133,6 +137,11 @@ int main(int argc, char *argv[]) {
     if (!window) {
         std::fprintf(stderr, "zorvel: the user interface could not be loaded\n");
         return 1;
+    }
+    std::unique_ptr<demoTour> tour;
+    if (parser.isSet(demo) && platform->clock) {
+        tour = std::make_unique<demoTour>(root, *platform->clock);
+        tour->start();
     }
     if (qEnvironmentVariableIsSet("ZORVEL_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(window, sinceStart);
