@@ -19,6 +19,7 @@ constexpr auto fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 BotVideoLibrary::BotVideoLibrary(const QString &stateDir, const QString &genericFile,
                                  QObject *parent)
     : QObject(parent)
+    , m_stateDir(stateDir)
     , m_dir(QDir(stateDir).filePath(QStringLiteral("botcams")))
     , m_generic(genericFile) {}
 

@@ -23,6 +23,9 @@ public:
     BotVideoLibrary(const QString &stateDir, const QString &genericFile, QObject *parent = nullptr);
     ~BotVideoLibrary() override;
 
+    // The server's state folder, where the bots also leave the photos they send.
+    QString stateDir() const { return m_stateDir; }
+
     // Starts making the per-nick files that are missing, one ffmpeg at a time. With
     // makeOwn false, every bot loops the generic file.
     void prepare(const QStringList &nicks, bool makeOwn);
@@ -38,6 +41,7 @@ private:
     QString ownFile(const QString &nick) const;
     void makeNext();
 
+    QString m_stateDir;
     QString m_dir;
     QString m_generic;
     QString m_ffmpeg;
