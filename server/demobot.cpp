@@ -189,8 +189,8 @@ void DemoBot::onPrivateLine(const QString &sender) {
         const QString styled = botlines::styled(line, m_profile.color);
         call(QStringLiteral("Iprivate_message"), {sender, styled});
         call(QStringLiteral("Iprivate_mes"), {sender, styled});
-        // The second answer comes with a holiday photo, as people do once they have talked.
-        if (replies == 1)
+        // The third answer comes with a holiday photo, as people do once they have talked.
+        if (replies == 2)
             m_crowd->clock()->singleShot(int(delay(2, 4)), this,
                                          [this, sender] { sendPhoto(sender); });
     });

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A demo bot of the development server talks back privately and, on the second line, sends a
+// A demo bot of the development server talks back privately and, with its third answer, sends a
 // photo that opens in our viewer over HTTPS.
 class tst_private_bots : public QObject {
     Q_OBJECT
@@ -51,8 +51,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (advance(1000), PvtClient::plain(client.window()->_output).contains(bot + ": ")),
             30000);
-        advance(6000);
-        client.send(QStringLiteral("di dove sei?"));
+        for (const char *line : {"di dove sei?", "io di Roma"}) {
+            advance(6000);
+            client.send(QString::fromLatin1(line));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(
             (advance(1000),
              PvtClient::plain(client.window()->_output).contains(" foto ricevuta da " + bot)),
