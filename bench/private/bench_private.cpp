@@ -97,8 +97,8 @@ struct Ours {
         chat = new sfondochat(*root, modules, root.get());
         engine.addImportPath(u"qrc:/qt/qml"_qs);
         QQmlComponent component(&engine, QUrl(u"qrc:/qt/qml/Zorvel/Chat/Sfondochat.qml"_qs));
-        design.reset(component.createWithInitialProperties(
-            {{u"screen"_qs, QVariant::fromValue(chat)}}));
+        design.reset(
+            component.createWithInitialProperties({{u"screen"_qs, QVariant::fromValue(chat)}}));
         if (!design) {
             std::fprintf(stderr, "ours: %s\n", qPrintable(component.errorString()));
             std::exit(1);
@@ -387,8 +387,8 @@ int main(int argc, char **argv) {
                          t3 = quantile(theirs, 0.75);
             std::printf("  %-12s ours %7.2f (%4.1f%%)  ListView %7.2f (%4.1f%%)  ratio %.2f "
                         "[%.2f-%.2f]\n",
-                        what, om, 100 * (o3 - o1) / om, tm, 100 * (t3 - t1) / tm, tm / om,
-                        t1 / o3, t3 / o1);
+                        what, om, 100 * (o3 - o1) / om, tm, 100 * (t3 - t1) / tm, tm / om, t1 / o3,
+                        t3 / o1);
         }
     }
     std::fflush(stdout);
