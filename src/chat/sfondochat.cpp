@@ -83,10 +83,21 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     _input->setEditable(false);
 }
 
+namespace {
+// The chat screen whose handlers are on the callback target now.
+QPointer<sfondochat> installedBy;
+} // namespace
+
 sfondochat::~sfondochat() {
     cancelVideoRetry();
     stopListeningChat();
     stopListeningVideo();
+    // Calls that come while no chat screen is up find no method and are lost, as before the
+    // first one; the handlers of the modules go with the screen they were installed for.
+    if (installedBy == this) {
+        if (vars::chatCallbacks)
+            callbacks().clear();
+    }
 }
 
 void sfondochat::shown() {
@@ -125,8 +136,10 @@ void sfondochat::shown() {
     muto = false;
     bloccaPvt = false;
     // 10. Callbacks: the chat screen's own, then those of the modules above it.
+    callbacks().clear();
     installCallbacks();
     m_modules.installCallbacks(*this, callbacks());
+    installedBy = this;
     // 11. A tap on the banner hides it.
     connect(_info_room, &ScreenControl::clicked, this, &sfondochat::hideinfo);
 }

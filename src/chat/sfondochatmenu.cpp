@@ -156,7 +156,8 @@ void sfondochat::forceMemory() {
 }
 
 void sfondochat::exitApp() {
-    QCoreApplication::quit();
+    // The app quits at once, with nothing closed first.
+    emit m_root.quitRequested();
 }
 
 void sfondochat::attachsmi() {

@@ -109,7 +109,11 @@ void appRoot::chagereset() {
     setChatTop(Ypos);
 }
 
+// Every way back to the login screen closes what the chat screen holds, so that no connection,
+// stream, camera or conversation outlives it.
 void appRoot::removechat() {
+    if (rootChat *c = chat())
+        c->CloseConnection();
     showNewLogin();
     if (newalert)
         newalert->alertWindow(kDuplicateNick, QStringLiteral("Errore"), true);
@@ -118,6 +122,8 @@ void appRoot::removechat() {
 
 void appRoot::removechatStandCon() {
     vars::register_ = QStringLiteral("user");
+    if (rootChat *c = chat())
+        c->CloseConnection();
     showNewLogin();
     dropChat();
 }

@@ -1,0 +1,115 @@
+#include "chatclient.h"
+#include "devserverrun.h"
+#include "login.h"
+#include "manualclock.h"
+#include "sfondochat.h"
+#include "uiharness.h"
+#include "vars.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+
+// The chat screen as the user sees it: tapped through the login against the development
+// server with its bots, at the design size and on phones held both ways.
+class tst_ui_chat : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DevServerRun> server;
+    std::unique_ptr<ChatClient> client;
+    std::unique_ptr<UiHarness> ui;
+
+    void addSizes() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x480") << QSize(800, 480);
+        QTest::newRow("1080x1920") << QSize(1080, 1920);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    QString shot(const char *what) const {
+        return QStringLiteral("chat_%1_%2").arg(what, QTest::currentDataTag());
+    }
+
+    // Taps through the filled login screen and waits for the room to greet the user.
+    bool enterRoom(QSize size) {
+        client = std::make_unique<ChatClient>(
+            size, false,
+            QVariantMap{{"username", "Giulia88"}, {"eta", "27 anni"}, {"sesso", "Donna"}});
+        // After the client, which starts from fresh globals.
+        server->pointClient();
+        ui = std::make_unique<UiHarness>();
+        if (!ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
+                            {{"app", QVariant::fromValue(client->root.get())}}, size)) {
+            qWarning() << ui->lastError();
+            return false;
+        }
+        ui->settle();
+        if (!ui->tap("_entra"))
+            return false;
+        if (!QTest::qWaitFor([this] { return client->chat() && client->chat()->isShown(); }, 15000))
+            return false;
+        return client->waitForOutput("Benvenuto @Giulia88");
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<DevServerRun>();
+        QVERIFY(server->start(4));
+        // The bots come in a few seconds apart, then chat.
+        server->advance(20000);
+    }
+
+    void cleanup() {
+        ui.reset();
+        client.reset();
+        server.reset();
+    }
+
+    void botLinesAndSmileys_data() { addSizes(); }
+    void botLinesAndSmileys() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        // The bots greet the newcomer and chat on.
+        server->advance(90000);
+        QTRY_VERIFY(client->output().count("@") > 4);
+        ui->settle();
+        QVERIFY(!ui->screenshot(shot("room")).isEmpty());
+    }
+
+    void panelFrame_data() { addSizes(); }
+    void panelFrame() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        QVERIFY(ui->tap("_btn_room"));
+        QVERIFY(client->chat()->_clip_room);
+        ui->settle();
+        QVERIFY(!ui->find("_btn_usr"));
+        QVERIFY(!ui->screenshot(shot("panel")).isEmpty());
+        QVERIFY(ui->tap("back"));
+        QVERIFY(!client->chat()->_clip_room);
+        ui->settle();
+        QVERIFY(ui->find("_btn_usr"));
+    }
+
+    void keyboardOpen_data() { addSizes(); }
+    void keyboardOpen() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        QVERIFY(ui->focus("_input"));
+        // The desktop has no soft keyboard: the platform's report is played here.
+        client->chat()->onDisplayAreaChangeMove();
+        ui->type("ciao a tutti :smile:");
+        ui->settle();
+        QCOMPARE(client->chat()->mycam->y(), 31.0);
+        QVERIFY(!ui->screenshot(shot("keyboard")).isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_ui_chat)
+#include "tst_ui_chat.moc"
