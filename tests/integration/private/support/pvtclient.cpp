@@ -34,7 +34,7 @@ PvtClient::PvtClient(const QString &settingsFile)
     modules.add(&module);
     root = std::make_unique<appRoot>(*platform, screens);
     root->start(QSize(800, 480));
-    if (auto *screen = qobject_cast<login *>(root->_login))
+    if (auto *screen = qobject_cast<login *>(root->loginScreen()))
         screen->shown();
 }
 
@@ -48,7 +48,7 @@ PvtClient::~PvtClient() {
 }
 
 bool PvtClient::logIn(const QString &nick, const QString &sex) {
-    auto *screen = qobject_cast<login *>(root->_login);
+    auto *screen = qobject_cast<login *>(root->loginScreen());
     if (!screen)
         return false;
     screen->inputName->edit(nick);
@@ -62,7 +62,7 @@ bool PvtClient::logIn(const QString &nick, const QString &sex) {
 }
 
 sfondochat *PvtClient::chat() const {
-    return qobject_cast<sfondochat *>(root->_sfondochat);
+    return qobject_cast<sfondochat *>(root->chatScreen());
 }
 
 privateRouting *PvtClient::routing() const {
