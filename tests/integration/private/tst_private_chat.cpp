@@ -112,6 +112,10 @@ private slots:
 
     void linesBothWays() {
         QVERIFY(anna->open("@Bruno"));
+        // Looking the peer up in the room's user list picks the peer's cam on the chat screen.
+        anna->window()->view->click();
+        QTRY_VERIFY_WITH_TIMEOUT(anna->chat()->User_selezionato->text().startsWith("@Bruno "),
+                                 20000);
         anna->send("ciao bright :smile:");
         // Anna's own copy comes back into her window and her history.
         QTRY_VERIFY_WITH_TIMEOUT(
