@@ -7,6 +7,7 @@
 #include "smileypictures.h"
 #include "vars.h"
 
+#include <QHash>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -16,9 +17,19 @@ namespace {
 const RowRecord kInfoRow{QStringLiteral("Informazione"), QStringLiteral("info"),
                          QStringLiteral("Nessuna conversazione aperta"), QString(), QString()};
 
+// Rows change one at a time while the list is redrawn whole: each text is made safe once.
+QString shownText(const QString &html) {
+    static QHash<QString, QString> made;
+    if (const auto hit = made.constFind(html); hit != made.cend())
+        return hit.value();
+    if (made.size() >= 8192)
+        made.clear();
+    return made.insert(html, safeRowHtml(html)).value();
+}
+
 RowRecord shownForm(const RowRecord &row) {
-    return {safeRowHtml(row.label), row.image, safeRowHtml(row.label2), QString(),
-            safeRowHtml(row.label3)};
+    return {shownText(row.label), row.image, shownText(row.label2), QString(),
+            shownText(row.label3)};
 }
 
 } // namespace

@@ -104,8 +104,16 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
     const QString nick = peerArray.value(0);
     vars::otherSex = peerArray.value(2);
     if (pvtHistory::contains(nick)) {
+        if (!_output)
+            createChat();
+        // The replay scrolls once, at its end, rather than after every line.
+        m_replaying = true;
+        _output->setAutoScroll(false);
         for (const QString &line : pvtHistory::lines(nick))
             addToBuffer(line, false);
+        _output->setAutoScroll(true);
+        m_replaying = false;
+        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
         return;
     }
     pvtHistory::create(nick);
@@ -187,7 +195,8 @@ void clip_pvt::addToBuffer(const QString &line, bool erase) {
         return;
     }
     _output->append(rich);
-    _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+    if (!m_replaying)
+        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
 }
 
 void clip_pvt::send_msg() {

@@ -197,4 +197,5 @@ private:
     bool m_shown = false;
     bool m_inputListening = false;
     bool m_keyboardOpen = false;
+    bool m_replaying = false;
 };

@@ -1,5 +1,6 @@
 #include "rowhtml.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -15,6 +16,21 @@ QString textPart(QStringView text) {
 
 // The tag as the list may show it, or nothing when it is not one of the few that pass.
 QString allowedTag(const QString &tag) {
+    // The tags the rows are made of pass without a pattern match: a list of hundreds of rows is
+    // made safe on every refresh.
+    static const QHash<QString, QString> known{
+        {QStringLiteral("<b>"), QStringLiteral("<b>")},
+        {QStringLiteral("</b>"), QStringLiteral("</b>")},
+        {QStringLiteral("<B>"), QStringLiteral("<b>")},
+        {QStringLiteral("</B>"), QStringLiteral("</b>")},
+        {QStringLiteral("</font>"), QStringLiteral("</font>")},
+        {QStringLiteral("</FONT>"), QStringLiteral("</font>")},
+        {QStringLiteral("<font color=\"#666666\" size=\"14\">"),
+         QStringLiteral("<font color=\"#666666\">")},
+        {QStringLiteral("<FONT COLOR='#FF0000'>"), QStringLiteral("<font color=\"#FF0000\">")},
+    };
+    if (const auto hit = known.constFind(tag); hit != known.cend())
+        return hit.value();
     static const QRegularExpression simple(QStringLiteral("^<\\s*(/?)\\s*(b|i|u|br)\\s*/?\\s*>$"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fontClose(QStringLiteral("^<\\s*/\\s*font\\s*>$"),
