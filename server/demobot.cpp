@@ -194,9 +194,13 @@ void DemoBot::startCamera() {
         return;
     const QString instance = roomcatalog::key(m_room);
     const QString stream = instance + m_profile.nick;
-    FlvTags tags = m_crowd->videos()->tagsFor(m_profile.nick);
-    if (tags->isEmpty())
-        return;
+    BotVideoLibrary *videos = m_crowd->videos();
+    FlvTags tags;
+    if (!videos->ownCameras()) {
+        tags = videos->tagsFor(m_profile.nick);
+        if (tags->isEmpty())
+            return;
+    }
     rtmp::LivePublisher *publisher = m_crowd->relay()->openPublisher(
         QString::fromLatin1(roomcatalog::videoApp), instance, stream);
     if (!publisher) {
@@ -204,7 +208,8 @@ void DemoBot::startCamera() {
         return;
     }
     qCInfo(lcBots).noquote() << m_profile.nick << "publishes" << stream;
-    m_camera = new BotCamera(publisher, tags, m_crowd->clock(), this);
+    m_camera = tags ? new BotCamera(publisher, tags, m_crowd->clock(), this)
+                    : new BotCamera(publisher, m_profile.nick, m_crowd->clock(), this);
 }
 
 void DemoBot::stopCamera() {

@@ -1,4 +1,5 @@
 // zorvel-devserver: the development server the client talks to in demos and tests.
+#include "descriptorshares.h"
 #include "devserver.h"
 #include "serveroptions.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char *argv[]) {
     QLoggingCategory::setFilterRules(options.verbose ? QStringLiteral("zorvel.*.debug=true")
                                                      : QStringLiteral("zorvel.*.debug=false"));
 
+    devserver::raiseOpenFileLimit();
     devserver::DevServer server(options);
     if (!server.start(&error)) {
         std::fprintf(stderr, "zorvel-devserver: %s\n", qPrintable(error));

@@ -55,6 +55,13 @@ extern "C" const char *__asan_default_options() {
     return "leak_check_at_exit=0";
 }
 
+// An input that needs a new fallback font makes Qt's fontconfig font database build patterns
+// that fontconfig allocates and nothing frees (Qt 6.4). Only leaks allocated inside fontconfig
+// itself are left out; our code never calls it.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int args = 1;

@@ -6,14 +6,17 @@
 #include "directoriesmodule.h"
 #include "optionsmodule.h"
 #include "opzionimedia.h"
+#include "photoplatform.h"
 #include "platform.h"
+#include "privatemodule.h"
 #include "settings.h"
 #include "vars.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -25,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_OptionsPlugin)
 
@@ -49,14 +53,13 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart) 
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zorvel video chat client"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption config(QStringLiteral("config"),
                                     QStringLiteral("Read the settings from <file> (INI)."),
                                     QStringLiteral("file"));
@@ -65,7 +68,27 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Demo mode (reserved; accepted and ignored for now)."));
     parser.addOption(config);
     parser.addOption(demo);
-    parser.process(app);
+    // The command line and the settings are read before the GUI starts, so that --help,
+    // --version and a bad option value or settings file are answered without a display. Qt's
+    // own options (-platform and such) are QGuiApplication's: options nobody knows are
+    // refused once it has taken them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "zorvel: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // With no application object yet the parser cannot name the program itself.
+        QString text = parser.helpText();
+        text.replace(QLatin1String("<executable_name>"),
+                     QFileInfo(arguments.constFirst()).fileName());
+        std::fputs(qPrintable(text), stdout);
+        return 0;
+    }
+    if (parser.isSet(version))
+        parser.showVersion();
 
     Settings settings;
     if (parser.isSet(config)) {
@@ -77,12 +100,19 @@ int main(int argc, char *argv[]) {
     }
     vars::configure(settings);
 
+    // A widgets application: the desktop's photo gallery is a file dialog.
+    QApplication app(argc, argv);
+    parser.process(app);
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     std::unique_ptr<Platform> platform = makePlatform(settings);
-    // The modules above the chat screen add themselves here.
+    std::unique_ptr<PhotoPlatform> photos = makePhotoPlatform();
+    // The modules above the chat screen, each installed once.
+    privateModule pvt(*photos);
     chatModules modules;
+    modules.add(&pvt);
     directoriesModule directories;
     modules.add(&directories);
     opzioniMedia optionsMedia;

@@ -119,10 +119,10 @@ private slots:
         say("sempre uguale");
         QVERIFY(run->client->waitForOutput(
             "@Giulia88 non scrivere sempre le stesse cose mettici un po' di fantasia"));
-        // Bruno saw "primo" and the line twice, nothing refused.
-        QTRY_COMPARE(linesTo(bruno), 3);
-        QTest::qWait(200);
-        QCOMPARE(linesTo(bruno), 3);
+        // Bruno saw "primo" and the line twice, nothing refused: a last line closes the count.
+        say("fine");
+        QTRY_COMPARE(lastLine().value(1), "<font color='0x000000'>fine</font>");
+        QCOMPARE(linesTo(bruno), 4);
     }
 
     void ignoreAndSexFilter_data() {

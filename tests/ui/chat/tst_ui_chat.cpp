@@ -41,6 +41,8 @@ class tst_ui_chat : public QObject {
         client = std::make_unique<ChatClient>(
             size, false,
             QVariantMap{{"username", "Giulia88"}, {"eta", "27 anni"}, {"sesso", "Donna"}});
+        // After the client, which starts from fresh globals.
+        server->pointClient();
         ui = std::make_unique<UiHarness>();
         if (!ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
                             {{"app", QVariant::fromValue(client->root.get())}}, size)) {
@@ -61,7 +63,6 @@ private slots:
         QVERIFY(server->start(4));
         // The bots come in a few seconds apart, then chat.
         server->advance(20000);
-        server->pointClient();
     }
 
     void cleanup() {

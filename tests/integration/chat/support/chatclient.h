@@ -15,12 +15,10 @@ class login;
 class sfondochat;
 
 // The client as the app puts it together, on test doubles of the device: the login screen
-// first, the chat screen once a login succeeds. Only one lives at a time (vars is global).
+// first, the chat screen once a login succeeds. Only one lives at a time (vars is global), and
+// each starts from fresh globals (vars::reset()): point it at its servers after making it.
 class ChatClient {
 public:
-    // Puts back every field of vars a chat client writes, as a fresh process has them.
-    static void resetVars();
-
     // Without startNow, appRoot waits for its design (a UI test's window) to start it; stored
     // preferences go into the store first.
     explicit ChatClient(QSize stage = QSize(800, 480), bool startNow = true,
