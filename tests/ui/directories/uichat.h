@@ -15,10 +15,12 @@ struct uiChat {
     explicit uiChat(QList<chatModule *> extra = {}, QSize size = QSize(800, 480)) {
         resetPanelVars();
         platform = makeTestPlatform();
-        modules.add(&pvt);
-        modules.add(&directories);
+        // Modules of the test first: one that routes private lines takes the place of the
+        // recording routing.
         for (chatModule *module : extra)
             modules.add(module);
+        modules.add(&pvt);
+        modules.add(&directories);
         root = std::make_unique<appRoot>(*platform, screens);
         ui = std::make_unique<UiHarness>();
         if (!ui->loadWindow(QUrl(QStringLiteral("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml")),
