@@ -71,7 +71,9 @@ inline void resetPanelVars() {
 }
 
 struct chatFixture {
-    explicit chatFixture(QList<chatModule *> extra = {}) {
+    // Without start, appRoot waits for its design (a UI test's window) and no chat screen is
+    // made yet.
+    explicit chatFixture(QList<chatModule *> extra = {}, bool start = true) {
         resetPanelVars();
         platform = makeTestPlatform();
         // Modules of the test first: one that routes private lines takes the place of the
@@ -81,6 +83,8 @@ struct chatFixture {
         modules.add(&pvt);
         modules.add(&directories);
         root = std::make_unique<appRoot>(*platform, screens);
+        if (!start)
+            return;
         root->start(QSize(800, 480));
         chat = new sfondochat(*root, modules, root.get());
         chat->shown();
