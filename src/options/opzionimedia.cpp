@@ -2,6 +2,7 @@
 
 #include "optionslog.h"
 #include "sfondochat.h"
+#include "soundvolume.h"
 
 bool opzioniMedia::hasOutgoingStream(const sfondochat &chat) const {
     return chat.streamUp != nullptr;
@@ -15,5 +16,5 @@ void opzioniMedia::attachMicrophone(sfondochat &chat, bool on) {
 }
 
 void opzioniMedia::setSoundVolume(qreal volume) {
-    qCDebug(lcOptions) << "sound volume:" << volume;
+    media::SoundVolume::instance()->setVolume(volume);
 }

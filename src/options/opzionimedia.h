@@ -2,8 +2,8 @@
 
 #include "opzionidevices.h"
 
-// The options' device side on the chat screen's own cams: its outgoing stream and microphone,
-// and the app's sound volume.
+// The options' device side: the chat screen's outgoing stream and microphone, and the app's
+// sound volume of the media layer.
 class opzioniMedia : public opzioniDevices {
 public:
     bool hasOutgoingStream(const sfondochat &chat) const override;

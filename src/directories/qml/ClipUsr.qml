@@ -148,6 +148,20 @@ Item {
         }
     }
 
+    // A search or a filter that leaves nobody.
+    Text {
+        objectName: "noResult"
+        x: list.x
+        y: list.y + 40
+        width: list.width
+        visible: panel.screen._lista.count === 0
+        horizontalAlignment: Text.AlignHCenter
+        text: "Nessun utente trovato con la tua ricerca!"
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        color: Theme.textHint
+    }
+
     Connections {
         target: panel.screen
 

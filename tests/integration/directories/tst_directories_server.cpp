@@ -18,9 +18,13 @@ class tst_directories_server : public QObject {
 
     std::unique_ptr<directoriesRun> d;
 
-    cli_room *openRooms() {
-        d->chat()->create_room_list();
-        auto *list = qobject_cast<cli_room *>(d->chat()->panel());
+    // The panel of that kind opened from the menu, once its first snapshot is shown.
+    template <typename List> List *openList(chatPanelKind kind) {
+        if (kind == chatPanelKind::room_list)
+            d->chat()->create_room_list();
+        else
+            d->chat()->create_user_list();
+        auto *list = qobject_cast<List *>(d->chat()->panel());
         if (!list)
             return nullptr;
         list->shown();
@@ -28,16 +32,8 @@ class tst_directories_server : public QObject {
             return nullptr;
         return list;
     }
-    clip_usr *openUsers() {
-        d->chat()->create_user_list();
-        auto *list = qobject_cast<clip_usr *>(d->chat()->panel());
-        if (!list)
-            return nullptr;
-        list->shown();
-        if (!QTest::qWaitFor([list] { return !list->isLoading(); }, 10000))
-            return nullptr;
-        return list;
-    }
+    cli_room *openRooms() { return openList<cli_room>(chatPanelKind::room_list); }
+    clip_usr *openUsers() { return openList<clip_usr>(chatPanelKind::user_list); }
     static int rowOf(const cli_room *list, const QString &name) {
         for (int i = 0; i < list->rows().size(); ++i) {
             if (list->rows().at(i).name == name)

@@ -1,4 +1,5 @@
 #include "chatdirectory.h"
+#include "audiooutput.h"
 #include "clip_opzioni.h"
 #include "directoriesrun.h"
 #include "login.h"
@@ -7,6 +8,7 @@
 #include "opzionimedia.h"
 #include "sfondochat.h"
 #include "smileypictures.h"
+#include "soundvolume.h"
 #include "vars.h"
 
 #include <QImage>
@@ -57,6 +59,8 @@ private slots:
     void cleanup() {
         d.reset();
         options.reset();
+        // The volume is the process's, as on the device.
+        media::SoundVolume::instance()->setVolume(1);
     }
 
     void textStyleReachesTheRoom() {
@@ -126,6 +130,23 @@ private slots:
         QTRY_VERIFY(d->run->client->loginScreen());
         QVERIFY(d->run->client->loginScreen()->inputName->text() != "Giulia88");
         QCOMPARE(d->run->client->loginScreen()->inputName->text(), "Il tuo nome");
+    }
+
+    void soundOfTheWholeApp() {
+        // An output as the watched cam plays through, made before the switch moves.
+        media::AudioOutput output;
+        QCOMPARE(output.volume(), 1.0);
+        clip_opzioni *screen = open();
+        flip(screen->group6);
+        QVERIFY(!vars::gAUDIO);
+        QCOMPARE(media::SoundVolume::instance()->volume(), 0.0);
+        QCOMPARE(output.volume(), 0.0);
+        // It outlives a return to the login screen.
+        screen->back->click();
+        d->run->client->root->onBackKey();
+        QTRY_VERIFY(d->run->client->loginScreen());
+        QVERIFY(!vars::gAUDIO);
+        QCOMPARE(media::AudioOutput().volume(), 0.0);
     }
 
     void privateMessagesBlocked() {

@@ -1,6 +1,8 @@
 #include "cli_room.h"
 #include "clip_room_pvt.h"
 #include "clip_usr.h"
+#include "fakephotoplatform.h"
+#include "privatemodule.h"
 #include "uichat.h"
 
 #include <QtQml/QQmlExtensionPlugin>
@@ -10,6 +12,7 @@ Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
 
 using Slots = QList<rtmp::SharedObjectSlot>;
 
@@ -192,6 +195,39 @@ private slots:
         QVERIFY(!c->ui->screenshot("users_women").isEmpty());
         QVERIFY(c->ui->tap("back"));
         QVERIFY(!c->chat->panel());
+    }
+
+    void privateWindowFromTheList() {
+        FakePhotoPlatform photos;
+        privateModule pvt(photos);
+        c.reset();
+        c = std::make_unique<uiChat>(QList<chatModule *>{&pvt});
+        QVERIFY(c->ready());
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("row2"));
+        const QString nick = list->selectedNick;
+        QVERIFY(c->ui->tap("_sendpvt"));
+        QVERIFY(list->_pvt);
+        QVERIFY(c->chat->pvt().existPvt(nick));
+        QVERIFY(c->ui->find("outputSlot"));
+        QVERIFY(!c->ui->screenshot("users_private_window").isEmpty());
+        // Its back button returns to the list, which shows the open conversation's mark.
+        QVERIFY(c->ui->tap(c->ui->find("back", c->ui->find("pvtHost"))));
+        QVERIFY(!list->_pvt);
+        QCOMPARE(c->chat->panel(), list);
+        QCOMPARE(list->_lista->row(2).image1, "lecter");
+        c->ui->settle();
+        QVERIFY(c->ui->find("image1", c->ui->find("row2")));
+        QVERIFY(!c->ui->screenshot("users_open_conversation").isEmpty());
+        // Its close button ends the conversation and closes the list.
+        QVERIFY(c->ui->tap("_sendpvt"));
+        QVERIFY(c->ui->tap(c->ui->find("close", c->ui->find("pvtHost"))));
+        QVERIFY(!c->chat->pvt().existPvt(nick));
+        QVERIFY(!c->chat->panel());
+        c.reset();
     }
 
     void untrustedNamesShowAsText() {

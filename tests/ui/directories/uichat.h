@@ -11,15 +11,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
-struct uiChat {
-    explicit uiChat(QList<chatModule *> extra = {}, QSize size = QSize(800, 480)) {
-        resetPanelVars();
-        platform = makeTestPlatform();
-        modules.add(&pvt);
-        modules.add(&directories);
-        for (chatModule *module : extra)
-            modules.add(module);
-        root = std::make_unique<appRoot>(*platform, screens);
+struct uiChat : chatFixture {
+    explicit uiChat(QList<chatModule *> extra = {}, QSize size = QSize(800, 480))
+        : chatFixture(extra, false) {
         ui = std::make_unique<UiHarness>();
         if (!ui->loadWindow(QUrl(QStringLiteral("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml")),
                             {{QStringLiteral("app"), QVariant::fromValue(root.get())}}, size)) {
@@ -32,14 +26,9 @@ struct uiChat {
         root->removeLogin();
         ui->settle();
     }
-    ~uiChat() {
-        ui.reset();
-        root.reset();
-        platform.reset();
-    }
+    ~uiChat() { ui.reset(); }
 
     bool ready() const { return chat && chat->isShown(); }
-    template <typename T> T *panel() const { return qobject_cast<T *>(chat->panel()); }
 
     // A drag by (dx, dy) from the centre of the item, in steps as a finger moves; with release
     // false the finger stays down at the end.
@@ -59,12 +48,5 @@ struct uiChat {
         return true;
     }
 
-    std::unique_ptr<TestPlatform> platform;
-    recordingPvtModule pvt;
-    directoriesModule directories;
-    chatModules modules;
-    chatScreens screens{modules};
-    std::unique_ptr<appRoot> root;
     std::unique_ptr<UiHarness> ui;
-    sfondochat *chat = nullptr;
 };

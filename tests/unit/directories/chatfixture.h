@@ -63,34 +63,28 @@ public:
     recordingPvtRouting *last = nullptr;
 };
 
-// Puts back the fields of vars the panels read and write, as a fresh process has them.
+// A fresh process's vars, with the user @io in "Roma".
 inline void resetPanelVars() {
+    vars::reset();
     vars::nick = QStringLiteral("@io");
     vars::room = QStringLiteral("Roma");
-    vars::roomWhere = QStringLiteral("tutti");
-    vars::statolocation = true;
-    vars::debug = true;
-    vars::ignorautente.clear();
-    vars::gMIC = vars::gAUDIO = vars::gCam = vars::gSwitch = true;
-    vars::gPRIVACY = false;
-    vars::autoMessage = true;
-    vars::bold = vars::italic = false;
-    vars::color = QStringLiteral("0x000000");
-    vars::filterRullo = QStringLiteral("Tutti");
-    vars::cam.clear();
-    vars::_alte = 480;
-    vars::local = nullptr;
 }
 
 struct chatFixture {
-    explicit chatFixture(QList<chatModule *> extra = {}) {
+    // Without start, appRoot waits for its design (a UI test's window) and no chat screen is
+    // made yet.
+    explicit chatFixture(QList<chatModule *> extra = {}, bool start = true) {
         resetPanelVars();
         platform = makeTestPlatform();
-        modules.add(&pvt);
-        modules.add(&directories);
+        // Modules of the test first: one that routes private lines takes the place of the
+        // recording routing.
         for (chatModule *module : extra)
             modules.add(module);
+        modules.add(&pvt);
+        modules.add(&directories);
         root = std::make_unique<appRoot>(*platform, screens);
+        if (!start)
+            return;
         root->start(QSize(800, 480));
         chat = new sfondochat(*root, modules, root.get());
         chat->shown();
