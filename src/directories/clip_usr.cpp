@@ -100,8 +100,9 @@ bool clip_usr::sortsBefore(const QString &nick, const QString &other) {
     const QString &end = rowText::kFontEnd;
     const qsizetype length = nick.size() + end.size();
     const qsizetype otherLength = other.size() + end.size();
-    const auto at = [&end](const QString &text, qsizetype i) {
-        return i < text.size() ? text.at(i).unicode() : end.at(i - text.size()).unicode();
+    const auto at = [](const QString &text, qsizetype i) {
+        return i < text.size() ? text.at(i).unicode()
+                               : rowText::kFontEnd.at(i - text.size()).unicode();
     };
     for (qsizetype i = 0; i < qMin(length, otherLength); ++i) {
         const char16_t a = at(nick, i);
