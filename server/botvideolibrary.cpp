@@ -7,8 +7,10 @@
 
 namespace devserver {
 
-BotVideoLibrary::BotVideoLibrary(const QString &, const QString &genericFile, QObject *parent)
+BotVideoLibrary::BotVideoLibrary(const QString &stateDir, const QString &genericFile,
+                                 QObject *parent)
     : QObject(parent)
+    , m_stateDir(stateDir)
     , m_generic(genericFile) {}
 
 BotVideoLibrary::~BotVideoLibrary() = default;

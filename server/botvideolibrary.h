@@ -20,6 +20,9 @@ public:
     BotVideoLibrary(const QString &stateDir, const QString &genericFile, QObject *parent = nullptr);
     ~BotVideoLibrary() override;
 
+    // The server's state folder, where the bots also leave the photos they send.
+    QString stateDir() const { return m_stateDir; }
+
     // With ownCameras, every bot encodes its own synthetic camera; otherwise every bot loops
     // the generic file.
     void prepare(const QStringList &nicks, bool ownCameras);
@@ -30,6 +33,7 @@ public:
     static FlvTags load(const QString &path, QString *error = nullptr);
 
 private:
+    QString m_stateDir;
     QString m_generic;
     bool m_ownCameras = false;
     FlvTags m_cache;

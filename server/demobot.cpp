@@ -2,6 +2,7 @@
 #include "botcamera.h"
 #include "botcrowd.h"
 #include "botlines.h"
+#include "botphoto.h"
 #include "botvideolibrary.h"
 #include "chatservice.h"
 #include "devserverlog.h"
@@ -9,6 +10,8 @@
 
 #include "clock.h"
 #include "liverelay.h"
+
+#include <QDateTime>
 
 namespace devserver {
 namespace {
@@ -182,11 +185,31 @@ void DemoBot::onPrivateLine(const QString &sender) {
     const QString line = replies == 0
                              ? m_crowd->pick(botlines::firstPrivateReplies()).arg(bare(sender))
                              : m_crowd->pick(botlines::privateReplies());
-    m_crowd->clock()->singleShot(int(delay(3, 9)), this, [this, sender, line] {
+    m_crowd->clock()->singleShot(int(delay(3, 9)), this, [this, sender, line, replies] {
         const QString styled = botlines::styled(line, m_profile.color);
         call(QStringLiteral("Iprivate_message"), {sender, styled});
         call(QStringLiteral("Iprivate_mes"), {sender, styled});
+        // The third answer comes with a holiday photo, as people do once they have talked.
+        if (replies == 2)
+            m_crowd->clock()->singleShot(int(delay(2, 4)), this,
+                                         [this, sender] { sendPhoto(sender); });
     });
+}
+
+void DemoBot::sendPhoto(const QString &sender) {
+    if (!isPresent())
+        return;
+    // Named as a client names its photos: "_", the nick, "_", the time in ms.
+    const QString name = QStringLiteral("_") + m_profile.nick + QStringLiteral("_") +
+                         QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!botphoto::store(m_crowd->videos()->stateDir(), name,
+                         botphoto::postcard(quint32(qHash(m_profile.nick))))) {
+        qCInfo(lcBots).noquote() << m_profile.nick << "could not store a photo";
+        return;
+    }
+    qCInfo(lcBots).noquote() << m_profile.nick << "sends the photo" << name << "to" << sender;
+    call(QStringLiteral("Iprivate_message"),
+         {sender, botphoto::announcement(m_profile.nick, name)});
 }
 
 void DemoBot::startCamera() {

@@ -8,6 +8,7 @@
 #include "descriptorshares.h"
 #include "devserverlog.h"
 #include "httpservice.h"
+#include "memorytrim.h"
 #include "moderation.h"
 #include "rtmpfrontend.h"
 #include "rtmpgate.h"
@@ -120,6 +121,7 @@ bool DevServer::start(QString *error) {
                                       .arg(shares.web)
                                       .arg(shares.admin);
     m_rtmp = std::make_unique<rtmp::RtmpServer>();
+    m_rtmp->setClock(m_clock);
     m_rtmp->setMaxSessions(shares.rtmp);
     m_chat = std::make_unique<ChatService>(m_clock, m_rtmp.get());
     if (m_ownClock)
@@ -153,6 +155,11 @@ bool DevServer::start(QString *error) {
         return fail(
             error,
             QStringLiteral("admin: cannot listen on 127.0.0.1 port %1").arg(m_options.adminPort));
+
+    m_trim = std::make_unique<MemoryTrim>(m_clock);
+    m_trim->watch(m_gate->listener());
+    m_trim->watch(m_web->http()->listener());
+    m_trim->watch(m_admin->http()->listener());
 
     m_videos = std::make_unique<BotVideoLibrary>(m_options.stateDir, defaultBotVideo());
     m_bots = std::make_unique<BotCrowd>(m_chat.get(), m_clock, m_rtmp->liveRelay(), m_videos.get(),
@@ -218,6 +225,7 @@ void DevServer::stop() {
     if (m_started)
         QFile::remove(readyPath());
     m_started = false;
+    m_trim.reset();
     m_bots.reset();
     m_videos.reset();
     m_admin.reset();

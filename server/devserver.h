@@ -20,6 +20,7 @@ class BotCrowd;
 class BotVideoLibrary;
 class CertificateStore;
 class ChatService;
+class MemoryTrim;
 class Moderation;
 class RtmpFrontend;
 class RtmpGate;
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<AdminHttp> m_admin;
     std::unique_ptr<BotVideoLibrary> m_videos;
     std::unique_ptr<BotCrowd> m_bots;
+    std::unique_ptr<MemoryTrim> m_trim;
     bool m_started = false;
 };
 

@@ -79,6 +79,7 @@ void Listener::track(QTcpSocket *socket, const QHostAddress &address) {
     ++m_perAddress[address];
     connect(socket, &QObject::destroyed, this, [this, address] {
         --m_count;
+        ++m_closed;
         auto it = m_perAddress.find(address);
         if (it != m_perAddress.end() && --it.value() <= 0) {
             m_perAddress.erase(it);

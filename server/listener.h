@@ -47,6 +47,8 @@ public:
     int connectionCount() const { return m_count; }
     int connectionsFrom(const QHostAddress &address) const { return m_perAddress.value(address); }
     int refusedCount() const { return m_refused; }
+    // Sockets handed on that are gone, since the start.
+    qint64 closedCount() const { return m_closed; }
     int acceptErrorCount() const { return m_acceptErrors; }
     // Whether it waits out an accept error now.
     bool isBackingOff() const;
@@ -72,6 +74,7 @@ private:
     QHash<QHostAddress, int> m_perAddress;
     QSet<QHostAddress> m_capped; // addresses told about, until they go under their cap
     int m_count = 0;
+    qint64 m_closed = 0;
     int m_refused = 0;
     int m_acceptErrors = 0;
     Timer *m_backoff;

@@ -98,6 +98,9 @@ QString WebHost::photoPath(const QString &name) const {
 QString WebHost::checkPhoto(const QByteArray &bytes) {
     if (!bytes.startsWith("\xFF\xD8\xFF"))
         return QStringLiteral("not a JPEG");
+    // The decoder makes up the rest of a picture cut short; its end marker cannot be made up.
+    if (!bytes.endsWith("\xFF\xD9"))
+        return QStringLiteral("the JPEG has no end");
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -46,7 +46,7 @@ Item {
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: 13
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
@@ -195,25 +195,32 @@ Item {
         view: root.screen._output
     }
 
+    // The room banner: a tile at the foot of the menu rail, so that it covers no line.
     Rectangle {
         objectName: "_info_room"
-        x: root.screen._info_room.x + 6
-        y: root.screen._info_room.y + 4
+        x: root.screen._info_room.x
+        y: root.screen._info_room.y
         z: 3 + root.screen._info_room.z
-        width: banner.implicitWidth + 28
-        height: 30
-        radius: 15
+        width: root.screen._info_room.width
+        height: root.screen._info_room.height
+        radius: 14
         visible: root.screen._info_room.visible
-        color: "#E63949AB"
+        color: "#33000000"
+        border.color: "#40FFFFFF"
 
         Label {
-            id: banner
-
             objectName: "labelstanza"
-            anchors.centerIn: parent
-            text: root.screen.labelstanza.text
+            anchors.fill: parent
+            anchors.margins: 6
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 9
+            // The caption on its own line, the room's name under it.
+            text: root.screen.labelstanza.text.replace(": ", ":\n")
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: 13
             font.bold: true
             color: "#FFFFFF"
         }

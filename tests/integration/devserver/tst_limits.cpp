@@ -5,6 +5,7 @@
 #include "listener.h"
 #include "manualclock.h"
 #include "rtmpgate.h"
+#include "testoptions.h"
 #include "wireclient.h"
 
 #include "rtmpserver.h"
@@ -67,11 +68,7 @@ void TestLimits::initTestCase() {
 
 void TestLimits::init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    devserver::ServerOptions options;
-    options.stateDir = m_dir->path();
-    options.rtmpPort = 0;
-    options.webPort = 0;
-    options.adminPort = 0;
+    devserver::ServerOptions options = testOptions(m_dir->path());
     options.maxPerAddress = 4;
     options.idleTimeoutSeconds = idleSeconds;
     m_server = std::make_unique<devserver::DevServer>(options, &m_clock);
@@ -147,11 +144,11 @@ void TestLimits::silentSessionsAreCutLiveOnesPinged() {
     }
     QVERIFY(deaf);
 
+    // A socket that never even shakes hands is cut by the connect deadline, on the same clock.
     QVERIFY(advance(idleSeconds * 1000 / 2, deaf));
-    QCOMPARE(silent->state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(silent->state(), QAbstractSocket::UnconnectedState);
     // Whatever it last sent reached the server before the clock first moved.
     QVERIFY(advance(idleSeconds * 1000 * 3 / 2, deaf));
-    QTRY_COMPARE(silent->state(), QAbstractSocket::UnconnectedState);
     // Bruno's session is gone on the server's side (his client, not reading, hears nothing).
     QTRY_COMPARE(m_server->chat()->directory().size(), 1);
     QCOMPARE(m_server->chat()->directory().all().first()->nick, "@anna");

@@ -11,6 +11,7 @@
 #include "listener.h"
 #include "manualclock.h"
 #include "rtmpgate.h"
+#include "testoptions.h"
 #include "tlsclient.h"
 #include "webhost.h"
 #include "wireclient.h"
@@ -57,11 +58,7 @@ private:
 
 void TestSoak::initTestCase() {
     QLoggingCategory::setFilterRules("zorvel.*.info=false\nzorvel.*.warning=false");
-    devserver::ServerOptions options;
-    options.stateDir = m_dir.path();
-    options.rtmpPort = 0;
-    options.webPort = 0;
-    options.adminPort = 0;
+    devserver::ServerOptions options = testOptions(m_dir.path());
     options.botsPerRoom = 3;
     options.botPace = 0.2;
     options.botSeed = 5;

@@ -186,6 +186,7 @@ void TestWebHost::refusedUploads_data() {
     QTest::newRow("JPEG magic, then anything")
         << "nome=_@abc_4" << QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2000, 'j') << 415;
     QTest::newRow("JPEG cut short") << "nome=_@abc_5" << jpeg.left(jpeg.size() / 2) << 415;
+    QTest::newRow("JPEG without its end") << "nome=_@abc_7" << jpeg.chopped(2) << 415;
     QTest::newRow("picture too large to decode")
         << "nome=_@abc_6" << withDimensions(jpeg, 20000, 20000) << 415;
 }
