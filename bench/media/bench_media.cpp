@@ -12,7 +12,9 @@
 // showing it, through the development server's relay on loopback, against ffmpeg publishing a
 // test picture (timestamped with the wall clock as it enters its encoder) and ffmpeg playing it
 // with input buffering and probing turned off, through the same relay; its delay is read when its
-// showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263.
+// showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
+// is timed to the microsecond; ffmpeg's to the millisecond that FLV timestamps carry, rounded,
+// so its median is good to a fraction of a millisecond over a hundred pictures.
 //
 // Each measure runs several times, ours and ffmpeg's interleaved; medians and their spread.
 #include "devserver.h"
@@ -102,8 +104,8 @@ int main(int argc, char *argv[]) {
         theirP90 << percentile(theirs, 0.9);
     }
     std::printf(
-        "delay encoder to screen through the relay: ours median %.1f ms (%s), 90th %.1f ms; "
-        "ffmpeg to ffmpeg median %.1f ms (%s), 90th %.1f ms; ratio %.2f\n",
+        "delay encoder to screen through the relay: ours median %.2f ms (%s), 90th %.2f ms; "
+        "ffmpeg to ffmpeg median %.2f ms (%s), 90th %.2f ms; ratio %.2f\n",
         median(ourMedians), qPrintable(spread(ourMedians)), median(ourP90), median(theirMedians),
         qPrintable(spread(theirMedians)), median(theirP90),
         median(ourMedians) / median(theirMedians));

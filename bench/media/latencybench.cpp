@@ -10,11 +10,13 @@
 #include "systemclock.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <chrono>
 
 namespace mediabench {
 namespace {
@@ -39,6 +41,11 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
 
 int counter = 0;
 
+qint64 wallMicroseconds() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 QList<double> ourLatencies(quint16 relayPort, int seconds) {
@@ -60,13 +67,24 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
         return latencies;
 
     SystemClock clock;
-    media::Camera camera(std::make_unique<media::SyntheticVideoSource>(&clock), &clock, "0");
+    // Capture times to the microsecond, by the capture timestamp the stream carries (in ms).
+    QElapsedTimer precise;
+    precise.start();
+    QHash<qint64, qint64> capturedNs;
+    auto source = std::make_unique<media::SyntheticVideoSource>(&clock);
+    QObject::connect(source.get(), &media::VideoSource::captured, source.get(),
+                     [&](const QImage &, qint64 timestampMs) {
+                         capturedNs.insert(timestampMs, precise.nsecsElapsed());
+                     });
+    media::Camera camera(std::move(source), &clock, "0");
     camera.setQuality(32768, 0);
     camera.setMode(192, 162, 10);
     const qint64 startMs = clock.nowMs();
     media::StreamPublisher publisher(&publishing, &clock);
     QObject::connect(&player, &media::StreamPlayer::pictureShown, &player, [&](quint32 timestamp) {
-        latencies.append(double(clock.nowMs() - (startMs + timestamp)));
+        const auto it = capturedNs.constFind(startMs + timestamp);
+        if (it != capturedNs.cend())
+            latencies.append(double(precise.nsecsElapsed() - *it) / 1e6);
     });
     publisher.attachCamera(&camera);
     QElapsedTimer run;
@@ -81,16 +99,16 @@ QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
     QList<double> latencies;
     const QString url = roomUrl(relayPort) + QStringLiteral("/I_3_Zorvel_@ffmpeg%1").arg(++counter);
     // Stream timestamps carry the wall clock (milliseconds since baseUs) at which each picture
-    // left the filter for the encoder, kept to the millisecond (by default the encoder would
-    // round them to its 100 ms frame grid); the player's showinfo line names it as it is
-    // decoded.
-    const qint64 baseUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    // left the filter for the encoder, rounded to the millisecond the stream can carry and kept
+    // so (by default the encoder would round them to its 100 ms frame grid); the player's
+    // showinfo line names it as it is decoded.
+    const qint64 baseUs = wallMicroseconds();
     QProcess player;
     qint64 decodedLines = 0;
     QByteArray pending;
     static const QRegularExpression ptsTime(QStringLiteral("pts_time:([0-9.]+)"));
     QObject::connect(&player, &QProcess::readyReadStandardError, &player, [&] {
-        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        const double nowMs = double(wallMicroseconds()) / 1000;
         pending += player.readAllStandardError();
         qsizetype end;
         while ((end = pending.indexOf('\n')) >= 0) {
@@ -100,8 +118,7 @@ QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
             if (!line.contains(QLatin1String("Parsed_showinfo")) || !m.hasMatch())
                 continue;
             if (++decodedLines > 10)
-                latencies.append(double(nowMs) -
-                                 (baseUs / 1000.0 + m.captured(1).toDouble() * 1000));
+                latencies.append(nowMs - (double(baseUs) / 1000 + m.captured(1).toDouble() * 1000));
         }
     });
     QProcess publisher;
@@ -114,7 +131,8 @@ QList<double> ffmpegLatencies(quint16 relayPort, int seconds) {
             "-c:v flv -b:v 250k -g 20 -flush_packets 1 -f flv")
                 .split(' ') +
             QStringList{"-t", QString::number(seconds + 4), "-vf",
-                        QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000").arg(baseUs), url});
+                        QStringLiteral("settb=1/1000,setpts=(RTCTIME-%1)/1000+0.5").arg(baseUs),
+                        url});
     // ffmpeg gives up on a stream that is not published yet: it joins once the publisher runs.
     QElapsedTimer sincePublish;
     sincePublish.start();

@@ -32,6 +32,19 @@ bool plausibleAvcConfig(QByteArrayView config) {
     return config.size() >= 7 && quint8(config.at(0)) == 1 && (quint8(config.at(5)) & 0x1f) >= 1;
 }
 
+// swscale's vector code writes whole blocks of pixels, past the end of a row whose width is
+// not a multiple of the block and past the end of the last row: a picture of a peer's odd size
+// would overwrite the heap after a tightly allocated QImage. Rows get room to spare, and the
+// buffer one more row.
+QImage paddedImage(int width, int height) {
+    const int stride = FFALIGN(width * 4, 64) + 64;
+    auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size_t(height + 1)));
+    if (!buffer)
+        return {};
+    return QImage(buffer, width, height, stride, QImage::Format_RGB32,
+                  [](void *data) { av_free(data); }, buffer);
+}
+
 } // namespace
 
 struct VideoDecoder::State {
@@ -175,7 +188,7 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
                 return fail(
                     QStringLiteral("no conversion from pixel format %1").arg(frame->format));
             }
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
+            QImage image = paddedImage(frame->width, frame->height);
             if (image.isNull()) {
                 av_frame_unref(frame);
                 return fail(QStringLiteral("out of memory"));

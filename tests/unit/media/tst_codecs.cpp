@@ -60,18 +60,24 @@ private slots:
 void TestCodecs::picturesKeepTheirColour_data() {
     QTest::addColumn<VideoCodec>("codec");
     QTest::addColumn<QColor>("color");
+    QTest::addColumn<QSize>("size");
     for (const auto &[name, codec] :
          {std::pair{"h263", VideoCodec::SorensonH263}, std::pair{"h264", VideoCodec::H264}}) {
         for (const char *color : {"red", "lime", "blue", "white", "gray"})
-            QTest::addRow("%s %s", name, color) << codec << QColor(color);
+            QTest::addRow("%s %s", name, color) << codec << QColor(color) << QSize(192, 162);
+        // Widths that are no multiple of the converter's blocks.
+        QTest::addRow("%s 26x18", name) << codec << QColor("red") << QSize(26, 18);
+        QTest::addRow("%s 42x30", name) << codec << QColor("blue") << QSize(42, 30);
     }
 }
 
 void TestCodecs::picturesKeepTheirColour() {
     QFETCH(VideoCodec, codec);
     QFETCH(QColor, color);
+    QFETCH(QSize, size);
     VideoEncoderSettings settings;
     settings.codec = codec;
+    settings.size = size;
     VideoEncoder encoder;
     QVERIFY(encoder.open(settings));
     VideoDecoder decoder;
@@ -91,7 +97,7 @@ void TestCodecs::picturesKeepTheirColour() {
         }
     }
     QCOMPARE(pictures, 5);
-    QCOMPARE(shown.size(), QSize(192, 162));
+    QCOMPARE(shown.size(), size);
     const QColor mean = mediatest::meanColor(shown);
     QVERIFY2(mediatest::near(mean, color, 12), qPrintable(mean.name() + " for " + color.name()));
 }
