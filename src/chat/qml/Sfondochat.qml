@@ -143,9 +143,9 @@ Item {
         }
     }
 
-    // The menu rail.
+    // The menu rail, wholly under a panel while one is open.
     Column {
-        x: 216
+        x: 225
         y: 12
         spacing: 10
 
@@ -208,21 +208,39 @@ Item {
         color: "#33000000"
         border.color: "#40FFFFFF"
 
-        Label {
+        // The caption ("Stanza:", "Sei nella stanza:") over the room's name, which shrinks to
+        // the tile's width.
+        Column {
             objectName: "labelstanza"
-            anchors.fill: parent
-            anchors.margins: 6
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
-            fontSizeMode: Text.Fit
-            minimumPixelSize: 9
-            // The caption on its own line, the room's name under it.
-            text: root.screen.labelstanza.text.replace(": ", ":\n")
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
-            font.bold: true
-            color: "#FFFFFF"
+            anchors.centerIn: parent
+            width: parent.width - 8
+            spacing: 3
+
+            readonly property string text: root.screen.labelstanza.text
+            readonly property int cut: text.indexOf(": ")
+
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                color: Theme.primaryLight
+            }
+
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideRight
+                text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+                font.bold: true
+                color: "#FFFFFF"
+            }
         }
 
         MouseArea {

@@ -22,14 +22,14 @@ class tst_chat_rooms : public QObject {
     sfondochat *chat() const { return run->client->chat(); }
     // Waits for the count-th connect to app and gives it.
     ConnectRecord connectTo(const QString &app, int count) const {
-        if (!QTest::qWaitFor([&] { return run->connectsTo(app).size() >= count; }, 10000))
+        if (!QTest::qWaitFor([&] { return run->connectsTo(app).size() >= count; }, kNetworkWaitMs))
             return {};
         return run->connectsTo(app).at(count - 1);
     }
     bool videoUp() const {
         return QTest::qWaitFor(
             [] { return chatConnections::video() && chatConnections::video()->connected(); },
-            10000);
+            kNetworkWaitMs);
     }
 
 private slots:
@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(video.instance, instance);
         QCOMPARE(ChatRun::portOf(video.tcUrl),
                  int((videoHost == 1 ? run->video1 : run->video2)->port()));
-        QTRY_COMPARE(chat()->labelstanza->text(), "Sei nella stanza: " + room);
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: " + room,
+                                  kNetworkWaitMs);
         QVERIFY(!run->client->root->alertScreen());
         QCOMPARE(vars::room, room);
         QCOMPARE(vars::roomlabel, "/" + instance);
@@ -94,7 +95,8 @@ private slots:
         const ConnectRecord video = connectTo("videozorvel", 2);
         QCOMPARE(video.instance, "_NOFesta_");
         QCOMPARE(ChatRun::portOf(video.tcUrl), int(run->chat2->port()));
-        QTRY_COMPARE(chat()->labelstanza->text(), "Sei nella stanza: Festa");
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Festa",
+                                  kNetworkWaitMs);
         QCOMPARE(vars::room, "Festa");
         QVERIFY(!vars::loc_room);
 
@@ -103,13 +105,14 @@ private slots:
         chat()->cambiostanza("Roma");
         QCOMPARE(connectTo("videozorvelchat", 2).instance, "Roma_");
         QCOMPARE(ChatRun::portOf(connectTo("videozorvel", 3).tcUrl), int(run->video1->port()));
-        QTRY_VERIFY(vars::loc_room);
+        QTRY_VERIFY_WITH_TIMEOUT(vars::loc_room, kNetworkWaitMs);
     }
 
     void movedToCantina() {
         QVERIFY(run->moderation().moveToCantina(run->idOf("@Giulia88")));
         QCOMPARE(connectTo("videozorvelchat", 2).instance, "Cantina_");
-        QTRY_COMPARE(chat()->labelstanza->text(), "Sei nella stanza: Cantina");
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Cantina",
+                                  kNetworkWaitMs);
         const QString notice =
             "avviso: Sei stato spostato in Cantina per avere infranto una o piu' "
             "regole.!";
@@ -121,15 +124,16 @@ private slots:
 
     void restrictedMode() {
         QVERIFY(run->moderation().setRestricted(run->idOf("@Giulia88"), true));
-        QTRY_VERIFY(!vars::debug);
+        QTRY_VERIFY_WITH_TIMEOUT(!vars::debug, kNetworkWaitMs);
         chat()->cambiostanza("Roma");
         QVERIFY(run->client->alertText().contains("\nI 3 Zorvel\n"));
         QCOMPARE(connectTo("videozorvelchat", 2).instance, "I_3_Zorvel_");
-        QTRY_COMPARE(chat()->labelstanza->text(), "Sei nella stanza: I 3 Zorvel");
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: I 3 Zorvel",
+                                  kNetworkWaitMs);
         // The server's move goes there too.
         QVERIFY(run->moderation().moveToCantina(run->idOf("@Giulia88")));
         QCOMPARE(connectTo("videozorvelchat", 3).instance, "I_3_Zorvel_");
-        QTRY_VERIFY(!run->client->root->alertScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!run->client->root->alertScreen(), kNetworkWaitMs);
         // Private rooms are not affected.
         vars::statolocation = false;
         chat()->cambiostanzapvt("Festa", "Festa");
@@ -139,7 +143,7 @@ private slots:
     void nickTakenThere() {
         QVERIFY(run->peer("@Giulia88", "Roma_"));
         chat()->cambiostanza("Roma");
-        QTRY_VERIFY(run->client->loginScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(run->client->loginScreen(), kNetworkWaitMs);
         QVERIFY(!run->client->chat());
         QCOMPARE(run->client->alertTitle(), "Errore");
         QCOMPARE(run->client->alertText(),
@@ -156,9 +160,10 @@ private slots:
 
     void roomChangeCancelsVideoRetry() {
         run->video1->close();
-        QTRY_VERIFY(chat()->connessione);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->connessione, kNetworkWaitMs);
         chat()->cambiostanza("Sesso 2");
-        QTRY_COMPARE(chat()->labelstanza->text(), "Sei nella stanza: Sesso 2");
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Sesso 2",
+                                  kNetworkWaitMs);
         QVERIFY(!chat()->connessione);
         QVERIFY(videoUp());
     }

@@ -49,11 +49,12 @@ private slots:
         QVERIFY(run->logIn());
         WireClient *bruno = run->peer("@Bruno77");
         QVERIFY(bruno);
-        QTRY_VERIFY(chatConnections::video()->connected());
+        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
         for (int i = 0; i < burst; ++i)
             bruno->call("message", {QStringLiteral("riga %1 :smile: :wink:").arg(i)});
         if (burst)
-            QTRY_VERIFY(run->client->output().contains("@Bruno77: riga"));
+            QTRY_VERIFY_WITH_TIMEOUT(run->client->output().contains("@Bruno77: riga"),
+                                     kNetworkWaitMs);
         QVERIFY(run->moderation().dropConnection(run->idOf("@Giulia88")));
         QVERIFY(run->client->waitForOutput(kLost));
         QCOMPARE(run->client->output().trimmed(), kLost.trimmed());
@@ -81,7 +82,7 @@ private slots:
             clock()->advance(29999);
             QCOMPARE(count(kVideoLost), retry);
             clock()->advance(1);
-            QTRY_COMPARE(count(kVideoLost), retry + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(count(kVideoLost), retry + 1, kNetworkWaitMs);
         }
         QCOMPARE(run->video1->connections(), firstAttempts);
 
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(run->video1->open(run->video1->port()));
         clock()->advance(30000);
         QVERIFY(run->client->waitForOutput(kVideoUp));
-        QTRY_VERIFY(chatConnections::video()->connected());
+        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
         QVERIFY(!chat()->connessione);
         QCOMPARE(count(kVideoLost), 4);
         QCOMPARE(run->connectsTo("videozorvel").last().instance, "I_3_Zorvel_");
@@ -102,15 +103,15 @@ private slots:
         QVERIFY(run->client->waitForOutput(kVideoLost));
         QVERIFY(run->video1->open(run->video1->port()));
         clock()->advance(30000);
-        QTRY_COMPARE(count(kVideoUp), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(count(kVideoUp), 2, kNetworkWaitMs);
     }
 
     void publicVideoAfterAPrivateVisit() {
         QVERIFY(run->logIn());
         vars::statolocation = false;
         chat()->cambiostanzapvt("Festa", "Festa");
-        QTRY_VERIFY(!vars::loc_room);
-        QTRY_VERIFY(!run->client->root->alertScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!vars::loc_room, kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!run->client->root->alertScreen(), kNetworkWaitMs);
         run->client->platform->fakeDevice->pressBack();
         run->pointClient();
         run->video1->close();

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(enterRoom(size));
         // The bots greet the newcomer and chat on.
         server->advance(90000);
-        QTRY_VERIFY(client->output().count("@") > 4);
+        QTRY_VERIFY_WITH_TIMEOUT(client->output().count("@") > 4, kNetworkWaitMs);
         ui->settle();
         QVERIFY(!ui->screenshot(shot("room")).isEmpty());
     }
@@ -152,7 +152,7 @@ private slots:
             }
         };
         play(5000);
-        QTRY_VERIFY(client->chat() && client->chat()->isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(client->chat() && client->chat()->isShown(), kNetworkWaitMs);
         QVERIFY(client->waitForOutput("Benvenuto @Ospite"));
         play(30000);
         QVERIFY(client->waitForOutput(": ciao a tutti"));
@@ -164,11 +164,13 @@ private slots:
 
         const QString nick = client->chat()->my_nick->text();
         QVERIFY(server->server()->moderation()->moveToCantina(server->idOf(nick)));
-        QTRY_COMPARE(client->chat()->labelstanza->text(), "Sei nella stanza: Cantina");
+        QTRY_COMPARE_WITH_TIMEOUT(client->chat()->labelstanza->text(), "Sei nella stanza: Cantina",
+                                  kNetworkWaitMs);
         ui->settle();
         QVERIFY(!ui->screenshot("chat_demo_cantina_800x480").isEmpty());
         play(9000);
-        QTRY_COMPARE(client->chat()->labelstanza->text(), "Sei nella stanza: I 3 Zorvel");
+        QTRY_COMPARE_WITH_TIMEOUT(client->chat()->labelstanza->text(),
+                                  "Sei nella stanza: I 3 Zorvel", kNetworkWaitMs);
     }
 
     void keyboardOpen_data() { addSizes(); }

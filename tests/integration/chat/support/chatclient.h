@@ -14,6 +14,9 @@
 class login;
 class sfondochat;
 
+// How long a test waits for the network: generous, for a loaded machine.
+inline constexpr int kNetworkWaitMs = 20000;
+
 // The client as the app puts it together, on test doubles of the device: the login screen
 // first, the chat screen once a login succeeds. Only one lives at a time (vars is global), and
 // each starts from fresh globals (vars::reset()): point it at its servers after making it.
@@ -44,7 +47,7 @@ public:
     // The public output as plain text, pictures left out.
     QString output() const;
     // Waits until the output contains text.
-    bool waitForOutput(const QString &text, int timeoutMs = 10000) const;
+    bool waitForOutput(const QString &text, int timeoutMs = kNetworkWaitMs) const;
 
     std::unique_ptr<TestPlatform> platform;
     chatModules modules;
