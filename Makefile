@@ -1,11 +1,14 @@
 # The two everyday commands: `make run` and `make test`. See README.md.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CONFIGURE = cmake -S . -B $(BUILD) -G Ninja
+# Extra arguments for configuring a fresh tree, e.g. CMAKE_ARGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+CMAKE_ARGS ?=
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
+CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test test-clang bench fuzz clean
 
 all: build
 
@@ -24,6 +27,13 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The tests built with clang++ in their own tree (no benchmarks), as CI runs them.
+test-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORVEL_BENCH=OFF \
+		-DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_ARGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
+
 # The AMF benchmark also builds librtmp's AMF code from Debian's source when that can be had.
 bench: deps
 	scripts/fetch-librtmp-source $(BUILD)/librtmp-source || echo "librtmp source not fetched: bench_amf runs without its built peer"
@@ -39,4 +49,4 @@ fuzz: deps
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

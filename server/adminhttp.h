@@ -1,53 +1,67 @@
 #pragma once
 
+#include "httpmessage.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
 #include <functional>
-#include <memory>
 
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponse;
+class Clock;
 
 namespace devserver {
 
+class HttpService;
+class JsonFields;
 class Moderation;
 class WebHost;
 
 // The admin interface: HTTP with JSON bodies on 127.0.0.1 only, every request carrying
 // "Authorization: Bearer <token>". GET /users, /rooms, /bans, /abuse and /flag read; POST
 // /ban, /unban, /mute, /unmute, /cantina, /restricted, /topic, /clear, /publish, /drop,
-// /flag and /invoke act (see Moderation for what each does).
+// /flag and /invoke act (see Moderation for what each does). Values are read strictly: a field
+// of the wrong type or out of range, or bytes after the JSON object, get 400 with the reason.
 class AdminHttp : public QObject {
     Q_OBJECT
 public:
-    AdminHttp(Moderation *moderation, WebHost *web, QByteArray token, QObject *parent = nullptr);
+    static constexpr qint64 maxBodyBytes = 64 * 1024;
+
+    AdminHttp(Moderation *moderation, WebHost *web, QByteArray token, Clock *clock,
+              QObject *parent = nullptr);
     ~AdminHttp() override;
 
     bool start(quint16 port);
-    quint16 port() const { return m_port; }
+    quint16 port() const;
+    HttpService *http() const { return m_http; }
+
+    // The whole interface without sockets: one request in, its answer out.
+    HttpResponse handle(const HttpRequest &request);
 
     // A fresh random token (64 hex digits).
     static QByteArray makeToken();
 
 private:
-    using Operation = std::function<QHttpServerResponse(const QJsonObject &)>;
+    using Operation = std::function<HttpResponse(JsonFields &)>;
     void addRead(const char *path, std::function<QJsonObject()> read);
     void addOperation(const char *path, Operation operation);
-    bool authorized(const QHttpServerRequest &request) const;
+    bool authorized(const HttpRequest &request) const;
 
-    QHttpServerResponse ban(const QJsonObject &body);
-    QHttpServerResponse topic(const QJsonObject &body);
-    QHttpServerResponse invoke(const QJsonObject &body);
-    QHttpServerResponse onUser(const QJsonObject &body, const std::function<bool(int)> &act);
+    HttpResponse ban(JsonFields &body);
+    HttpResponse topic(JsonFields &body);
+    HttpResponse invoke(JsonFields &body);
+    HttpResponse onUser(JsonFields &body, const std::function<bool(int)> &act);
+    HttpResponse
+    roomOperation(JsonFields &body,
+                  const std::function<HttpResponse(const QString &, const QString &)> &act);
 
-    std::unique_ptr<QHttpServer> m_http;
+    HttpService *m_http;
     Moderation *m_moderation;
     WebHost *m_web;
     QByteArray m_token;
-    quint16 m_port = 0;
+    QHash<QByteArray, std::function<QJsonObject()>> m_reads;
+    QHash<QByteArray, Operation> m_operations;
 };
 
 } // namespace devserver

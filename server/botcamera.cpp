@@ -1,16 +1,66 @@
 #include "botcamera.h"
 
 #include "amf0.h"
+#include "camera.h"
 #include "clock.h"
 #include "livepublisher.h"
+#include "microphone.h"
+#include "streampublisher.h"
+#include "synthetictone.h"
+#include "syntheticvideosource.h"
+#include "tagsink.h"
 
 namespace devserver {
 namespace {
 
 // A short pause between the end of the file and its start again, as one frame would take.
 constexpr qint64 loopGapMs = 100;
+// The bots' tone, lower than the test tones so that a listener can tell them apart.
+constexpr double toneHz = 330;
+
+// The relay takes a stream at once: there is no server to wait for.
+class RelaySink : public media::TagSink {
+public:
+    explicit RelaySink(rtmp::LivePublisher *publisher)
+        : m_publisher(publisher) {}
+    bool isReady() const override { return true; }
+    void sendVideo(quint32 timestamp, const QByteArray &body) override {
+        m_publisher->sendVideo(timestamp, body);
+    }
+    void sendAudio(quint32 timestamp, const QByteArray &body) override {
+        m_publisher->sendAudio(timestamp, body);
+    }
+    void sendMetaData(const rtmp::AmfValue &metadata) override {
+        m_publisher->sendMetaData(metadata);
+    }
+
+private:
+    rtmp::LivePublisher *m_publisher;
+};
 
 } // namespace
+
+BotCamera::BotCamera(rtmp::LivePublisher *publisher, const QString &nick, Clock *clock,
+                     QObject *parent)
+    : QObject(parent)
+    , m_publisher(publisher)
+    , m_tags(std::make_shared<const QList<FlvTag>>())
+    , m_clock(clock)
+    , m_timer(clock->createTimer(this))
+    , m_startMs(clock->nowMs()) {
+    m_camera = std::make_unique<media::Camera>(
+        std::make_unique<media::SyntheticVideoSource>(clock, nick), clock, QStringLiteral("0"));
+    m_camera->setQuality(32768, 0);
+    m_camera->setMode(192, 162, 10);
+    m_microphone = std::make_unique<media::Microphone>(
+        std::make_unique<media::SyntheticTone>(clock, toneHz, 11025), clock);
+    m_encoder = std::make_unique<media::StreamPublisher>(
+        std::make_unique<RelaySink>(m_publisher.get()), clock);
+    m_encoder->attachCamera(m_camera.get());
+    m_encoder->attachMicrophone(m_microphone.get());
+    connect(m_encoder.get(), &media::StreamPublisher::videoSent, this, [this] { ++m_sent; });
+    connect(m_encoder.get(), &media::StreamPublisher::audioSent, this, [this] { ++m_sent; });
+}
 
 BotCamera::BotCamera(rtmp::LivePublisher *publisher, FlvTags tags, Clock *clock, QObject *parent)
     : QObject(parent)
@@ -27,7 +77,10 @@ BotCamera::BotCamera(rtmp::LivePublisher *publisher, FlvTags tags, Clock *clock,
     pump();
 }
 
-BotCamera::~BotCamera() = default;
+BotCamera::~BotCamera() {
+    // The encoder's sink points at the publisher: it goes first.
+    m_encoder.reset();
+}
 
 void BotCamera::pump() {
     if (m_tags->isEmpty() || !m_publisher)

@@ -2,18 +2,15 @@
 
 #include "botcamera.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QProcess;
-
 namespace devserver {
 
-// The pictures bots send as their camera. Each bot gets a moving test picture with its own
-// nick drawn in, made once with ffmpeg into <state>/botcams/ and kept; until it is made (or
-// without ffmpeg) the bot loops the generic file built with the server.
+// What bots send as their camera. By default each bot's camera is the media library's synthetic
+// picture with its nick drawn in and a tone, encoded live as a client encodes its own camera.
+// A file named on the command line (tests that want a fixed stream) is looped instead.
 class BotVideoLibrary : public QObject {
     Q_OBJECT
 public:
@@ -23,27 +20,23 @@ public:
     BotVideoLibrary(const QString &stateDir, const QString &genericFile, QObject *parent = nullptr);
     ~BotVideoLibrary() override;
 
-    // Starts making the per-nick files that are missing, one ffmpeg at a time. With
-    // makeOwn false, every bot loops the generic file.
-    void prepare(const QStringList &nicks, bool makeOwn);
-    // The tags for that nick's camera; empty when no file is readable.
+    // The server's state folder, where the bots also leave the photos they send.
+    QString stateDir() const { return m_stateDir; }
+
+    // With ownCameras, every bot encodes its own synthetic camera; otherwise every bot loops
+    // the generic file.
+    void prepare(const QStringList &nicks, bool ownCameras);
+    bool ownCameras() const { return m_ownCameras; }
+    // The tags of the generic file; empty when it is not readable.
     FlvTags tagsFor(const QString &nick);
 
     static FlvTags load(const QString &path, QString *error = nullptr);
 
-signals:
-    void prepared(const QString &nick);
-
 private:
-    QString ownFile(const QString &nick) const;
-    void makeNext();
-
-    QString m_dir;
+    QString m_stateDir;
     QString m_generic;
-    QString m_ffmpeg;
-    QHash<QString, FlvTags> m_cache;
-    QStringList m_queue;
-    QProcess *m_process = nullptr;
+    bool m_ownCameras = false;
+    FlvTags m_cache;
 };
 
 } // namespace devserver

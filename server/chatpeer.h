@@ -17,6 +17,9 @@ public:
     virtual void drop() = 0;
     // Where the peer comes from, for the log.
     virtual QString address() const = 0;
+    // The network address whose share of new rooms the peer uses; empty for peers inside the
+    // server, which have none.
+    virtual QString origin() const { return {}; }
 };
 
 } // namespace devserver

@@ -1,11 +1,11 @@
 #include "chatservice.h"
 #include "chatpeer.h"
 #include "devserverlog.h"
+#include "logtext.h"
 #include "roomcatalog.h"
 
 #include "clock.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 
 namespace devserver {
@@ -28,8 +28,9 @@ bool textArg(const AmfValueList &args, qsizetype index, int maxLength, QString *
     return out->size() <= maxLength;
 }
 
+// A client's text as one short log line.
 QString shortForm(const QString &text) {
-    return text.size() > 80 ? text.left(77) + QStringLiteral("...") : text;
+    return logText(text.size() > 80 ? text.left(77) + QStringLiteral("...") : text);
 }
 
 QString roomKeyOf(const QString &app, const QString &instance) {
@@ -50,8 +51,12 @@ bool ChatService::isChatApp(const QString &app) {
            app == QLatin1String(roomcatalog::privateChatApp);
 }
 
+qint64 ChatService::wallClockMs() const {
+    return m_wallClockOrigin + m_clock->nowMs();
+}
+
 ChatService::Admission ChatService::admit(const QString &app, const QString &instance,
-                                          const AmfValueList &args) {
+                                          const AmfValueList &args, const QString &origin) {
     static const QRegularExpression nickRule(
         QStringLiteral("^@[A-Za-z0-9]{3,20}(_[A-Za-z0-9]{1,20})?$"));
     static const QRegularExpression statusRule(QStringLiteral("^(Uomo|Donna|Coppia)[CY]?$"));
@@ -85,13 +90,42 @@ ChatService::Admission ChatService::admit(const QString &app, const QString &ins
     }
     if (m_directory.findNick(app, instance, nick))
         return failed(QStringLiteral("nick already in this room"));
+    if (!origin.isEmpty() && opensRoom(app, instance) && !mayOpenRoom(origin))
+        return {false, QStringLiteral("NetConnection.Connect.Rejected"),
+                QStringLiteral("too many new rooms from this address: try again later")};
     return {true, QStringLiteral("NetConnection.Connect.Success"), {}};
+}
+
+bool ChatService::opensRoom(const QString &app, const QString &instance) const {
+    return !m_directory.hasUsersIn(app, instance) && !ChatDirectory::isPublicKey(instance);
+}
+
+bool ChatService::mayOpenRoom(const QString &origin) {
+    const qint64 since = m_clock->nowMs() - newRoomWindowMs;
+    // Every address's old entries go now and then, so that the table holds recent ones only.
+    if (m_roomsOpened.size() > 1024) {
+        for (auto it = m_roomsOpened.begin(); it != m_roomsOpened.end();) {
+            it = it->last() <= since ? m_roomsOpened.erase(it) : std::next(it);
+        }
+    }
+    auto it = m_roomsOpened.find(origin);
+    if (it == m_roomsOpened.end())
+        return true;
+    it->removeIf([since](qint64 at) { return at <= since; });
+    if (it->isEmpty()) {
+        m_roomsOpened.erase(it);
+        return true;
+    }
+    return it->size() < maxNewRoomsPerOrigin;
 }
 
 ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &instance,
                              const AmfValueList &args, bool bot) {
-    if (!peer || !admit(app, instance, args).ok)
+    const QString origin = peer ? peer->origin() : QString();
+    if (!peer || !admit(app, instance, args, origin).ok)
         return nullptr;
+    if (!origin.isEmpty() && opensRoom(app, instance))
+        m_roomsOpened[origin].append(m_clock->nowMs());
     ChatUser fresh;
     fresh.nick = args.at(0).toString();
     fresh.status = args.at(1).toString();
@@ -110,8 +144,8 @@ ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &
                                     .arg(user->nick)
                                     .arg(user->id)
                                     .arg(user->status, user->age,
-                                         bot ? QStringLiteral(", bot") : QString(), app, instance,
-                                         peer->address());
+                                         bot ? QStringLiteral(", bot") : QString(), app,
+                                         logText(instance), peer->address());
     greet(*user);
     emit userEntered(user->id, user->nick, roomName(*user));
     return user;
@@ -139,12 +173,12 @@ void ChatService::leave(ChatPeer *peer) {
     m_objects.userRemoved(gone);
     if (gone.leavingFor.isEmpty()) {
         sendRoom(gone.app, gone.instance, QStringLiteral("disconnected"), {gone.nick});
-        qCInfo(lcChat).noquote() << gone.nick << "left" << gone.app + "/" + gone.instance;
+        qCInfo(lcChat).noquote() << gone.nick << "left" << gone.app + "/" + logText(gone.instance);
     } else {
         sendRoom(gone.app, gone.instance, QStringLiteral("join_room"),
                  {AmfValue::strictArray({gone.nick, gone.leavingFor})});
-        qCInfo(lcChat).noquote() << gone.nick << "left" << gone.app + "/" + gone.instance << "for"
-                                 << gone.leavingFor;
+        qCInfo(lcChat).noquote() << gone.nick << "left" << gone.app + "/" + logText(gone.instance)
+                                 << "for" << logText(gone.leavingFor);
     }
     emit userLeft(gone.id, gone.nick, roomName(gone));
 }
@@ -169,8 +203,8 @@ int ChatService::setTopic(const QString &app, const QString &instance, const QSt
 void ChatService::send(ChatUser *user, const QString &method, const AmfValueList &args) {
     if (!user || !user->peer)
         return;
-    qCDebug(lcChat).noquote() << "->" << user->nick << method
-                              << AmfValue::strictArray(args).toDebugString();
+    qCDebug(lcChat).noquote() << "->" << user->nick << logText(method)
+                              << logText(AmfValue::strictArray(args).toDebugString());
     user->peer->invoke(method, args);
 }
 
@@ -215,7 +249,8 @@ const QHash<QString, ChatService::Handler> &ChatService::handlers() {
 void ChatService::call(ChatPeer *peer, const QString &method, const AmfValueList &args) {
     ChatUser *user = m_directory.findByPeer(peer);
     if (!user) {
-        qCDebug(lcChat) << "call" << method.left(64) << "from a connection without a user";
+        qCDebug(lcChat).noquote() << "call" << logText(method.left(64))
+                                  << "from a connection without a user";
         return;
     }
     const Handler handler = handlers().value(method);
@@ -229,7 +264,7 @@ void ChatService::call(ChatPeer *peer, const QString &method, const AmfValueList
 void ChatService::badCall(ChatUser &user, const QString &method, const QString &why) {
     const int count = ++m_badCalls[user.id];
     qCWarning(lcChat).noquote()
-        << QStringLiteral("%1 calls %2: %3, ignored").arg(user.nick, method, why);
+        << QStringLiteral("%1 calls %2: %3, ignored").arg(user.nick, logText(method), logText(why));
     if (count > maxBadCalls) {
         qCWarning(lcChat).noquote() << user.nick << "made" << count << "bad calls: dropped";
         user.peer->drop();
@@ -245,7 +280,7 @@ void ChatService::onMessage(ChatUser &user, const AmfValueList &args) {
         return;
     }
     qCInfo(lcChat).noquote()
-        << QStringLiteral("[%1] %2: %3").arg(user.instance, user.nick, shortForm(line));
+        << QStringLiteral("[%1] %2: %3").arg(logText(user.instance), user.nick, shortForm(line));
     sendRoom(user.app, user.instance, QStringLiteral("receive_message"),
              {AmfValue::strictArray({user.nick, line, user.status})});
 }
@@ -261,7 +296,7 @@ void ChatService::onJoinRoom(ChatUser &user, const AmfValueList &args) {
     const QString answer = isPublic ? room : roomcatalog::privateRoomText(room);
     user.leavingFor = roomcatalog::displayName(roomcatalog::key(answer));
     qCInfo(lcChat).noquote() << user.nick << "asks for the" << (isPublic ? "public" : "private")
-                             << "room" << answer;
+                             << "room" << logText(answer);
     send(&user, QStringLiteral("receive_room"), {answer, isPublic});
 }
 
@@ -280,11 +315,10 @@ void ChatService::onNewIcon(ChatUser &user, const AmfValueList &args) {
     const QString suffix = status.mid(user.kind().size());
     if (!status.startsWith(user.kind()) || suffix.size() > 1 ||
         (!suffix.isEmpty() && suffix != QLatin1String("C") && suffix != QLatin1String("Y")))
-        return badCall(
-            user, QStringLiteral("new_icon_Iph"),
-            QStringLiteral("status %1 does not fit %2").arg(status.left(16), user.kind()));
+        return badCall(user, QStringLiteral("new_icon_Iph"),
+                       QStringLiteral("status %1 does not fit %2").arg(status, user.kind()));
     const bool camWentOff = user.hasCam() && !status.endsWith(QLatin1Char('C'));
-    qCInfo(lcChat).noquote() << user.nick << "status" << user.status << "->" << status;
+    qCInfo(lcChat).noquote() << user.nick << "status" << user.status << "->" << logText(status);
     user.status = status;
     statusChanged(&user);
     if (camWentOff)
@@ -318,14 +352,14 @@ void ChatService::onAbuse(ChatUser &user, const AmfValueList &args) {
     if (!report.isStrictArray())
         return badCall(user, QStringLiteral("Iabuse"), QStringLiteral("needs an array"));
     AbuseReport entry;
-    entry.atMs = QDateTime::currentMSecsSinceEpoch();
+    entry.atMs = wallClockMs();
     entry.reporter = user.nick; // the claimed nick in the array is not trusted
     entry.room = user.app + QLatin1Char('/') + user.instance;
     entry.text = report.item(1).toString().left(maxShortText);
     if (m_abuse.size() >= maxAbuseReports)
         m_abuse.removeFirst();
     m_abuse.append(entry);
-    qCInfo(lcChat).noquote() << user.nick << "reports abuse:" << entry.text;
+    qCInfo(lcChat).noquote() << user.nick << "reports abuse:" << logText(entry.text);
 }
 
 void ChatService::onPrivate(ChatUser &user, const AmfValueList &args) {
@@ -335,7 +369,8 @@ void ChatService::onPrivate(ChatUser &user, const AmfValueList &args) {
                        QStringLiteral("needs a nick and a line"));
     ChatUser *target = m_directory.findNickNear(peerNick, user);
     if (!target) {
-        qCInfo(lcChat).noquote() << user.nick << "writes to" << peerNick << "who is not here";
+        qCInfo(lcChat).noquote() << user.nick << "writes to" << logText(peerNick)
+                                 << "who is not here";
         return;
     }
     qCInfo(lcChat).noquote()

@@ -42,6 +42,10 @@ public:
     static constexpr int maxLineLength = 4096;
     // Calls with bad arguments a connection may make before it is dropped.
     static constexpr int maxBadCalls = 20;
+    // Rooms one address may bring into being (a name nobody is in, beyond the public rooms)
+    // within newRoomWindowMs.
+    static constexpr int maxNewRoomsPerOrigin = 20;
+    static constexpr qint64 newRoomWindowMs = 10 * 60 * 1000;
 
     // objects holds the shared objects; it may be null (no shared objects, for fuzzing).
     ChatService(Clock *clock, rtmp::RtmpServer *objects, QObject *parent = nullptr);
@@ -49,8 +53,10 @@ public:
 
     static bool isChatApp(const QString &app);
 
-    // Whether a connect with these arguments may enter that room instance now.
-    Admission admit(const QString &app, const QString &instance, const rtmp::AmfValueList &args);
+    // Whether a connect with these arguments may enter that room instance now; origin is the
+    // client's network address (see ChatPeer::origin()).
+    Admission admit(const QString &app, const QString &instance, const rtmp::AmfValueList &args,
+                    const QString &origin = {});
     // Registers an admitted connection and greets it. Call after the connect has been
     // answered with success, so that the greetings follow it.
     ChatUser *enter(ChatPeer *peer, const QString &app, const QString &instance,
@@ -64,6 +70,11 @@ public:
     const ChatDirectory &directory() const { return m_directory; }
     BanList &bans() { return m_bans; }
     Clock *clock() const { return m_clock; }
+    // Wall-clock time for what users see (the time of a ban, of an abuse report): the clock's
+    // time plus the epoch milliseconds at which that clock read 0.
+    qint64 wallClockMs() const;
+    void setWallClockOrigin(qint64 epochMsAtClockZero) { m_wallClockOrigin = epochMsAtClockZero; }
+    const ChatSharedObjects &sharedObjects() const { return m_objects; }
     QList<AbuseReport> abuseReports() const { return m_abuse; }
 
     // The room rules line sent on join; setTopic() also tells the room now.
@@ -100,6 +111,8 @@ private:
     void refuseBack(ChatUser &user, const rtmp::AmfValueList &args, const char *callback);
 
     void badCall(ChatUser &user, const QString &method, const QString &why);
+    bool opensRoom(const QString &app, const QString &instance) const;
+    bool mayOpenRoom(const QString &origin);
     void greet(ChatUser &user);
     static QString roomName(const ChatUser &user);
 
@@ -110,6 +123,8 @@ private:
     QHash<QString, QString> m_topics; // "app/instance" -> text
     QHash<int, int> m_badCalls;       // user id -> bad calls so far
     QList<AbuseReport> m_abuse;
+    QHash<QString, QList<qint64>> m_roomsOpened; // origin -> when it opened rooms, oldest first
+    qint64 m_wallClockOrigin = 0;
 };
 
 } // namespace devserver

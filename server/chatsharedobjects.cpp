@@ -17,65 +17,75 @@ QString roomOf(const QString &app, const QString &instance) {
     return app + QLatin1Char('/') + instance;
 }
 
+void setCount(rtmp::SharedObjectHost *roomList, const QString &key, int count) {
+    const rtmp::AmfValue value(count);
+    if (!roomList->contains(key) || roomList->value(key) != value)
+        roomList->setValue(key, value);
+}
+
 } // namespace
 
 ChatSharedObjects::ChatSharedObjects(rtmp::RtmpServer *server, const ChatDirectory *directory)
     : m_server(server)
     , m_directory(directory) {}
 
-rtmp::SharedObjectHost *ChatSharedObjects::object(const QString &app, const QString &instance,
-                                                  const char *name) const {
+rtmp::SharedObjectHost *ChatSharedObjects::object(const QString &room, const char *name) const {
     if (!m_server)
         return nullptr;
-    return m_server->sharedObject(app, instance, QString::fromLatin1(name));
+    const qsizetype slash = room.indexOf(QLatin1Char('/'));
+    return m_server->sharedObject(room.left(slash), room.mid(slash + 1), QString::fromLatin1(name));
 }
 
 void ChatSharedObjects::userAdded(const ChatUser &user) {
-    if (auto *users = object(user.app, user.instance, usersName))
-        users->setValue(QString::number(user.id), userSlot(user));
+    if (!m_server)
+        return;
     const QString room = roomOf(user.app, user.instance);
-    if (!m_rooms.contains(room)) {
-        if (auto *roomList = object(user.app, user.instance, roomListName)) {
-            m_rooms.insert(room);
-            fillRoomList(roomList, m_counts);
+    if (auto *users = object(room, usersName))
+        users->setValue(QString::number(user.id), userSlot(user));
+    if (!m_live.contains(room)) {
+        m_live.insert(room);
+        if (auto *roomList = object(room, roomListName)) {
+            const QMap<QString, int> counts = m_directory->roomCounts();
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                setCount(roomList, it.key(), it.value());
         }
     }
-    refreshCounts();
+    publishCount(user.instance);
 }
 
 void ChatSharedObjects::userChanged(const ChatUser &user) {
-    if (auto *users = object(user.app, user.instance, usersName))
+    if (!m_server || !m_live.contains(roomOf(user.app, user.instance)))
+        return;
+    if (auto *users = object(roomOf(user.app, user.instance), usersName))
         users->setValue(QString::number(user.id), userSlot(user));
 }
 
 void ChatSharedObjects::userRemoved(const ChatUser &user) {
-    if (auto *users = object(user.app, user.instance, usersName))
-        users->removeValue(QString::number(user.id));
-    refreshCounts();
-}
-
-void ChatSharedObjects::fillRoomList(rtmp::SharedObjectHost *roomList,
-                                     const QMap<QString, int> &counts) {
-    for (const QString &slot : roomList->slotNames()) {
-        if (!counts.contains(slot))
-            roomList->removeValue(slot);
-    }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const rtmp::AmfValue value(it.value());
-        if (!roomList->contains(it.key()) || roomList->value(it.key()) != value)
-            roomList->setValue(it.key(), value);
-    }
-}
-
-void ChatSharedObjects::refreshCounts() {
-    const QMap<QString, int> counts = m_directory->roomCounts();
-    if (counts == m_counts)
+    if (!m_server)
         return;
-    m_counts = counts;
-    for (const QString &room : std::as_const(m_rooms)) {
-        const qsizetype slash = room.indexOf(QLatin1Char('/'));
-        if (auto *roomList = object(room.left(slash), room.mid(slash + 1), roomListName))
-            fillRoomList(roomList, counts);
+    const QString room = roomOf(user.app, user.instance);
+    if (!m_directory->hasUsersIn(user.app, user.instance)) {
+        // Nobody is left to see them: the room's objects go, and with them its memory.
+        m_live.remove(room);
+        m_server->releaseSharedObject(user.app, user.instance, QString::fromLatin1(usersName));
+        m_server->releaseSharedObject(user.app, user.instance, QString::fromLatin1(roomListName));
+    } else if (auto *users = object(room, usersName)) {
+        users->removeValue(QString::number(user.id));
+    }
+    publishCount(user.instance);
+}
+
+void ChatSharedObjects::publishCount(const QString &instance) {
+    const int count = m_directory->countOf(instance);
+    const bool listed = count > 0 || ChatDirectory::isPublicKey(instance);
+    for (const QString &room : std::as_const(m_live)) {
+        rtmp::SharedObjectHost *roomList = object(room, roomListName);
+        if (!roomList)
+            continue;
+        if (listed)
+            setCount(roomList, instance, count);
+        else if (roomList->contains(instance))
+            roomList->removeValue(instance);
     }
 }
 

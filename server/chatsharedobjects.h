@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -14,32 +13,35 @@ namespace devserver {
 class ChatDirectory;
 struct ChatUser;
 
-// Keeps the two shared objects of every chat room instance in step with the directory:
+// Keeps the two shared objects of every live chat room instance in step with the directory:
 // "users" (slot = user id, value [id, nick, status code, age]) and "roomList" (room key to user
-// count, the same table in every instance).
+// count, the same table in every instance: the public rooms and the rooms someone is in).
+// A room's objects go when its last user leaves, and a join or a leave touches one slot per
+// live room, however many rooms were ever visited.
 class ChatSharedObjects {
 public:
     ChatSharedObjects(rtmp::RtmpServer *server, const ChatDirectory *directory);
 
+    // Call after the directory has the user.
     void userAdded(const ChatUser &user);
     void userChanged(const ChatUser &user);
+    // Call after the directory has let the user go.
     void userRemoved(const ChatUser &user);
+
+    // "app/instance" of the rooms whose objects are kept.
+    int liveRoomCount() const { return int(m_live.size()); }
 
     static constexpr auto usersName = "users";
     static constexpr auto roomListName = "roomList";
 
 private:
-    rtmp::SharedObjectHost *object(const QString &app, const QString &instance,
-                                   const char *name) const;
-    // Brings every instance's roomList to the directory's counts.
-    void refreshCounts();
-    void fillRoomList(rtmp::SharedObjectHost *roomList, const QMap<QString, int> &counts);
+    rtmp::SharedObjectHost *object(const QString &room, const char *name) const;
+    // Tells every live room's roomList the count of one room key.
+    void publishCount(const QString &instance);
 
     rtmp::RtmpServer *m_server;
     const ChatDirectory *m_directory;
-    QMap<QString, int> m_counts;
-    // "app/instance" of every room whose roomList has been filled.
-    QSet<QString> m_rooms;
+    QSet<QString> m_live;
 };
 
 } // namespace devserver

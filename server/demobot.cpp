@@ -2,6 +2,7 @@
 #include "botcamera.h"
 #include "botcrowd.h"
 #include "botlines.h"
+#include "botphoto.h"
 #include "botvideolibrary.h"
 #include "chatservice.h"
 #include "devserverlog.h"
@@ -9,6 +10,8 @@
 
 #include "clock.h"
 #include "liverelay.h"
+
+#include <QDateTime>
 
 namespace devserver {
 namespace {
@@ -182,11 +185,31 @@ void DemoBot::onPrivateLine(const QString &sender) {
     const QString line = replies == 0
                              ? m_crowd->pick(botlines::firstPrivateReplies()).arg(bare(sender))
                              : m_crowd->pick(botlines::privateReplies());
-    m_crowd->clock()->singleShot(int(delay(3, 9)), this, [this, sender, line] {
+    m_crowd->clock()->singleShot(int(delay(3, 9)), this, [this, sender, line, replies] {
         const QString styled = botlines::styled(line, m_profile.color);
         call(QStringLiteral("Iprivate_message"), {sender, styled});
         call(QStringLiteral("Iprivate_mes"), {sender, styled});
+        // The third answer comes with a holiday photo, as people do once they have talked.
+        if (replies == 2)
+            m_crowd->clock()->singleShot(int(delay(2, 4)), this,
+                                         [this, sender] { sendPhoto(sender); });
     });
+}
+
+void DemoBot::sendPhoto(const QString &sender) {
+    if (!isPresent())
+        return;
+    // Named as a client names its photos: "_", the nick, "_", the time in ms.
+    const QString name = QStringLiteral("_") + m_profile.nick + QStringLiteral("_") +
+                         QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!botphoto::store(m_crowd->videos()->stateDir(), name,
+                         botphoto::postcard(quint32(qHash(m_profile.nick))))) {
+        qCInfo(lcBots).noquote() << m_profile.nick << "could not store a photo";
+        return;
+    }
+    qCInfo(lcBots).noquote() << m_profile.nick << "sends the photo" << name << "to" << sender;
+    call(QStringLiteral("Iprivate_message"),
+         {sender, botphoto::announcement(m_profile.nick, name)});
 }
 
 void DemoBot::startCamera() {
@@ -194,9 +217,13 @@ void DemoBot::startCamera() {
         return;
     const QString instance = roomcatalog::key(m_room);
     const QString stream = instance + m_profile.nick;
-    FlvTags tags = m_crowd->videos()->tagsFor(m_profile.nick);
-    if (tags->isEmpty())
-        return;
+    BotVideoLibrary *videos = m_crowd->videos();
+    FlvTags tags;
+    if (!videos->ownCameras()) {
+        tags = videos->tagsFor(m_profile.nick);
+        if (tags->isEmpty())
+            return;
+    }
     rtmp::LivePublisher *publisher = m_crowd->relay()->openPublisher(
         QString::fromLatin1(roomcatalog::videoApp), instance, stream);
     if (!publisher) {
@@ -204,7 +231,8 @@ void DemoBot::startCamera() {
         return;
     }
     qCInfo(lcBots).noquote() << m_profile.nick << "publishes" << stream;
-    m_camera = new BotCamera(publisher, tags, m_crowd->clock(), this);
+    m_camera = tags ? new BotCamera(publisher, tags, m_crowd->clock(), this)
+                    : new BotCamera(publisher, m_profile.nick, m_crowd->clock(), this);
 }
 
 void DemoBot::stopCamera() {

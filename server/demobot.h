@@ -56,6 +56,7 @@ private:
     void chatter();
     void watchSomeone();
     void onPrivateLine(const QString &sender);
+    void sendPhoto(const QString &sender);
     void startCamera();
     void stopCamera();
     void gone();

@@ -5,15 +5,20 @@
 #include "certificatestore.h"
 #include "chatservice.h"
 #include "demobot.h"
+#include "descriptorshares.h"
 #include "devserverlog.h"
+#include "httpservice.h"
+#include "memorytrim.h"
 #include "moderation.h"
 #include "rtmpfrontend.h"
+#include "rtmpgate.h"
 #include "webhost.h"
 
 #include "rtmpserver.h"
 #include "systemclock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +63,7 @@ bool DevServer::fail(QString *error, const QString &message) {
 }
 
 quint16 DevServer::rtmpPort() const {
-    return m_rtmp ? m_rtmp->serverPort() : 0;
+    return m_gate ? m_gate->port() : 0;
 }
 
 quint16 DevServer::webPort() const {
@@ -108,32 +113,53 @@ bool DevServer::start(QString *error) {
     if (!m_certificates->ensure())
         return fail(error, QStringLiteral("TLS: %1").arg(m_certificates->error()));
 
+    // Each listener gets its share of the descriptors, so that a flood on one port cannot
+    // leave the others unable to accept.
+    const DescriptorShares shares = DescriptorShares::forThisProcess();
+    qCInfo(lcServer).noquote() << QStringLiteral("sockets at most: %1 RTMP, %2 web, %3 admin")
+                                      .arg(shares.rtmp)
+                                      .arg(shares.web)
+                                      .arg(shares.admin);
     m_rtmp = std::make_unique<rtmp::RtmpServer>();
+    m_rtmp->setClock(m_clock);
+    m_rtmp->setMaxSessions(shares.rtmp);
     m_chat = std::make_unique<ChatService>(m_clock, m_rtmp.get());
+    if (m_ownClock)
+        m_chat->setWallClockOrigin(QDateTime::currentMSecsSinceEpoch() - m_clock->nowMs());
     m_frontend = std::make_unique<RtmpFrontend>(m_rtmp.get(), m_chat.get());
     m_moderation = std::make_unique<Moderation>(m_chat.get());
-    if (!m_rtmp->listen(m_options.listenAddress, m_options.rtmpPort))
+    m_gate = std::make_unique<RtmpGate>(m_rtmp.get(), m_clock);
+    m_gate->listener()->setLimits({shares.rtmp, m_options.maxPerAddress, 10000});
+    m_gate->setIdleTimeoutMs(m_options.idleTimeoutSeconds * 1000);
+    if (!m_gate->listen(m_options.listenAddress, m_options.rtmpPort))
         return fail(error, QStringLiteral("RTMP: cannot listen on %1 port %2: %3")
                                .arg(m_options.listenAddress.toString())
                                .arg(m_options.rtmpPort)
-                               .arg(m_rtmp->errorString()));
+                               .arg(m_gate->listener()->errorString()));
     qCInfo(lcServer).noquote() << "chat and video servers on rtmp://" +
                                       m_options.listenAddress.toString() + ":" +
                                       QString::number(rtmpPort());
 
-    m_web = std::make_unique<WebHost>(m_options.stateDir);
+    m_web = std::make_unique<WebHost>(m_options.stateDir, m_clock);
     m_web->setRemoteFlag(m_options.remoteFlag);
+    m_web->http()->listener()->setLimits({shares.web, m_options.maxPerAddress, 10000});
     if (!m_web->start(m_options.listenAddress, m_options.webPort, *m_certificates))
         return fail(error, QStringLiteral("web host: cannot listen on %1 port %2")
                                .arg(m_options.listenAddress.toString())
                                .arg(m_options.webPort));
 
     m_token = AdminHttp::makeToken();
-    m_admin = std::make_unique<AdminHttp>(m_moderation.get(), m_web.get(), m_token);
+    m_admin = std::make_unique<AdminHttp>(m_moderation.get(), m_web.get(), m_token, m_clock);
+    m_admin->http()->listener()->setLimits({shares.admin, shares.admin, 10000});
     if (!m_admin->start(m_options.adminPort))
         return fail(
             error,
             QStringLiteral("admin: cannot listen on 127.0.0.1 port %1").arg(m_options.adminPort));
+
+    m_trim = std::make_unique<MemoryTrim>(m_clock);
+    m_trim->watch(m_gate->listener());
+    m_trim->watch(m_web->http()->listener());
+    m_trim->watch(m_admin->http()->listener());
 
     m_videos = std::make_unique<BotVideoLibrary>(m_options.stateDir, defaultBotVideo());
     m_bots = std::make_unique<BotCrowd>(m_chat.get(), m_clock, m_rtmp->liveRelay(), m_videos.get(),
@@ -192,11 +218,14 @@ bool DevServer::writeStateFiles(QString *error) {
 void DevServer::stop() {
     if (m_bots)
         m_bots->stop();
+    if (m_gate)
+        m_gate->close();
     if (m_rtmp)
         m_rtmp->close();
     if (m_started)
         QFile::remove(readyPath());
     m_started = false;
+    m_trim.reset();
     m_bots.reset();
     m_videos.reset();
     m_admin.reset();
@@ -204,6 +233,7 @@ void DevServer::stop() {
     m_frontend.reset();
     m_moderation.reset();
     m_chat.reset();
+    m_gate.reset();
     m_rtmp.reset();
 }
 

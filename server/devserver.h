@@ -20,8 +20,10 @@ class BotCrowd;
 class BotVideoLibrary;
 class CertificateStore;
 class ChatService;
+class MemoryTrim;
 class Moderation;
 class RtmpFrontend;
+class RtmpGate;
 class WebHost;
 
 // The whole development server in one object: chat servers and video relay on one RTMP port,
@@ -30,7 +32,8 @@ class WebHost;
 class DevServer : public QObject {
     Q_OBJECT
 public:
-    // clock: the bots' and bans' clock (a manual one in tests); null uses the system clock.
+    // clock: every time and timer of the server (a manual one in tests); null uses the system
+    // clock. Wall-clock times shown to users start from the system's only with the system clock.
     explicit DevServer(const ServerOptions &options, Clock *clock = nullptr,
                        QObject *parent = nullptr);
     ~DevServer() override;
@@ -55,6 +58,8 @@ public:
     WebHost *web() const { return m_web.get(); }
     BotCrowd *bots() const { return m_bots.get(); }
     rtmp::RtmpServer *rtmp() const { return m_rtmp.get(); }
+    RtmpGate *rtmpGate() const { return m_gate.get(); }
+    AdminHttp *admin() const { return m_admin.get(); }
     Clock *clock() const { return m_clock; }
 
 signals:
@@ -71,6 +76,7 @@ private:
     QByteArray m_token;
     std::unique_ptr<CertificateStore> m_certificates;
     std::unique_ptr<rtmp::RtmpServer> m_rtmp;
+    std::unique_ptr<RtmpGate> m_gate;
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<RtmpFrontend> m_frontend;
     std::unique_ptr<Moderation> m_moderation;
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<AdminHttp> m_admin;
     std::unique_ptr<BotVideoLibrary> m_videos;
     std::unique_ptr<BotCrowd> m_bots;
+    std::unique_ptr<MemoryTrim> m_trim;
     bool m_started = false;
 };
 

@@ -1,4 +1,5 @@
 // zorvel-devserver: the development server the client talks to in demos and tests.
+#include "descriptorshares.h"
 #include "devserver.h"
 #include "serveroptions.h"
 
@@ -8,6 +9,9 @@
 
 #include <csignal>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +46,12 @@ void quitOnSignals(QCoreApplication *app) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    // Request bodies are large, short-lived buffers. A fixed threshold keeps every one of them
+    // in its own mapping, given back whole when it goes; glibc's moving threshold would soon put
+    // them on the heap, where freed space stays with the process.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvel-devserver"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -63,6 +73,7 @@ int main(int argc, char *argv[]) {
     QLoggingCategory::setFilterRules(options.verbose ? QStringLiteral("zorvel.*.debug=true")
                                                      : QStringLiteral("zorvel.*.debug=false"));
 
+    devserver::raiseOpenFileLimit();
     devserver::DevServer server(options);
     if (!server.start(&error)) {
         std::fprintf(stderr, "zorvel-devserver: %s\n", qPrintable(error));

@@ -2,6 +2,7 @@
 #include "chatpeer.h"
 #include "chatservice.h"
 #include "devserverlog.h"
+#include "logtext.h"
 #include "roomcatalog.h"
 
 #include "clock.h"
@@ -13,8 +14,8 @@ namespace {
 
 using rtmp::AmfValue;
 
-QString timeOfDay() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+QString timeOfDay(qint64 wallClockMs) {
+    return QDateTime::fromMSecsSinceEpoch(wallClockMs).toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace
@@ -33,7 +34,7 @@ bool Moderation::ban(int id, int minutes, const QString &reason, bool timed) {
     banIdentity(target->nick, target->deviceKey, minutes, reason);
     const QString text = reason.isEmpty() ? QStringLiteral("comportamento scorretto") : reason;
     m_chat->send(target, timed ? QStringLiteral("banned_time") : QStringLiteral("banned"),
-                 {AmfValue::strictArray({timeOfDay(), target->nick, text})});
+                 {AmfValue::strictArray({timeOfDay(m_chat->wallClockMs()), target->nick, text})});
     target->peer->drop();
     return true;
 }
@@ -46,13 +47,14 @@ void Moderation::banIdentity(const QString &nick, const QString &deviceKey, int 
     entry.reason = reason;
     entry.untilMs = m_chat->clock()->nowMs() + qint64(qMax(1, minutes)) * 60000;
     m_chat->bans().add(entry);
-    qCInfo(lcAdmin).noquote() << "ban on" << nick << (deviceKey.isEmpty() ? "" : "and its device")
-                              << "for" << qMax(1, minutes) << "minutes:" << reason;
+    qCInfo(lcAdmin).noquote() << "ban on" << logText(nick)
+                              << (deviceKey.isEmpty() ? "" : "and its device") << "for"
+                              << qMax(1, minutes) << "minutes:" << logText(reason);
 }
 
 int Moderation::unban(const QString &nickOrKey) {
     const int lifted = m_chat->bans().lift(nickOrKey);
-    qCInfo(lcAdmin).noquote() << "lifted" << lifted << "bans on" << nickOrKey;
+    qCInfo(lcAdmin).noquote() << "lifted" << lifted << "bans on" << logText(nickOrKey);
     return lifted;
 }
 
@@ -95,12 +97,13 @@ bool Moderation::setRestricted(int id, bool restricted) {
 }
 
 int Moderation::sendTopic(const QString &app, const QString &instance, const QString &text) {
-    qCInfo(lcAdmin).noquote() << "topic of" << app + "/" + instance << ":" << text;
+    qCInfo(lcAdmin).noquote() << "topic of" << app + "/" + logText(instance) << ":"
+                              << logText(text);
     return m_chat->setTopic(app, instance, text);
 }
 
 int Moderation::clearRoom(const QString &app, const QString &instance) {
-    qCInfo(lcAdmin).noquote() << "clearing" << app + "/" + instance;
+    qCInfo(lcAdmin).noquote() << "clearing" << app + "/" + logText(instance);
     return m_chat->sendRoom(app, instance, QStringLiteral("user_clear"));
 }
 
@@ -129,14 +132,15 @@ bool Moderation::invoke(int id, const QString &method, const rtmp::AmfValueList 
     ChatUser *target = user(id);
     if (!target)
         return false;
-    qCInfo(lcAdmin).noquote() << "calling" << method << "on" << target->nick;
+    qCInfo(lcAdmin).noquote() << "calling" << logText(method) << "on" << target->nick;
     m_chat->send(target, method, args);
     return true;
 }
 
 int Moderation::invokeRoom(const QString &app, const QString &instance, const QString &method,
                            const rtmp::AmfValueList &args) {
-    qCInfo(lcAdmin).noquote() << "calling" << method << "on" << app + "/" + instance;
+    qCInfo(lcAdmin).noquote() << "calling" << logText(method) << "on"
+                              << app + "/" + logText(instance);
     return m_chat->sendRoom(app, instance, method, args);
 }
 

@@ -2,6 +2,7 @@
 #include "chatpeer.h"
 #include "chatservice.h"
 #include "devserverlog.h"
+#include "logtext.h"
 #include "roomcatalog.h"
 
 #include "liverelay.h"
@@ -16,7 +17,8 @@ namespace devserver {
 class SessionPeer : public ChatPeer {
 public:
     explicit SessionPeer(rtmp::ServerSession *session)
-        : m_session(session) {}
+        : m_session(session)
+        , m_origin(session->peerAddress().toString()) {}
 
     void invoke(const QString &method, const rtmp::AmfValueList &args) override {
         if (m_session)
@@ -33,9 +35,11 @@ public:
             .arg(m_session->peerAddress().toString())
             .arg(m_session->peerPort());
     }
+    QString origin() const override { return m_origin; }
 
 private:
     QPointer<rtmp::ServerSession> m_session;
+    QString m_origin;
 };
 
 RtmpFrontend::RtmpFrontend(rtmp::RtmpServer *server, ChatService *chat, QObject *parent)
@@ -48,15 +52,16 @@ RtmpFrontend::RtmpFrontend(rtmp::RtmpServer *server, ChatService *chat, QObject 
     connect(relay, &rtmp::LiveRelay::published, this,
             [](const QString &app, const QString &instance, const QString &name) {
                 qCInfo(lcVideo).noquote()
-                    << "stream" << name << "is live on" << app + "/" + instance;
+                    << "stream" << logText(name) << "is live on" << app + "/" + logText(instance);
             });
     connect(relay, &rtmp::LiveRelay::unpublished, this,
             [](const QString &app, const QString &instance, const QString &name) {
-                qCInfo(lcVideo).noquote() << "stream" << name << "ended on" << app + "/" + instance;
+                qCInfo(lcVideo).noquote()
+                    << "stream" << logText(name) << "ended on" << app + "/" + logText(instance);
             });
     connect(relay, &rtmp::LiveRelay::playerJoined, this,
             [](const QString &, const QString &, const QString &name) {
-                qCInfo(lcVideo).noquote() << "a player joined" << name;
+                qCInfo(lcVideo).noquote() << "a player joined" << logText(name);
             });
 }
 
@@ -73,14 +78,15 @@ void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session) {
     if (app == QLatin1String(roomcatalog::videoApp)) {
         session->setSharedObjectsEnabled(false);
         qCInfo(lcVideo).noquote() << "video connection of"
-                                  << session->connectArguments().value(0).toString().left(42)
-                                  << "to" << session->instance() << "from"
+                                  << logText(
+                                         session->connectArguments().value(0).toString().left(42))
+                                  << "to" << logText(session->instance()) << "from"
                                   << session->peerAddress().toString();
         session->accept();
         return;
     }
-    qCWarning(lcServer).noquote() << "connect to unknown application" << app.left(64) << "from"
-                                  << session->peerAddress().toString();
+    qCWarning(lcServer).noquote() << "connect to unknown application" << logText(app.left(64))
+                                  << "from" << session->peerAddress().toString();
     session->reject(QStringLiteral("NetConnection.Connect.InvalidApp"),
                     QStringLiteral("No such application."));
 }
@@ -88,10 +94,10 @@ void RtmpFrontend::onConnectRequested(rtmp::ServerSession *session) {
 void RtmpFrontend::admitChat(rtmp::ServerSession *session) {
     const rtmp::AmfValueList args = session->connectArguments();
     const ChatService::Admission admission =
-        m_chat->admit(session->app(), session->instance(), args);
+        m_chat->admit(session->app(), session->instance(), args, session->peerAddress().toString());
     if (!admission.ok) {
-        qCInfo(lcChat).noquote() << "refused" << args.value(0).toString().left(42) << "at"
-                                 << session->app() + "/" + session->instance() << ":"
+        qCInfo(lcChat).noquote() << "refused" << logText(args.value(0).toString().left(42)) << "at"
+                                 << session->app() + "/" + logText(session->instance()) << ":"
                                  << admission.description << "(" + admission.code + ")";
         session->reject(admission.code, admission.description);
         return;

@@ -77,9 +77,10 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
         QStringLiteral("HTTP port of the admin interface on 127.0.0.1 (default 0: a free port, "
                        "see ready.json)."),
         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption bots(QStringLiteral("bots"),
-                                  QStringLiteral("Demo bots in each bot room, at most 20 (default 0)."),
-                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption bots(
+        QStringLiteral("bots"),
+        QStringLiteral("Demo bots in each bot room, at most 20 (default 0)."), QStringLiteral("N"),
+        QStringLiteral("0"));
     const QCommandLineOption botRooms(
         QStringLiteral("bot-rooms"),
         QStringLiteral("Comma-separated public rooms the bots live in (default \"I 3 Zorvel\")."),
@@ -107,11 +108,22 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
         QStringLiteral("Camera the client.ini tells the client to use: synthetic (a test "
                        "picture, the default) or device."),
         QStringLiteral("SOURCE"), QStringLiteral("synthetic"));
+    const QCommandLineOption maxPerAddress(
+        QStringLiteral("max-per-address"),
+        QStringLiteral("Connections one address may hold on the RTMP port and on the web host "
+                       "each (default 16)."),
+        QStringLiteral("N"), QStringLiteral("16"));
+    const QCommandLineOption idleTimeout(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds an RTMP connection may stay silent before it is cut; it is "
+                       "pinged at half of them, which clients answer (default 120, 0: never)."),
+        QStringLiteral("SECONDS"), QStringLiteral("120"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every call and callback, not only "
                                                     "connects, rooms and admin operations."));
     parser.addOptions({state, listen, clientHost, rtmpPort, webPort, adminPort, bots, botRooms,
-                       botPace, botSeed, botVideo, remoteFlag, clientCamera, verbose});
+                       botPace, botSeed, botVideo, remoteFlag, clientCamera, maxPerAddress,
+                       idleTimeout, verbose});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -172,6 +184,16 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
     o.clientCamera = parser.value(clientCamera);
     if (o.clientCamera != QLatin1String("synthetic") && o.clientCamera != QLatin1String("device")) {
         *error = QStringLiteral("--client-camera: synthetic or device");
+        return ParseResult::Error;
+    }
+    o.maxPerAddress = parser.value(maxPerAddress).toInt(&ok);
+    if (!ok || o.maxPerAddress < 1 || o.maxPerAddress > 100000) {
+        *error = QStringLiteral("--max-per-address: a number from 1 to 100000");
+        return ParseResult::Error;
+    }
+    o.idleTimeoutSeconds = parser.value(idleTimeout).toInt(&ok);
+    if (!ok || o.idleTimeoutSeconds < 0 || o.idleTimeoutSeconds > 86400) {
+        *error = QStringLiteral("--idle-timeout: seconds from 0 to 86400");
         return ParseResult::Error;
     }
     o.verbose = parser.isSet(verbose);

@@ -28,6 +28,10 @@ struct ServerOptions {
     // FLV file the bots loop as their camera; empty means the one built with the server.
     QString botVideo;
     QByteArray remoteFlag = "true";
+    // Connections one address may hold on the RTMP port and on the web host each.
+    int maxPerAddress = 16;
+    // An RTMP connection silent this long is cut (pinged at half of it); 0 never.
+    int idleTimeoutSeconds = 120;
     // media/cameraSource written into client.ini: "synthetic" or "device".
     QString clientCamera = QStringLiteral("synthetic");
     bool verbose = false;

@@ -1,44 +1,38 @@
 #include "webhost.h"
-#include "cappedsslserver.h"
 #include "certificatestore.h"
 #include "devserverlog.h"
+#include "httpservice.h"
+#include "logtext.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServer>
+#include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslConfiguration>
-#include <QUrlQuery>
 
 namespace devserver {
 namespace {
 
-using Status = QHttpServerResponse::StatusCode;
-
-// A request may be a little over the photo cap and still get its 413; far beyond, it is cut off.
-constexpr qint64 requestBudget = 2 * WebHost::maxPhotoBytes;
-
-QHttpServerResponse textReply(const QByteArray &body, Status status = Status::Ok) {
-    return QHttpServerResponse("text/plain; charset=utf-8", body, status);
+HttpResponse textReply(const QByteArray &body, int status = 200) {
+    return HttpResponse::text(status, body);
 }
 
 } // namespace
 
-WebHost::WebHost(const QString &stateDir, QObject *parent)
+WebHost::WebHost(const QString &stateDir, Clock *clock, QObject *parent)
     : QObject(parent)
-    , m_http(std::make_unique<QHttpServer>())
+    , m_http(new HttpService(
+          QStringLiteral("web host"), clock,
+          [this](const HttpRequest &request) { return handle(request); }, this))
     , m_photoDir(QDir(stateDir).filePath(QStringLiteral("photos"))) {
-    m_http->route("/versioneandroid.php", QHttpServerRequest::Method::Get,
-                  [this](const QHttpServerRequest &request) {
-                      qCInfo(lcWeb) << "remote flag asked by" << request.remoteAddress().toString();
-                      return textReply(m_remoteFlag);
-                  });
-    m_http->route("/chat_images/index.php", QHttpServerRequest::Method::Post,
-                  [this](const QHttpServerRequest &request) { return upload(request); });
-    m_http->route("/chat_images/image.php", QHttpServerRequest::Method::Get,
-                  [this](const QHttpServerRequest &request) { return download(request); });
+    HttpLimits limits;
+    limits.maxBodyBytes = maxPhotoBytes;
+    m_http->setLimits(limits);
+    m_http->setBodyBudget(uploadBudgetBytes);
 }
 
 WebHost::~WebHost() = default;
@@ -49,27 +43,47 @@ bool WebHost::start(const QHostAddress &address, quint16 port,
         qCWarning(lcWeb) << "cannot make the photo folder" << m_photoDir;
         return false;
     }
-    auto *listener = new CappedSslServer(requestBudget, this);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setLocalCertificate(certificates.certificate());
     conf.setPrivateKey(certificates.privateKey());
-    listener->setSslConfiguration(conf);
-    if (!listener->listen(address, port)) {
+    m_http->setTlsConfiguration(conf);
+    if (!m_http->listen(address, port)) {
         qCWarning(lcWeb) << "cannot listen on" << address.toString() << port << ":"
-                         << listener->errorString();
-        delete listener;
+                         << m_http->listener()->errorString();
         return false;
     }
-    m_port = listener->serverPort();
-    m_http->bind(listener);
     qCInfo(lcWeb).noquote() << "web host on https://" + address.toString() + ":" +
-                                   QString::number(m_port);
+                                   QString::number(this->port());
     return true;
+}
+
+quint16 WebHost::port() const {
+    return m_http->port();
+}
+
+HttpResponse WebHost::handle(const HttpRequest &request) {
+    const QByteArray path = request.path();
+    const auto route = [&](const char *method, auto &&serve) {
+        if (request.method != method)
+            return textReply("method not allowed", 405);
+        return serve();
+    };
+    if (path == "/versioneandroid.php") {
+        return route("GET", [&] {
+            qCInfo(lcWeb) << "remote flag asked by" << request.peer.toString();
+            return textReply(m_remoteFlag);
+        });
+    }
+    if (path == "/chat_images/index.php")
+        return route("POST", [&] { return upload(request); });
+    if (path == "/chat_images/image.php")
+        return route("GET", [&] { return download(request); });
+    return textReply("not found", 404);
 }
 
 void WebHost::setRemoteFlag(const QByteArray &body) {
     m_remoteFlag = body;
-    qCInfo(lcWeb) << "remote flag body is now" << body;
+    qCInfo(lcWeb).noquote() << "remote flag body is now" << logText(QString::fromUtf8(body));
 }
 
 bool WebHost::isValidPhotoName(const QString &name) {
@@ -81,25 +95,50 @@ QString WebHost::photoPath(const QString &name) const {
     return QDir(m_photoDir).filePath(name + QStringLiteral(".jpg"));
 }
 
-QHttpServerResponse WebHost::upload(const QHttpServerRequest &request) {
+QString WebHost::checkPhoto(const QByteArray &bytes) {
+    if (!bytes.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("not a JPEG");
+    // The decoder makes up the rest of a picture cut short; its end marker cannot be made up.
+    if (!bytes.endsWith("\xFF\xD9"))
+        return QStringLiteral("the JPEG has no end");
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setDecideFormatFromContent(false);
+    // The size comes from the header; nothing is decoded for a picture too large.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return QStringLiteral("not a JPEG picture");
+    if (size.width() > maxPhotoSide || size.height() > maxPhotoSide)
+        return QStringLiteral("picture of %1x%2 is too large").arg(size.width()).arg(size.height());
+    QImageReader::setAllocationLimit(int(4LL * maxPhotoSide * maxPhotoSide / (1024 * 1024)) + 1);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return QStringLiteral("the JPEG does not decode: %1").arg(reader.errorString());
+    return {};
+}
+
+HttpResponse WebHost::upload(const HttpRequest &request) {
     const QString name = request.query().queryItemValue(QStringLiteral("nome"), QUrl::FullyDecoded);
-    const QByteArray body = request.body();
+    const QByteArray &body = request.body;
     if (!isValidPhotoName(name)) {
-        qCWarning(lcWeb) << "upload refused: bad name" << name.left(120);
-        return textReply("bad name", Status::BadRequest);
+        qCWarning(lcWeb).noquote() << "upload refused: bad name" << logText(name.left(120));
+        return textReply("bad name", 400);
     }
     if (body.size() > maxPhotoBytes) {
         qCWarning(lcWeb) << "upload refused:" << name << "is" << body.size() << "bytes";
-        return textReply("too large", Status::PayloadTooLarge);
+        return textReply("too large", 413);
     }
-    if (!body.startsWith("\xFF\xD8\xFF")) {
-        qCWarning(lcWeb) << "upload refused:" << name << "is not a JPEG";
-        return textReply("not a JPEG", Status::UnsupportedMediaType);
+    const QString problem = checkPhoto(body);
+    if (!problem.isEmpty()) {
+        qCWarning(lcWeb).noquote() << "upload refused:" << name << ":" << problem;
+        return textReply(problem.toUtf8(), 415);
     }
     QSaveFile file(photoPath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         qCWarning(lcWeb) << "upload failed: cannot write" << name;
-        return textReply("store failed", Status::InternalServerError);
+        return textReply("store failed", 500);
     }
     qCInfo(lcWeb) << "photo" << name << "stored," << body.size() << "bytes";
     trimStore();
@@ -107,18 +146,21 @@ QHttpServerResponse WebHost::upload(const QHttpServerRequest &request) {
     return textReply("OK");
 }
 
-QHttpServerResponse WebHost::download(const QHttpServerRequest &request) {
+HttpResponse WebHost::download(const HttpRequest &request) {
     QString name = request.query().queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
     if (!name.endsWith(QLatin1String(".jpg")))
-        return textReply("not found", Status::NotFound);
+        return textReply("not found", 404);
     name.chop(4);
     if (!isValidPhotoName(name))
-        return textReply("not found", Status::NotFound);
+        return textReply("not found", 404);
     QFile file(photoPath(name));
     if (!file.open(QIODevice::ReadOnly))
-        return textReply("not found", Status::NotFound);
-    qCInfo(lcWeb) << "photo" << name << "sent to" << request.remoteAddress().toString();
-    return QHttpServerResponse("image/jpeg", file.read(maxPhotoBytes));
+        return textReply("not found", 404);
+    qCInfo(lcWeb) << "photo" << name << "sent to" << request.peer.toString();
+    HttpResponse response;
+    response.contentType = "image/jpeg";
+    response.body = file.read(maxPhotoBytes);
+    return response;
 }
 
 void WebHost::trimStore() {

@@ -1,34 +1,42 @@
 #pragma once
 
+#include "httpmessage.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponse;
+class Clock;
 
 namespace devserver {
 
 class CertificateStore;
+class HttpService;
 
 // The chat's web host over HTTPS: the remote flag, and photo upload and download. Photos live
-// in <state>/photos as NAME.jpg.
+// in <state>/photos as NAME.jpg. An upload is stored only when it decodes as a JPEG picture of
+// sensible size. The web host cannot tell who uploads: the name is the client's to choose.
 class WebHost : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maxPhotoBytes = 2 * 1024 * 1024;
     static constexpr int maxStoredPhotos = 500;
+    static constexpr int maxPhotoSide = 4096;
+    // Bytes all uploads under way may hold together.
+    static constexpr qint64 uploadBudgetBytes = 64 * 1024 * 1024;
 
-    explicit WebHost(const QString &stateDir, QObject *parent = nullptr);
+    WebHost(const QString &stateDir, Clock *clock, QObject *parent = nullptr);
     ~WebHost() override;
 
     // Listens on address:port (0 picks a free port) with the store's certificate.
     bool start(const QHostAddress &address, quint16 port, const CertificateStore &certificates);
-    quint16 port() const { return m_port; }
+    quint16 port() const;
+    // Limits, timeouts and counts of the HTTPS side.
+    HttpService *http() const { return m_http; }
+
+    // The whole web host without sockets: one request in, its answer out.
+    HttpResponse handle(const HttpRequest &request);
 
     QByteArray remoteFlag() const { return m_remoteFlag; }
     void setRemoteFlag(const QByteArray &body);
@@ -36,19 +44,20 @@ public:
     // A photo name as clients make them: letters, digits, "@", "_" and "-", at most 100.
     static bool isValidPhotoName(const QString &name);
     QString photoPath(const QString &name) const;
+    // Why bytes are no photo to store, or empty when they are one.
+    static QString checkPhoto(const QByteArray &bytes);
 
 signals:
     void photoStored(const QString &name, qint64 bytes);
 
 private:
-    QHttpServerResponse upload(const QHttpServerRequest &request);
-    QHttpServerResponse download(const QHttpServerRequest &request);
+    HttpResponse upload(const HttpRequest &request);
+    HttpResponse download(const HttpRequest &request);
     void trimStore();
 
-    std::unique_ptr<QHttpServer> m_http;
+    HttpService *m_http;
     QString m_photoDir;
     QByteArray m_remoteFlag = "true";
-    quint16 m_port = 0;
 };
 
 } // namespace devserver

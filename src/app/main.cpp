@@ -3,14 +3,22 @@
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
+#include "clock.h"
+#include "demotour.h"
+#include "directoriesmodule.h"
+#include "optionsmodule.h"
+#include "opzionimedia.h"
+#include "photoplatform.h"
 #include "platform.h"
+#include "privatemodule.h"
 #include "settings.h"
 #include "vars.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -22,6 +30,9 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_OptionsPlugin)
 
 namespace {
 
@@ -44,23 +55,44 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart) 
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zorvel video chat client"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption config(QStringLiteral("config"),
                                     QStringLiteral("Read the settings from <file> (INI)."),
                                     QStringLiteral("file"));
     const QCommandLineOption demo(
         QStringLiteral("demo"),
-        QStringLiteral("Demo mode (reserved; accepted and ignored for now)."));
+        QStringLiteral("A newcomer's tour: logs in to \"I 3 Zorvel\", writes lines with "
+                       "smileys, writes too fast once, comes back when moved to the Cantina; "
+                       "then the app is yours."));
     parser.addOption(config);
     parser.addOption(demo);
-    parser.process(app);
+    // The command line and the settings are read before the GUI starts, so that --help,
+    // --version and a bad option value or settings file are answered without a display. Qt's
+    // own options (-platform and such) are QGuiApplication's: options nobody knows are
+    // refused once it has taken them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "zorvel: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // With no application object yet the parser cannot name the program itself.
+        QString text = parser.helpText();
+        text.replace(QLatin1String("<executable_name>"),
+                     QFileInfo(arguments.constFirst()).fileName());
+        std::fputs(qPrintable(text), stdout);
+        return 0;
+    }
+    if (parser.isSet(version))
+        parser.showVersion();
 
     Settings settings;
     if (parser.isSet(config)) {
@@ -72,12 +104,24 @@ int main(int argc, char *argv[]) {
     }
     vars::configure(settings);
 
+    // A widgets application: the desktop's photo gallery is a file dialog.
+    QApplication app(argc, argv);
+    parser.process(app);
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     std::unique_ptr<Platform> platform = makePlatform(settings);
-    // The modules above the chat screen add themselves here.
+    std::unique_ptr<PhotoPlatform> photos = makePhotoPlatform();
+    // The modules above the chat screen, each installed once.
+    privateModule pvt(*photos);
     chatModules modules;
+    modules.add(&pvt);
+    directoriesModule directories;
+    modules.add(&directories);
+    opzioniMedia optionsMedia;
+    optionsModule options(optionsMedia);
+    modules.add(&options);
     chatScreens screens(modules);
     appRoot root(*platform, screens);
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
@@ -93,6 +137,11 @@ int main(int argc, char *argv[]) {
     if (!window) {
         std::fprintf(stderr, "zorvel: the user interface could not be loaded\n");
         return 1;
+    }
+    std::unique_ptr<demoTour> tour;
+    if (parser.isSet(demo) && platform->clock) {
+        tour = std::make_unique<demoTour>(root, *platform->clock);
+        tour->start();
     }
     if (qEnvironmentVariableIsSet("ZORVEL_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(window, sinceStart);

@@ -12,7 +12,7 @@ class sfondochat;
 // title and a back control, opened and closed through the same steps as the real panel.
 class panelFrame : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(PanelFrame)
+    QML_NAMED_ELEMENT(PanelFrameScreen)
     QML_UNCREATABLE("made by the chat screen")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(ScreenControl *back MEMBER back CONSTANT)

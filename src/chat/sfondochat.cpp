@@ -65,7 +65,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , _exit(new ScreenControl(QStringLiteral("_exit"), this, QStringLiteral("Esci")))
     , _count(new ScreenControl(QStringLiteral("_count"), this))
     , count(new ScreenControl(QStringLiteral("count"), this, QStringLiteral("0")))
-    , _info_room(new PlacedControl(QStringLiteral("_info_room"), this, 310, 4, 490, 34))
+    , _info_room(new PlacedControl(QStringLiteral("_info_room"), this, 225, 392, 78, 76))
     , labelstanza(new ScreenControl(QStringLiteral("labelstanza"), this))
     , colore(QStringLiteral("<font color='") + vars::color + QStringLiteral("'>"))
     , newalert(new utility(root.platform().clock, this))

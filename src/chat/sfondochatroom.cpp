@@ -58,7 +58,7 @@ void sfondochat::receive_room(const QString &room, bool isPublic) {
     if (rtmp::NetConnection *video = chatConnections::video(); video && video->connected())
         video->close();
     stopListeningChat();
-    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root);
+    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root, m_root.platform().clock);
     _output->clear();
     addToBuffer(QString(), true);
     vars::room = room;
@@ -189,7 +189,7 @@ void sfondochat::CloseConnection() {
 void sfondochat::connectVideo() {
     rtmp::NetConnection *video = chatConnections::video();
     if (!video)
-        video = chatConnections::replaceVideo(&m_root);
+        video = chatConnections::replaceVideo(&m_root, m_root.platform().clock);
     video->setClient(chatConnections::videoCallbacks());
     const QString &endpoint = vars::loc_room ? vars::document_location1 : vars::document_location3;
     video->connect(endpoint + vars::roomlabel, chatConnections::videoArgs());

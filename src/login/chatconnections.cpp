@@ -37,7 +37,7 @@ rtmp::CallbackTarget *chatConnections::videoCallbacks() {
     return target(vars::videoCallbacks);
 }
 
-rtmp::NetConnection *chatConnections::replace(QObject *&field, QObject *owner) {
+rtmp::NetConnection *chatConnections::replace(QObject *&field, QObject *owner, Clock *clock) {
     if (auto *old = qobject_cast<rtmp::NetConnection *>(field)) {
         old->disconnect();
         old->setClient(nullptr);
@@ -45,6 +45,7 @@ rtmp::NetConnection *chatConnections::replace(QObject *&field, QObject *owner) {
         old->deleteLater();
     }
     auto *made = new rtmp::NetConnection(owner);
+    made->setClock(clock);
     field = made;
     // vars must never point at a connection that its owner has deleted.
     QObject::connect(made, &QObject::destroyed, [&field, made] {
@@ -54,12 +55,12 @@ rtmp::NetConnection *chatConnections::replace(QObject *&field, QObject *owner) {
     return made;
 }
 
-rtmp::NetConnection *chatConnections::replaceChat(QObject *owner) {
-    return replace(vars::chatConnection, owner);
+rtmp::NetConnection *chatConnections::replaceChat(QObject *owner, Clock *clock) {
+    return replace(vars::chatConnection, owner, clock);
 }
 
-rtmp::NetConnection *chatConnections::replaceVideo(QObject *owner) {
-    return replace(vars::videoConnection, owner);
+rtmp::NetConnection *chatConnections::replaceVideo(QObject *owner, Clock *clock) {
+    return replace(vars::videoConnection, owner, clock);
 }
 
 rtmp::AmfValueList chatConnections::chatArgs(const QString &ban) {

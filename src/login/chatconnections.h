@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class Clock;
 class QObject;
 
 namespace rtmp {
@@ -24,10 +25,11 @@ public:
     static rtmp::CallbackTarget *chatCallbacks();
     static rtmp::CallbackTarget *videoCallbacks();
 
-    // Puts a new connection owned by owner into vars::chatConnection (or videoConnection).
-    // The old one goes without a report: it is told nothing more, closed and deleted later.
-    static rtmp::NetConnection *replaceChat(QObject *owner);
-    static rtmp::NetConnection *replaceVideo(QObject *owner);
+    // Puts a new connection owned by owner into vars::chatConnection (or videoConnection),
+    // its connect timeout measured on clock. The old one goes without a report: it is told
+    // nothing more, closed and deleted later.
+    static rtmp::NetConnection *replaceChat(QObject *owner, Clock *clock);
+    static rtmp::NetConnection *replaceVideo(QObject *owner, Clock *clock);
 
     // The nine connect arguments of the chat connection, with that ban value.
     static rtmp::AmfValueList chatArgs(const QString &ban);
@@ -37,5 +39,5 @@ public:
     static QString streamName(const QString &nick);
 
 private:
-    static rtmp::NetConnection *replace(QObject *&field, QObject *owner);
+    static rtmp::NetConnection *replace(QObject *&field, QObject *owner, Clock *clock);
 };

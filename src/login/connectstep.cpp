@@ -155,7 +155,7 @@ void connectStep::rtmp_connect() {
     if (const QString id = findID(); !id.isEmpty())
         vars::key = id;
 
-    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root);
+    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root, m_root.platform().clock);
     m_status = connect(chat, &rtmp::NetConnection::netStatus, this,
                        [this](const QString &code) { onChatStatus(code); });
     chat->connect(vars::document_location + vars::roomlabel,
@@ -186,7 +186,7 @@ void connectStep::yesConnected() {
     if (m_root.newalert)
         m_root.newalert->myclose();
     vars::register_ = QStringLiteral("guestAndroid");
-    rtmp::NetConnection *video = chatConnections::replaceVideo(&m_root);
+    rtmp::NetConnection *video = chatConnections::replaceVideo(&m_root, m_root.platform().clock);
     video->connect(vars::document_location1 + vars::roomlabel, chatConnections::videoArgs());
     video->setClient(chatConnections::videoCallbacks());
     QObject *chat = m_root.screens().newChat(m_root);
@@ -235,5 +235,5 @@ QString connectStep::macID() const {
 }
 
 login *connectStep::loginScreen() const {
-    return qobject_cast<login *>(m_root._login);
+    return qobject_cast<login *>(m_root.loginScreen());
 }

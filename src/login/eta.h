@@ -3,7 +3,7 @@
 #include "picker.h"
 
 // The age picker: the ages 0 to 99, each as the number followed by " anni". Ages under 18 are
-// offered and refused only on entering.
+// offered and refused only on entering. It opens at the chosen age, or at 18 when there is none.
 class eta : public picker {
     Q_OBJECT
     QML_NAMED_ELEMENT(AgePicker)
@@ -15,4 +15,5 @@ public:
 
 protected:
     void removeFromOwner() override;
+    int defaultRow() const override { return 18; }
 };

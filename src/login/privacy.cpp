@@ -1,6 +1,5 @@
 #include "privacy.h"
 
-#include "approot.h"
 #include "login.h"
 
 privacy::privacy(login &owner, QObject *parent)
@@ -13,6 +12,10 @@ privacy::privacy(login &owner, QObject *parent)
     _check->setChecked(owner.root().readCookie5());
     connect(_check, &ScreenControl::toggled, this, &privacy::onCheck);
     connect(_bntprivacy, &ScreenControl::clicked, this, &privacy::onClose);
+}
+
+appRoot *privacy::rootScreen() const {
+    return &m_owner.root();
 }
 
 void privacy::onCheck(bool checked) {

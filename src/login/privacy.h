@@ -1,5 +1,6 @@
 #pragma once
 
+#include "approot.h"
 #include "screencontrol.h"
 
 #include <QObject>
@@ -16,11 +17,14 @@ class privacy : public QObject {
     QML_UNCREATABLE("made by the login screen")
     Q_PROPERTY(ScreenControl *_check READ check NOTIFY checkChanged)
     Q_PROPERTY(ScreenControl *_bntprivacy MEMBER _bntprivacy CONSTANT)
+    Q_PROPERTY(appRoot *rootScreen READ rootScreen CONSTANT)
 
 public:
     explicit privacy(login &owner, QObject *parent = nullptr);
 
     ScreenControl *check() const { return _check; }
+    // The root screen, whose whole stage the overlay dims.
+    appRoot *rootScreen() const;
 
     QPointer<ScreenControl> _check;
     ScreenControl *_bntprivacy;

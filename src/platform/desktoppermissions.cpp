@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QCameraDevice>
 #include <QMediaDevices>
-#include <QTimer>
 
 DesktopPermissions::DesktopPermissions(bool syntheticCamera, QObject *parent)
     : Permissions(parent)
@@ -23,6 +22,8 @@ Permissions::Status DesktopPermissions::status(Kind kind) const {
 
 bool DesktopPermissions::request(Kind kind) {
     const bool granted = has(kind);
-    QTimer::singleShot(0, this, [this, kind, granted] { emit requestFinished(kind, granted); });
+    // Answered from the event loop, as a system dialog would be.
+    QMetaObject::invokeMethod(
+        this, [this, kind, granted] { emit requestFinished(kind, granted); }, Qt::QueuedConnection);
     return true;
 }

@@ -52,7 +52,8 @@ public:
     virtual HttpReply *get(const QUrl &url, qint64 maxBytes = kMaxTextBytes) = 0;
     virtual HttpReply *post(const QUrl &url, const QByteArray &body, const QString &contentType,
                             qint64 maxBytes = kMaxTextBytes) = 0;
-    HttpReply *getPicture(const QUrl &url) { return get(url, kMaxPictureBytes); }
+    // A picture comes only from the web host's origin (see setWebOrigin).
+    HttpReply *getPicture(const QUrl &url);
 
     // Whole-request timeout, measured on the client's clock.
     int timeoutMs() const { return m_timeoutMs; }
@@ -61,6 +62,19 @@ public:
     // Adds the PEM certificate(s) of a file to the trusted CAs; false when none could be read.
     virtual bool addCaCertificateFile(const QString &path) = 0;
 
+    // The web host (scheme, host and port of its base URL). Pictures are fetched from it
+    // alone, and a request to it never follows a redirect elsewhere. Empty: not set.
+    QUrl webOrigin() const { return m_webOrigin; }
+    void setWebOrigin(const QUrl &url);
+    bool isOnWebOrigin(const QUrl &url) const;
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
+
+protected:
+    // A reply for a request that never leaves the client: it fails with `why` on the next
+    // event-loop turn, as any other failure would.
+    HttpReply *refuse(const QUrl &url, const QString &why);
+
 private:
     int m_timeoutMs = kDefaultTimeoutMs;
+    QUrl m_webOrigin;
 };

@@ -44,6 +44,7 @@ public:
         auto *client = adopt(new QtHttpClient(clock));
         if (!settings.caFile().isEmpty())
             client->addCaCertificateFile(settings.caFile());
+        client->setWebOrigin(settings.baseUrl());
         http = client;
 #ifdef ZORVEL_ANDROID
         device = adopt(new AndroidDeviceServices);

@@ -15,13 +15,17 @@ namespace {
 // Ties one QNetworkReply to its HttpReply: size cap, timeout, outcome.
 class QtHttpReply : public HttpReply {
 public:
-    QtHttpReply(QNetworkReply *reply, qint64 maxBytes, Timer *timeout, QObject *parent)
+    // origin: where redirects may lead (empty: any https address).
+    QtHttpReply(QNetworkReply *reply, qint64 maxBytes, Timer *timeout, const QUrl &origin,
+                QObject *parent)
         : HttpReply(parent)
         , m_reply(reply)
         , m_maxBytes(maxBytes)
-        , m_timeout(timeout) {
+        , m_timeout(timeout)
+        , m_origin(origin) {
         reply->setParent(this);
         timeout->setParent(this);
+        connect(reply, &QNetworkReply::redirected, this, &QtHttpReply::checkRedirect);
         connect(reply, &QNetworkReply::metaDataChanged, this, &QtHttpReply::checkLength);
         connect(reply, &QNetworkReply::readyRead, this, &QtHttpReply::readSome);
         connect(reply, &QNetworkReply::finished, this, &QtHttpReply::done);
@@ -33,6 +37,16 @@ public:
 private:
     int status() const {
         return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    void checkRedirect(const QUrl &target) {
+        const QUrl next = m_reply->url().resolved(target);
+        if (next.scheme() != QLatin1String("https"))
+            stop(QStringLiteral("redirected away from https"));
+        else if (!m_origin.isEmpty() && !HttpClient::sameOrigin(next, m_origin))
+            stop(QStringLiteral("redirected away from the web host"));
+        else
+            emit m_reply->redirectAllowed();
     }
 
     void checkLength() {
@@ -57,12 +71,15 @@ private:
         if (isDone())
             return;
         const int code = status();
-        if (m_reply->error() != QNetworkReply::NoError && code == 0) {
+        // A body cut off after a 2xx status line (short, unfinished chunks, broken gzip) is a
+        // failure like any other: the status alone says nothing about what followed it.
+        if (code != 0 && (code < 200 || code > 299)) {
+            fail(code, QStringLiteral("HTTP status %1").arg(code));
+        } else if (m_reply->error() != QNetworkReply::NoError || code == 0) {
             qCDebug(lcPlatform) << "request to" << m_reply->url()
                                 << "failed:" << m_reply->errorString();
-            fail(0, m_reply->errorString());
-        } else if (code < 200 || code > 299) {
-            fail(code, QStringLiteral("HTTP status %1").arg(code));
+            fail(code, m_reply->error() != QNetworkReply::NoError ? m_reply->errorString()
+                                                                  : QStringLiteral("no answer"));
         } else {
             succeed(code, m_body);
         }
@@ -83,6 +100,7 @@ private:
     QNetworkReply *m_reply;
     qint64 m_maxBytes;
     Timer *m_timeout;
+    QUrl m_origin;
     QByteArray m_body;
 };
 
@@ -92,8 +110,9 @@ QtHttpClient::QtHttpClient(Clock *clock, QObject *parent)
     : HttpClient(parent)
     , m_clock(clock)
     , m_manager(new QNetworkAccessManager(this)) {
-    // A redirect may never leave https.
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is checked by the reply: never away from https, and never away from the
+    // web host for a request that went to it.
+    m_manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 QtHttpClient::~QtHttpClient() = default;
@@ -113,17 +132,27 @@ QNetworkRequest QtHttpClient::makeRequest(const QUrl &url) const {
 
 HttpReply *QtHttpClient::track(QNetworkReply *reply, qint64 maxBytes) {
     Timer *timeout = m_clock->createTimer();
-    auto *result = new QtHttpReply(reply, maxBytes, timeout, this);
+    const QUrl origin = isOnWebOrigin(reply->url()) ? webOrigin() : QUrl();
+    auto *result = new QtHttpReply(reply, maxBytes, timeout, origin, this);
     timeout->start(timeoutMs(), 1);
     return result;
 }
 
+bool QtHttpClient::isHttps(const QUrl &url) {
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 HttpReply *QtHttpClient::get(const QUrl &url, qint64 maxBytes) {
+    // The client itself holds the line, whatever the settings let through.
+    if (!isHttps(url))
+        return refuse(url, QStringLiteral("not an https address"));
     return track(m_manager->get(makeRequest(url)), maxBytes);
 }
 
 HttpReply *QtHttpClient::post(const QUrl &url, const QByteArray &body, const QString &contentType,
                               qint64 maxBytes) {
+    if (!isHttps(url))
+        return refuse(url, QStringLiteral("not an https address"));
     QNetworkRequest request = makeRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return track(m_manager->post(request, body), maxBytes);

@@ -10,8 +10,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
-// HttpClient on QNetworkAccessManager. The timeout runs on the given clock, so tests can
-// trigger it with a manual clock.
+// HttpClient on QNetworkAccessManager, for https addresses only (anything else fails without
+// leaving the client). The timeout runs on the given clock, so tests can trigger it with a
+// manual clock.
 class QtHttpClient : public HttpClient {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     bool addCaCertificateFile(const QString &path) override;
 
     QList<QSslCertificate> extraCaCertificates() const { return m_extraCas; }
+
+    static bool isHttps(const QUrl &url);
 
 private:
     QNetworkRequest makeRequest(const QUrl &url) const;

@@ -53,7 +53,9 @@ struct RtmpMessage {
 
 // Hard limits on what a peer may make us hold. Exceeding one ends the session with an error.
 struct RtmpLimits {
-    quint32 maxChunkSize = 1u << 24;      // largest SetChunkSize accepted from the peer
+    // Largest SetChunkSize accepted from the peer: any size the protocol allows, since a chunk
+    // is held only as its bytes arrive and the caps below bound what it can make us hold.
+    quint32 maxChunkSize = 0x7fffffff;
     quint32 maxMessageLength = 8u << 20;  // largest single message
     qint64 maxBufferedBytes = 16ll << 20; // partial messages across all chunk streams
     int maxChunkStreams = 64;             // chunk streams with state at once

@@ -110,6 +110,7 @@ void appRoot::resizeStage(QSize stage) {
 
 void appRoot::applyLayout(QSize stage) {
     m_layout = stageLayout::of(stage.width(), stage.height());
+    m_stageHeight = stage.height();
     appScale = m_layout.appScale;
     Ypos = m_layout.Ypos;
     vars::_large = m_layout._large;
@@ -150,31 +151,29 @@ void appRoot::showChat(QObject *chatScreen) {
         return;
     dropChat();
     chatScreen->setParent(this);
-    _sfondochat = chatScreen;
     setChatTop(Ypos);
     m_stack->add(chatScreen);
-    emit chatChanged();
+    setChatScreen(chatScreen);
 }
 
 void appRoot::removeLogin() {
     QObject *old = _login;
     if (!old)
         return;
-    _login = nullptr;
     m_stack->remove(old);
-    emit loginChanged();
+    setLoginScreen(nullptr);
     old->deleteLater();
 }
 
 void appRoot::showNewLogin() {
     removeLogin();
-    _login = m_screens.newLogin(*this);
-    if (!_login)
+    QObject *screen = m_screens.newLogin(*this);
+    if (!screen)
         return;
-    if (!_login->parent())
-        _login->setParent(this);
-    m_stack->add(_login);
-    emit loginChanged();
+    if (!screen->parent())
+        screen->setParent(this);
+    m_stack->add(screen);
+    setLoginScreen(screen);
 }
 
 void appRoot::dropChat() {
@@ -182,10 +181,23 @@ void appRoot::dropChat() {
     if (!old)
         return;
     stopKeyboardPoll();
-    _sfondochat = nullptr;
     m_stack->remove(old);
-    emit chatChanged();
+    setChatScreen(nullptr);
     old->deleteLater();
+}
+
+void appRoot::setLoginScreen(QObject *screen) {
+    if (_login == screen)
+        return;
+    _login = screen;
+    emit loginChanged();
+}
+
+void appRoot::setChatScreen(QObject *screen) {
+    if (_sfondochat == screen)
+        return;
+    _sfondochat = screen;
+    emit chatChanged();
 }
 
 void appRoot::setChatTop(double top) {
@@ -228,6 +240,10 @@ QUrl appRoot::loginDesign() const {
 
 QUrl appRoot::chatDesign() const {
     return m_screens.chatDesign();
+}
+
+qreal appRoot::stageHeight() const {
+    return m_layout.appScale > 0 ? m_stageHeight / scaleY() : stageLayout::designHeight;
 }
 
 qreal appRoot::screenY() const {

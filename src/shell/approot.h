@@ -38,6 +38,7 @@ class appRoot : public QObject, public alertHost {
     Q_PROPERTY(qreal scaleX READ scaleX NOTIFY layoutChanged)
     Q_PROPERTY(qreal scaleY READ scaleY NOTIFY layoutChanged)
     Q_PROPERTY(qreal screenY READ screenY NOTIFY layoutChanged)
+    Q_PROPERTY(qreal stageHeight READ stageHeight NOTIFY layoutChanged)
     Q_PROPERTY(qreal chatY READ chatY NOTIFY chatYChanged)
 
 public:
@@ -113,6 +114,8 @@ public:
     qreal scaleX() const { return m_layout.scaleX(); }
     qreal scaleY() const { return m_layout.scaleY(); }
     qreal screenY() const;
+    // The whole stage's height in canvas units (the canvas's when there is no stage yet).
+    qreal stageHeight() const;
     qreal chatY() const;
     // Stage position of the chat screen's top edge.
     double chatTop() const { return m_chatTop; }
@@ -120,8 +123,6 @@ public:
     bool isStart = false;
     double appScale = 0;
     double Ypos = 0;
-    QObject *_login = nullptr;
-    QObject *_sfondochat = nullptr;
     utility *newalert = nullptr;
     Timer *timer = nullptr;
 
@@ -138,6 +139,9 @@ signals:
     void remoteFlagDone();
 
 private:
+    // The only writers of the two screens, so that the design always hears of a change.
+    void setLoginScreen(QObject *screen);
+    void setChatScreen(QObject *screen);
     void applyLayout(QSize stage);
     // The last start-up steps, run once the first frame is on the screen.
     void afterFirstFrame();
@@ -150,7 +154,10 @@ private:
 
     Platform &m_platform;
     rootScreens &m_screens;
+    QObject *_login = nullptr;
+    QObject *_sfondochat = nullptr;
     stageLayout m_layout;
+    int m_stageHeight = 0; // stage pixels
     DisplayList *m_stack;
     QPointer<QQuickWindow> m_stage;
     alert *m_alert = nullptr;

@@ -35,10 +35,27 @@ QHash<int, QByteArray> RowModel::roleNames() const {
 }
 
 void RowModel::setRows(QList<RowRecord> rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    // Removed and inserted rather than reset: a list view then takes its row views from its
+    // pool of reusable ones instead of making them anew.
+    if (!m_rows.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    if (!rows.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+    }
     emit countChanged();
+}
+
+void RowModel::setRow(int index, const RowRecord &row) {
+    if (index < 0 || index >= m_rows.size() || m_rows.at(index) == row)
+        return;
+    m_rows[index] = row;
+    const QModelIndex changed = this->index(index);
+    emit dataChanged(changed, changed);
 }
 
 void RowModel::clear() {

@@ -32,6 +32,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setRows(QList<RowRecord> rows);
+    // Changes one row in place, so that a list keeps its scroll position and its other rows.
+    void setRow(int index, const RowRecord &row);
     void clear();
     const QList<RowRecord> &rows() const { return m_rows; }
     RowRecord row(int index) const { return m_rows.value(index); }

@@ -37,7 +37,12 @@ QString endpoint(const QString &host, QLatin1StringView path) {
 
 } // namespace
 
-QString vars::key = Settings::builtInDeviceKey();
+vars::state::state()
+    : key(Settings::builtInDeviceKey()) {}
+
+void vars::reset() {
+    s = state();
+}
 
 void vars::setHosts(const QString &chatHost1, const QString &videoHost1, const QString &chatHost2,
                     const QString &videoHost2) {
@@ -46,8 +51,8 @@ void vars::setHosts(const QString &chatHost1, const QString &videoHost1, const Q
     document_location2 = endpoint(chatHost2, QLatin1StringView("/videozorvelpvt"));
     document_location3 = endpoint(chatHost2, QLatin1StringView("/videozorvel"));
     document_location4 = endpoint(videoHost2, QLatin1StringView("/videozorvel"));
-    m_configuredVideo1 = document_location1;
-    m_configuredVideo4 = document_location4;
+    s.configuredVideo1 = document_location1;
+    s.configuredVideo4 = document_location4;
 }
 
 void vars::configure(const Settings &settings) {
@@ -63,7 +68,7 @@ QString vars::_checkignore(const QString &fromUser) {
 QString vars::_roomMap(const QString &room) {
     for (const roomRow &row : roomTable) {
         if (room == QStringView(row.room))
-            return row.host == videoHost::first ? m_configuredVideo1 : m_configuredVideo4;
+            return row.host == videoHost::first ? s.configuredVideo1 : s.configuredVideo4;
     }
-    return m_configuredVideo1;
+    return s.configuredVideo1;
 }

@@ -7,65 +7,130 @@ class QObject;
 class PreferencesStore;
 class Settings;
 
-// The process-wide state every screen reads and writes. Created with the process and never reset:
-// a return to the login screen keeps every field until its own writer changes it.
+// The process-wide state every screen reads and writes. Created with the process: a return to
+// the login screen keeps every field until its own writer changes it. reset() gives every field
+// its initial value again, as in a fresh process, for test fixtures.
+//
+// The fields live in one `state` object so that reset() cannot miss one; vars names each of
+// them. A new global goes into `state`, with its initial value, and gets its name below.
 class vars {
+    struct state {
+        state();
+
+        int _large = 0;
+        int _alte = 0;
+        int _keybo = 0;
+
+        QString nick;
+        QString eta;
+        QString statoglobal;
+        QString stato;
+        QString cam;
+        QString idcam = QStringLiteral("1");
+        QString register_;
+        QString versione;
+        QString key; // the built-in default, set by the constructor
+
+        QString room;
+        QString roomlabel;
+        QString roomWhere = QStringLiteral("tutti");
+        bool statolocation = true;
+        bool loc_room = true;
+
+        QObject *chatConnection = nullptr;
+        QObject *videoConnection = nullptr;
+        QObject *chatCallbacks = nullptr;
+        QObject *videoCallbacks = nullptr;
+        PreferencesStore *local = nullptr;
+
+        bool gMIC = true;
+        bool gAUDIO = true;
+        bool gPRIVACY = false;
+        bool gCam = true;
+        bool gSwitch = true;
+
+        QString color = QStringLiteral("0x000000");
+        bool bold = false;
+        bool italic = false;
+        bool autoMessage = true;
+        QString filterRullo = QStringLiteral("Tutti");
+        QString otherSex = QStringLiteral("Uomo");
+        QStringList ignorautente;
+
+        bool debug = true;
+
+        QString document_location;
+        QString document_location1;
+        QString document_location2;
+        QString document_location3;
+        QString document_location4;
+
+        QString configuredVideo1;
+        QString configuredVideo4;
+    };
+    static inline state s;
+
 public:
     // Screen geometry, in stage pixels (start-up).
-    static inline int _large = 0;
-    static inline int _alte = 0;
-    static inline int _keybo = 0;
+    static inline int &_large = s._large;
+    static inline int &_alte = s._alte;
+    static inline int &_keybo = s._keybo;
 
     // Identity of the user as the servers know it.
-    static inline QString nick;
-    static inline QString eta;
-    static inline QString statoglobal;
-    static inline QString stato;
-    static inline QString cam;
-    static inline QString idcam = QStringLiteral("1");
-    static inline QString register_; // `register` is a C++ keyword
-    static inline QString versione;
-    static QString key; // the built-in default until a device identifier is read
+    static inline QString &nick = s.nick;
+    static inline QString &eta = s.eta;
+    static inline QString &statoglobal = s.statoglobal;
+    static inline QString &stato = s.stato;
+    static inline QString &cam = s.cam;
+    static inline QString &idcam = s.idcam;
+    static inline QString &register_ = s.register_; // `register` is a C++ keyword
+    static inline QString &versione = s.versione;
+    // The built-in default until a device identifier is read.
+    static inline QString &key = s.key;
 
     // Room and location.
-    static inline QString room;
-    static inline QString roomlabel;
-    static inline QString roomWhere = QStringLiteral("tutti");
-    static inline bool statolocation = true;
-    static inline bool loc_room = true;
+    static inline QString &room = s.room;
+    static inline QString &roomlabel = s.roomlabel;
+    static inline QString &roomWhere = s.roomWhere;
+    static inline bool &statolocation = s.statolocation;
+    static inline bool &loc_room = s.loc_room;
 
     // Connections and callback targets; owned by the connect step and the chat screen.
-    static inline QObject *chatConnection = nullptr;
-    static inline QObject *videoConnection = nullptr;
-    static inline QObject *chatCallbacks = nullptr;
-    static inline QObject *videoCallbacks = nullptr;
-    static inline PreferencesStore *local = nullptr;
+    static inline QObject *&chatConnection = s.chatConnection;
+    static inline QObject *&videoConnection = s.videoConnection;
+    static inline QObject *&chatCallbacks = s.chatCallbacks;
+    static inline QObject *&videoCallbacks = s.videoCallbacks;
+    static inline PreferencesStore *&local = s.local;
 
     // Feature switches of the options screen.
-    static inline bool gMIC = true;
-    static inline bool gAUDIO = true;
-    static inline bool gPRIVACY = false;
-    static inline bool gCam = true;
-    static inline bool gSwitch = true;
+    static inline bool &gMIC = s.gMIC;
+    static inline bool &gAUDIO = s.gAUDIO;
+    static inline bool &gPRIVACY = s.gPRIVACY;
+    static inline bool &gCam = s.gCam;
+    static inline bool &gSwitch = s.gSwitch;
 
     // Text style and lists.
-    static inline QString color = QStringLiteral("0x000000");
-    static inline bool bold = false;
-    static inline bool italic = false;
-    static inline bool autoMessage = true;
-    static inline QString filterRullo = QStringLiteral("Tutti");
-    static inline QString otherSex = QStringLiteral("Uomo");
-    static inline QStringList ignorautente;
+    static inline QString &color = s.color;
+    static inline bool &bold = s.bold;
+    static inline bool &italic = s.italic;
+    static inline bool &autoMessage = s.autoMessage;
+    static inline QString &filterRullo = s.filterRullo;
+    static inline QString &otherSex = s.otherSex;
+    static inline QStringList &ignorautente = s.ignorautente;
 
     // False while the client is in restricted mode.
-    static inline bool debug = true;
+    static inline bool &debug = s.debug;
 
     // Endpoints: "rtmp://" + host + application path.
-    static inline QString document_location;
-    static inline QString document_location1;
-    static inline QString document_location2;
-    static inline QString document_location3;
-    static inline QString document_location4;
+    static inline QString &document_location = s.document_location;
+    static inline QString &document_location1 = s.document_location1;
+    static inline QString &document_location2 = s.document_location2;
+    static inline QString &document_location3 = s.document_location3;
+    static inline QString &document_location4 = s.document_location4;
+
+    // Every field back to its initial value (the configured addresses too). Objects the
+    // pointers name are not deleted: their owners do that.
+    static void reset();
 
     // Sets the five endpoints from the four configured hosts ("host[:port]"). The room map keeps
     // answering with these configured addresses even after document_location1 is overwritten.
@@ -80,8 +145,4 @@ public:
 
     // The address of the video server that serves a public room; video host 1 for any other name.
     static QString _roomMap(const QString &room);
-
-private:
-    static inline QString m_configuredVideo1;
-    static inline QString m_configuredVideo4;
 };

@@ -10,7 +10,7 @@ Item {
     property ScreenControl control
     property string glyph
 
-    width: 84
+    width: 78
     height: 84
     visible: control ? control.visible : false
 

@@ -8,7 +8,7 @@ import Zorvel.Chat
 Item {
     id: frame
 
-    property PanelFrame screen
+    property PanelFrameScreen screen
 
     width: 576
     height: 480

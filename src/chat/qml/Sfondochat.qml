@@ -46,7 +46,7 @@ Item {
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: 13
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
@@ -143,9 +143,9 @@ Item {
         }
     }
 
-    // The menu rail.
+    // The menu rail, wholly under a panel while one is open.
     Column {
-        x: 216
+        x: 225
         y: 12
         spacing: 10
 
@@ -195,27 +195,52 @@ Item {
         view: root.screen._output
     }
 
+    // The room banner: a tile at the foot of the menu rail, so that it covers no line.
     Rectangle {
         objectName: "_info_room"
-        x: root.screen._info_room.x + 6
-        y: root.screen._info_room.y + 4
+        x: root.screen._info_room.x
+        y: root.screen._info_room.y
         z: 3 + root.screen._info_room.z
-        width: banner.implicitWidth + 28
-        height: 30
-        radius: 15
+        width: root.screen._info_room.width
+        height: root.screen._info_room.height
+        radius: 14
         visible: root.screen._info_room.visible
-        color: "#E63949AB"
+        color: "#33000000"
+        border.color: "#40FFFFFF"
 
-        Label {
-            id: banner
-
+        // The caption ("Stanza:", "Sei nella stanza:") over the room's name, which shrinks to
+        // the tile's width.
+        Column {
             objectName: "labelstanza"
             anchors.centerIn: parent
-            text: root.screen.labelstanza.text
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            font.bold: true
-            color: "#FFFFFF"
+            width: parent.width - 8
+            spacing: 3
+
+            readonly property string text: root.screen.labelstanza.text
+            readonly property int cut: text.indexOf(": ")
+
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                color: Theme.primaryLight
+            }
+
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideRight
+                text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+                font.bold: true
+                color: "#FFFFFF"
+            }
         }
 
         MouseArea {

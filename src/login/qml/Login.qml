@@ -12,31 +12,37 @@ Item {
 
     width: 800
     height: 480
-    clip: true
 
     Component.onCompleted: screen.shown()
 
-    Rectangle {
+    // The backdrop is clipped to the screen so that its edges stay clean; the overlays are not,
+    // since they dim the whole stage.
+    Item {
         anchors.fill: parent
-        gradient: Theme.backdrop
-    }
+        clip: true
 
-    // Soft discs behind the brand, kept inside the screen so its edges stay clean.
-    Rectangle {
-        x: -90
-        y: 262
-        width: 210
-        height: 210
-        radius: 105
-        color: "#14FFFFFF"
-    }
-    Rectangle {
-        x: 262
-        y: 14
-        width: 130
-        height: 130
-        radius: 65
-        color: "#0FFFFFFF"
+        Rectangle {
+            anchors.fill: parent
+            gradient: Theme.backdrop
+        }
+
+        // Soft discs behind the brand.
+        Rectangle {
+            x: -90
+            y: 262
+            width: 210
+            height: 210
+            radius: 105
+            color: "#14FFFFFF"
+        }
+        Rectangle {
+            x: 262
+            y: 14
+            width: 130
+            height: 130
+            radius: 65
+            color: "#0FFFFFFF"
+        }
     }
 
     Column {

@@ -1,10 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Material
 import Zorvel.Shell
 import Zorvel.Login
 
-// A picker over the whole screen: a card with a title and a scrolling list of large rows. Rows
-// are recycled while scrolling, a pressed row is not highlighted, and a tap counts on release.
+// A picker over the whole stage: a card with a title and a scrolling list of large rows, opened
+// at the chosen row. Rows are recycled while scrolling, a pressed row is not highlighted, and a
+// tap counts on release; a tap outside the card closes the picker without a pick.
 Item {
     id: panel
 
@@ -15,19 +17,21 @@ Item {
     width: 800
     height: 480
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.scrim
-    }
-
-    MouseArea {
-        anchors.fill: parent
+    StageScrim {
+        objectName: "pickerScrim"
+        rootScreen: panel.screen ? panel.screen.rootScreen : null
+        onTapped: panel.screen.dismiss()
     }
 
     Card {
         anchors.centerIn: parent
         width: 340
         height: panel.cardHeight
+
+        // Taps on the card off the rows are not taps outside.
+        MouseArea {
+            anchors.fill: parent
+        }
 
         Label {
             id: heading
@@ -61,6 +65,8 @@ Item {
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             model: panel.screen ? panel.screen._lista : null
+
+            Component.onCompleted: positionViewAtIndex(panel.screen.initialRow, ListView.Center)
 
             ScrollIndicator.vertical: ScrollIndicator {}
 

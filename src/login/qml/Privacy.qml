@@ -12,13 +12,9 @@ Item {
     width: 800
     height: 480
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.scrim
-    }
-
-    MouseArea {
-        anchors.fill: parent
+    // Only the close button ends the terms: taps around them do nothing.
+    StageScrim {
+        rootScreen: root.screen ? root.screen.rootScreen : null
     }
 
     Card {

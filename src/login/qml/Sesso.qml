@@ -1,5 +1,4 @@
 import QtQuick
-import Zorvel.Shell
 
 // The sex picker: three rows in dark grey.
 PickerPanel {

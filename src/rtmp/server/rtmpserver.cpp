@@ -145,6 +145,15 @@ SharedObjectHost *RtmpServer::findSharedObject(const QString &app, const QString
     return m_sharedObjects.value(scopeKey(app, instance) + name);
 }
 
+void RtmpServer::releaseSharedObject(const QString &app, const QString &instance,
+                                     const QString &name) {
+    SharedObjectHost *host = findSharedObject(app, instance, name);
+    if (!host)
+        return;
+    m_clientMade.insert(host);
+    releaseIfIdle(host);
+}
+
 QList<SharedObjectHost *> RtmpServer::sharedObjects() const {
     return m_sharedObjects.values();
 }

@@ -74,6 +74,9 @@ public:
                                    const QString &name);
     SharedObjectHost *findSharedObject(const QString &app, const QString &instance,
                                        const QString &name) const;
+    // The application gives one of its objects up: it goes now, or with its last subscriber
+    // (asking for it again before then keeps it).
+    void releaseSharedObject(const QString &app, const QString &instance, const QString &name);
     QList<SharedObjectHost *> sharedObjects() const;
     int maxSharedObjects() const { return m_maxSharedObjects; }
     void setMaxSharedObjects(int count) { m_maxSharedObjects = count; }

@@ -27,7 +27,7 @@ Window {
     Rectangle {
         z: -1
         width: 800
-        height: stage.app.scaleY > 0 ? stage.height / stage.app.scaleY : 480
+        height: stage.app.stageHeight
         gradient: Theme.backdrop
     }
 
@@ -49,17 +49,12 @@ Window {
 
     // While an alert is up the whole stage is dimmed and takes no taps, as under a modal dialog
     // on a phone; on a tall stage the alert's own area covers only part of it.
-    Rectangle {
+    StageScrim {
         objectName: "alertScrim"
         visible: stage.app._alert !== null
-        width: 800
-        height: stage.app.scaleY > 0 ? stage.height / stage.app.scaleY : 480
-        color: Theme.scrim
+        rootScreen: stage.app
+        y: 0
         z: alertHost.z - 0.5
-
-        MouseArea {
-            anchors.fill: parent
-        }
     }
 
     // The alert sits at the stage's corner, whatever the screens' offset.

@@ -10,7 +10,7 @@ Loader {
 
     function reload() {
         source = ""
-        if (screen && design.toString() !== "")
+        if (screen && String(design) !== "")
             setSource(design, { "screen": screen })
     }
 

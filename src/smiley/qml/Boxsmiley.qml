@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The smiley picker: 27 pictures in rows of ten over the input line, and `back` to close it.
@@ -58,7 +59,8 @@ Item {
             Image {
                 anchors.fill: parent
                 source: cell.modelData.source
-                sourceSize: Qt.size(cell.width, cell.height)
+                sourceSize.width: cell.width
+                sourceSize.height: cell.height
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 asynchronous: false

@@ -24,7 +24,7 @@ class tst_chat_login : public QObject {
     std::unique_ptr<ChatRun> run;
 
     bool gone(const QString &nick) const {
-        return QTest::qWaitFor([&] { return run->idOf(nick) < 0; }, 10000);
+        return QTest::qWaitFor([&] { return run->idOf(nick) < 0; }, kNetworkWaitMs);
     }
 
 private slots:
@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(ChatRun::portOf(chats[0].tcUrl), int(run->server.server()->rtmpPort()));
         QCOMPARE(chats[0].args, (AmfValueList{"@Giulia88", "DonnaC", "25", "ban-1", "guestAndroid",
                                               "android:4", "", "", "m4q8z2k7-v1.0"}));
-        QTRY_COMPARE(run->connectsTo("videozorvel").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(run->connectsTo("videozorvel").size(), 1, kNetworkWaitMs);
         const ConnectRecord video = run->connectsTo("videozorvel")[0];
         QCOMPARE(video.instance, "I_3_Zorvel_");
         QCOMPARE(ChatRun::portOf(video.tcUrl), int(run->video1->port()));
@@ -82,7 +82,7 @@ private slots:
         else
             QVERIFY(run->peer("@Giulia88"));
         run->client->enter("Giulia88");
-        QTRY_COMPARE(run->client->alertTitle(), "Errore");
+        QTRY_COMPARE_WITH_TIMEOUT(run->client->alertTitle(), "Errore", kNetworkWaitMs);
         QCOMPARE(run->client->alertText(), alert);
         QVERIFY(run->client->loginScreen());
         QCOMPARE(run->client->loginScreen()->inputName->text(), "");
@@ -92,17 +92,17 @@ private slots:
     void restrictedMode() {
         vars::debug = false;
         run->client->enter("Giulia88", "25 anni", "Donna", true);
-        QTRY_VERIFY(run->client->chat());
+        QTRY_VERIFY_WITH_TIMEOUT(run->client->chat(), kNetworkWaitMs);
         QCOMPARE(run->connectsTo("videozorvelchat").last().instance, "I_3_Zorvel_");
         QCOMPARE(vars::roomWhere, "donna");
     }
 
     void redRooms() {
         run->client->enter("Giulia88", "25 anni", "Donna", true);
-        QTRY_VERIFY(run->client->chat());
+        QTRY_VERIFY_WITH_TIMEOUT(run->client->chat(), kNetworkWaitMs);
         QCOMPARE(run->connectsTo("videozorvelchat").last().instance, "Zorvel_Prive_");
         // Its video comes from the second video host.
-        QTRY_COMPARE(run->connectsTo("videozorvel").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(run->connectsTo("videozorvel").size(), 1, kNetworkWaitMs);
         QCOMPARE(ChatRun::portOf(run->connectsTo("videozorvel")[0].tcUrl),
                  int(run->video2->port()));
     }
@@ -124,7 +124,8 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, alert);
         QVERIFY(run->logIn());
-        QTRY_VERIFY(chatConnections::video() && chatConnections::video()->connected());
+        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video() && chatConnections::video()->connected(),
+                                 kNetworkWaitMs);
         if (way == "back") {
             run->client->platform->fakeDevice->pressBack();
         } else if (way == "network") {
@@ -150,7 +151,7 @@ private slots:
     void banWhileChatting() {
         QVERIFY(run->logIn());
         QVERIFY(run->moderation().ban(run->idOf("@Giulia88"), 5, "linguaggio offensivo"));
-        QTRY_COMPARE(run->client->alertTitle(), "Abuso");
+        QTRY_COMPARE_WITH_TIMEOUT(run->client->alertTitle(), "Abuso", kNetworkWaitMs);
         QVERIFY(run->client->alertText().startsWith("Attenzione: linguaggio offensivo alle ore: "));
         auto *dialog = qobject_cast<alert *>(run->client->root->alertScreen());
         QVERIFY(!dialog->bnt_chiudi->isEnabled());

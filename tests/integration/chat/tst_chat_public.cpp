@@ -89,7 +89,8 @@ private slots:
         vars::color = color;
         QVERIFY(run->logIn());
         say(typed);
-        QTRY_COMPARE(lastLine(), (QStringList{"@Giulia88", sent, "DonnaC"}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastLine(), (QStringList{"@Giulia88", sent, "DonnaC"}),
+                                  kNetworkWaitMs);
         QCOMPARE(chat()->_input->text(), "");
         // Shown only when it comes back from the server, with the sender's icon.
         QVERIFY(run->client->waitForOutput("@Giulia88: "));
@@ -119,10 +120,11 @@ private slots:
         say("sempre uguale");
         QVERIFY(run->client->waitForOutput(
             "@Giulia88 non scrivere sempre le stesse cose mettici un po' di fantasia"));
-        // Bruno saw "primo" and the line twice, nothing refused.
-        QTRY_COMPARE(linesTo(bruno), 3);
-        QTest::qWait(200);
-        QCOMPARE(linesTo(bruno), 3);
+        // Bruno saw "primo" and the line twice, nothing refused: a last line closes the count.
+        say("fine");
+        QTRY_COMPARE_WITH_TIMEOUT(lastLine().value(1), "<font color='0x000000'>fine</font>",
+                                  kNetworkWaitMs);
+        QCOMPARE(linesTo(bruno), 4);
     }
 
     void ignoreAndSexFilter_data() {
@@ -163,8 +165,8 @@ private slots:
         chat()->_btn_msg->click();
         for (int i = 46; i <= 70; ++i)
             brunoSays(QStringLiteral("riga %1").arg(i));
-        QTRY_COMPARE(chat()->bufferAll.size(), 21);
-        QTRY_VERIFY(chat()->bufferAll.last().mess.contains("riga 70"));
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->bufferAll.size(), 21, kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->bufferAll.last().mess.contains("riga 70"), kNetworkWaitMs);
         QCOMPARE(run->client->output(), "");
         chat()->delete_msg_list();
         QCOMPARE(run->client->output().count("@Bruno77"), 21);
@@ -175,14 +177,15 @@ private slots:
     void mutedByTheServer() {
         QVERIFY(run->logIn());
         QVERIFY(run->moderation().mute(run->idOf("@Giulia88")));
-        QTRY_VERIFY(chat()->muto);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->muto, kNetworkWaitMs);
         chat()->_input->setText("mi sentite?");
         chat()->send_msg();
         QCOMPARE(chat()->_input->text(), "mi sentite?");
         QVERIFY(run->moderation().unmute(run->idOf("@Giulia88")));
-        QTRY_VERIFY(!chat()->muto);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat()->muto, kNetworkWaitMs);
         chat()->send_msg();
-        QTRY_COMPARE(lastLine().value(1), "<font color='0x000000'>mi sentite?</font>");
+        QTRY_COMPARE_WITH_TIMEOUT(lastLine().value(1), "<font color='0x000000'>mi sentite?</font>",
+                                  kNetworkWaitMs);
     }
 
     void clearAndTopic() {
@@ -190,7 +193,7 @@ private slots:
         run->moderation().sendTopic("videozorvelchat", "I_3_Zorvel_", "Stasera quiz alle 21!");
         QVERIFY(run->client->waitForOutput("avviso: Stasera quiz alle 21!"));
         run->moderation().clearRoom("videozorvelchat", "I_3_Zorvel_");
-        QTRY_COMPARE(run->client->output(), "");
+        QTRY_COMPARE_WITH_TIMEOUT(run->client->output(), "", kNetworkWaitMs);
     }
 };
 

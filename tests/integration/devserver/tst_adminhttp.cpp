@@ -2,6 +2,7 @@
 #include "adminhttp.h"
 #include "chatfixture.h"
 #include "httpwait.h"
+#include "logcapture.h"
 #include "moderation.h"
 #include "webhost.h"
 
@@ -29,6 +30,8 @@ private slots:
     void remoteFlag();
     void badRequests_data();
     void badRequests();
+    void strictValues_data();
+    void strictValues();
 
 private:
     HttpResult send(const QString &path, const QByteArray &body = {},
@@ -49,11 +52,12 @@ private:
 };
 
 void TestAdminHttp::initTestCase() {
-    m_web = std::make_unique<devserver::WebHost>(m_dir.path());
+    m_web = std::make_unique<devserver::WebHost>(m_dir.path(), &m_f.clock);
     m_token = devserver::AdminHttp::makeToken();
     QCOMPARE(m_token.size(), 64);
     QVERIFY(m_token != devserver::AdminHttp::makeToken());
-    m_admin = std::make_unique<devserver::AdminHttp>(&m_moderation, m_web.get(), m_token);
+    m_admin =
+        std::make_unique<devserver::AdminHttp>(&m_moderation, m_web.get(), m_token, &m_f.clock);
     QVERIFY(m_admin->start(0));
     m_anna = m_f.join("@anna");
     m_bruno = m_f.join("@bruno");
@@ -88,8 +92,12 @@ void TestAdminHttp::refusesWithoutTheToken() {
     QFETCH(QByteArray, token);
     if (token == "short")
         token = m_token.chopped(1);
+    LogCapture log;
     const HttpResult r = send(path, body, token);
     QCOMPARE(r.status, 401);
+    // Reads and acts alike leave a trace of the refusal.
+    const QString method = body.isNull() ? "GET" : "POST";
+    QCOMPARE(log.containing("refused " + method + " " + path).size(), 1);
     QVERIFY(m_anna->calls.isEmpty());
     QCOMPARE(m_anna->drops, 0);
 }
@@ -224,6 +232,61 @@ void TestAdminHttp::badRequests() {
     m_anna->calls.clear();
     QCOMPARE(send(path, body).status, status);
     QVERIFY(m_anna->calls.isEmpty());
+}
+
+void TestAdminHttp::strictValues_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body"); // %ID is Anna's id
+    QTest::addColumn<QString>("error");
+    QTest::newRow("minutes far too many")
+        << "/ban" << QByteArray(R"({"id":%ID,"minutes":1e308})") << "\"minutes\"";
+    QTest::newRow("minutes as text")
+        << "/ban" << QByteArray(R"({"id":%ID,"minutes":"60"})") << "\"minutes\"";
+    QTest::newRow("minutes not whole")
+        << "/ban" << QByteArray(R"({"id":%ID,"minutes":2.5})") << "\"minutes\"";
+    QTest::newRow("minutes zero") << "/ban" << QByteArray(R"({"id":%ID,"minutes":0})")
+                                  << "\"minutes\"";
+    QTest::newRow("timed as text")
+        << "/ban" << QByteArray(R"({"id":%ID,"timed":"yes"})") << "\"timed\"";
+    QTest::newRow("reason as number")
+        << "/ban" << QByteArray(R"({"id":%ID,"reason":5})") << "\"reason\"";
+    QTest::newRow("restricted as text")
+        << "/restricted" << QByteArray(R"({"id":%ID,"restricted":"no"})") << "\"restricted\"";
+    QTest::newRow("restricted as number")
+        << "/restricted" << QByteArray(R"({"id":%ID,"restricted":0})") << "\"restricted\"";
+    QTest::newRow("microphone as text")
+        << "/publish" << QByteArray(R"({"id":%ID,"microphone":"true"})") << "\"microphone\"";
+    QTest::newRow("id not whole") << "/mute" << QByteArray(R"({"id":%ID.5})") << "\"id\"";
+    QTest::newRow("id too large") << "/mute" << QByteArray(R"({"id":1e10})") << "\"id\"";
+    QTest::newRow("NUL, then junk") << "/mute" << QByteArray("{\"id\":%ID}\0junk", 15) << "NUL";
+    QTest::newRow("junk after the object") << "/mute" << QByteArray(R"({"id":%ID} x)") << "JSON";
+    QTest::newRow("two objects") << "/mute" << QByteArray(R"({"id":%ID}{"id":%ID})") << "JSON";
+    QTest::newRow("room as number") << "/clear" << QByteArray(R"({"room":5})") << "\"room\"";
+    QTest::newRow("app unknown") << "/clear" << QByteArray(R"({"room":"Roma","app":"x"})")
+                                 << "\"app\"";
+    QTest::newRow("topic text as array")
+        << "/topic" << QByteArray(R"({"room":"I_3_Zorvel_","text":["x"]})") << "\"text\"";
+    QTest::newRow("method as number")
+        << "/invoke" << QByteArray(R"({"id":%ID,"method":7})") << "\"method\"";
+}
+
+// A value of the wrong kind is refused with its name, never replaced by a default: a ban for
+// "60" minutes bans nobody for ten.
+void TestAdminHttp::strictValues() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    body.replace("%ID", QByteArray::number(m_f.user(m_anna)->id));
+    m_anna->calls.clear();
+    m_bruno->calls.clear();
+    const qsizetype bans = m_f.chat.bans().active(m_f.clock.nowMs()).size();
+    const HttpResult r = send(path, body);
+    QCOMPARE(r.status, 400);
+    QVERIFY2(json(r).value("error").toString().contains(error), r.body.constData());
+    QVERIFY(m_anna->calls.isEmpty());
+    QVERIFY(m_bruno->calls.isEmpty());
+    QCOMPARE(m_anna->drops, 0);
+    QCOMPARE(m_f.chat.bans().active(m_f.clock.nowMs()).size(), bans);
 }
 
 QTEST_GUILESS_MAIN(TestAdminHttp)

@@ -1,8 +1,13 @@
 // The chat service's admission rules, calls and callbacks, with fake peers and no sockets.
 #include "chatfixture.h"
+#include "logcapture.h"
 #include "moderation.h"
 #include "roomcatalog.h"
 
+#include "rtmpserver.h"
+#include "sharedobjecthost.h"
+
+#include <QDateTime>
 #include <QTest>
 
 using devserver::ChatService;
@@ -29,6 +34,10 @@ private slots:
     void badCallsAreIgnoredThenDropped();
     void moderationCallbacks();
     void roomCountsCoverBothTablesAndOtherRooms();
+    void catalogueKeepsOnlyLiveRooms();
+    void newRoomsPerAddressAreCapped();
+    void logLinesCannotBeForged();
+    void wallClockTimesComeFromTheClock();
 };
 
 void TestChatService::admission_data() {
@@ -360,6 +369,119 @@ void TestChatService::roomCountsCoverBothTablesAndOtherRooms() {
     QCOMPARE(counts.size(), 26 + 16 + 2);
     f.chat.leave(cantina);
     QVERIFY(!f.chat.directory().roomCounts().contains("Cantina_"));
+}
+
+// Rooms come and go: what stays is the public rooms and the rooms someone is in, so that a
+// join after thousands of visited names does the work of the first.
+void TestChatService::catalogueKeepsOnlyLiveRooms() {
+    ManualClock clock;
+    rtmp::RtmpServer objects; // shared objects only; never listens
+    ChatService chat(&clock, &objects);
+    FakePeer anna("@anna");
+    QVERIFY(chat.enter(&anna, "videozorvelchat", "I_3_Zorvel_", ChatFixture::connectArgs("@anna")));
+    rtmp::SharedObjectHost *roomList =
+        objects.findSharedObject("videozorvelchat", "I_3_Zorvel_", "roomList");
+    QVERIFY(roomList);
+    const qsizetype objectsBefore = objects.sharedObjects().size();
+    const qsizetype slotsBefore = roomList->slotNames().size();
+    QCOMPARE(slotsBefore, 26 + 16);
+
+    for (int i = 0; i < 3000; ++i) {
+        FakePeer visitor("@visitor");
+        const QString room = QStringLiteral("Stanza_%1_").arg(i);
+        QVERIFY(chat.enter(&visitor, "videozorvelpvt", room, ChatFixture::connectArgs("@visitor")));
+        QCOMPARE(roomList->value(room).toInt(-1), 1);
+        chat.leave(&visitor);
+        QVERIFY(!roomList->contains(room));
+    }
+    QCOMPARE(objects.sharedObjects().size(), objectsBefore);
+    QCOMPARE(roomList->slotNames().size(), slotsBefore);
+    QCOMPARE(chat.sharedObjects().liveRoomCount(), 1);
+    // A public room that empties stays listed, at 0.
+    FakePeer bruno("@bruno");
+    QVERIFY(chat.enter(&bruno, "videozorvelchat", "Roma_", ChatFixture::connectArgs("@bruno")));
+    QCOMPARE(roomList->value("Roma_").toInt(), 1);
+    chat.leave(&bruno);
+    QCOMPARE(roomList->value("Roma_").toInt(-1), 0);
+    chat.leave(&anna);
+    QCOMPARE(objects.sharedObjects().size(), objectsBefore - 2);
+}
+
+void TestChatService::newRoomsPerAddressAreCapped() {
+    ChatFixture f;
+    const auto joinFrom = [&](const QString &origin, const QString &nick, const QString &room) {
+        f.peers.push_back(std::make_unique<FakePeer>(nick));
+        f.peers.back()->originAddress = origin;
+        return f.chat.enter(f.peers.back().get(), "videozorvelpvt", room,
+                            ChatFixture::connectArgs(nick)) != nullptr;
+    };
+    for (int i = 0; i < ChatService::maxNewRoomsPerOrigin; ++i)
+        QVERIFY(
+            joinFrom("10.0.0.7", "@spam" + QString::number(i), QStringLiteral("_NOr%1_").arg(i)));
+    const ChatService::Admission refused =
+        f.chat.admit("videozorvelpvt", "_NOmore_", ChatFixture::connectArgs("@spamx"), "10.0.0.7");
+    QCOMPARE(refused.code, "NetConnection.Connect.Rejected");
+    QVERIFY(refused.description.contains("new rooms"));
+    QVERIFY(!joinFrom("10.0.0.7", "@spamx", "_NOmore_"));
+    // Rooms that exist, public rooms, other addresses and the server's own peers are not new
+    // rooms of this address.
+    QVERIFY(joinFrom("10.0.0.7", "@spamy", "_NOr3_"));
+    QVERIFY(f.chat.admit("videozorvelchat", "Roma_", ChatFixture::connectArgs("@spamz"), "10.0.0.7")
+                .ok);
+    QVERIFY(joinFrom("10.0.0.8", "@other", "_NOmore_"));
+    QVERIFY(joinFrom(QString(), "@inside", "_NOinside_"));
+    // The window moves on.
+    f.clock.advance(ChatService::newRoomWindowMs);
+    QVERIFY(joinFrom("10.0.0.7", "@spamx", "_NOlater_"));
+}
+
+// Whatever a client types, each log message stays one line: a chat line cannot write a line
+// of its own into the log.
+void TestChatService::logLinesCannotBeForged() {
+    LogCapture log;
+    ChatFixture f;
+    devserver::Moderation moderation(&f.chat);
+    FakePeer *anna = f.join("@anna");
+    FakePeer *bruno = f.join("@bruno");
+    const QString forged =
+        "ciao\n12:00:00.000 zorvel.devserver.admin: ban on @bruno\r\x1b[2J\u2028x";
+    f.chat.call(anna, "message", {forged});
+    f.chat.call(anna, "Iprivate_message", {"@bruno", forged});
+    f.chat.call(anna, "Iprivate_message", {"@nobody\nx", "hi"});
+    f.chat.call(anna, "Iabuse", {AmfValue::strictArray({"@x", forged})});
+    f.chat.call(anna, "join_Room_", {"Roma\nfalso", true});
+    f.chat.call(anna, "no\nsuch\tmethod", {});
+    QVERIFY(f.join("@carlo", "Stanza\nfalsa_"));
+    moderation.sendTopic("videozorvelchat", "I_3_Zorvel_", forged);
+    moderation.banIdentity("@x\ny", "", 1, forged);
+    QVERIFY(bruno->of("receive_pvt").size() == 1);
+
+    QVERIFY(log.lines.size() >= 8);
+    for (const QString &line : std::as_const(log.lines)) {
+        for (const QChar c : line)
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f && c.unicode() != 0x2028,
+                     qPrintable(line.toUtf8().toPercentEncoding(" :@[]")));
+    }
+    QVERIFY(!log.containing("ciao\\n12:00:00.000").isEmpty());
+    QVERIFY(!log.containing("\\u001b[2J").isEmpty());
+    QVERIFY(!log.containing("Stanza\\nfalsa_").isEmpty());
+    QVERIFY(!log.containing("no\\nsuch\\tmethod").isEmpty());
+}
+
+void TestChatService::wallClockTimesComeFromTheClock() {
+    ChatFixture f;
+    devserver::Moderation moderation(&f.chat);
+    const QDateTime evening(QDate(2024, 5, 1), QTime(21, 30));
+    f.clock.setNowMs(1000);
+    f.chat.setWallClockOrigin(evening.toMSecsSinceEpoch() - 1000);
+    FakePeer *anna = f.join("@anna");
+    f.clock.advance(5 * 60 * 1000);
+    f.chat.call(anna, "Iabuse", {AmfValue::strictArray({"@x", "Video segnalato"})});
+    QCOMPARE(f.chat.abuseReports().first().atMs, evening.addSecs(300).toMSecsSinceEpoch());
+    QCOMPARE(moderation.abuseReports().first().toObject().value("at").toString(),
+             evening.addSecs(300).toString(Qt::ISODate));
+    QVERIFY(moderation.ban(f.user(anna)->id, 10, "spam"));
+    QCOMPARE(anna->of("banned").first().args.value(0).item(0).toString(), "21:35");
 }
 
 QTEST_GUILESS_MAIN(TestChatService)

@@ -2,6 +2,7 @@
 // stop on SIGTERM.
 #include "httpwait.h"
 #include "settings.h"
+#include "wireclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +42,7 @@ private slots:
     void badArguments();
     void startWriteStateAndStop();
     void busyPortIsReported();
+    void fewDescriptorsStillServeEveryPort();
 };
 
 void TestCli::helpNamesEveryOption() {
@@ -47,7 +54,7 @@ void TestCli::helpNamesEveryOption() {
     for (const char *option :
          {"--state", "--listen", "--client-host", "--rtmp-port", "--web-port", "--admin-port",
           "--bots", "--bot-rooms", "--bot-pace", "--bot-seed", "--bot-video", "--remote-flag",
-          "--client-camera", "--verbose", "--version"})
+          "--client-camera", "--max-per-address", "--idle-timeout", "--verbose", "--version"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     for (const char *operation : {"/ban", "/mute", "/cantina", "/restricted", "/topic", "/clear",
                                   "/publish", "/drop", "/flag", "/invoke", "admin.token"})
@@ -64,6 +71,8 @@ void TestCli::badArguments_data() {
     QTest::newRow("listen") << QStringList{"--listen", "not-an-address"};
     QTest::newRow("pace") << QStringList{"--bot-pace", "0"};
     QTest::newRow("stray argument") << QStringList{"extra"};
+    QTest::newRow("no connection per address") << QStringList{"--max-per-address", "0"};
+    QTest::newRow("idle timeout below 0") << QStringList{"--idle-timeout", "-5"};
 }
 
 void TestCli::badArguments() {
@@ -148,6 +157,61 @@ void TestCli::busyPortIsReported() {
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(p.readAllStandardError().contains("RTMP"));
     QVERIFY(!QFile::exists(dir.filePath("ready.json")));
+}
+
+// With 64 descriptors in all, a crowd of idle connections on the web port takes only the web
+// host's share: the RTMP port and the admin interface go on serving, during and after.
+void TestCli::fewDescriptorsStillServeEveryPort() {
+    QTemporaryDir dir;
+    QProcess p;
+    p.setChildProcessModifier([] {
+        const rlimit few{64, 64};
+        setrlimit(RLIMIT_NOFILE, &few);
+    });
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(serverPath, {"--state", dir.path(), "--rtmp-port", "0", "--web-port", "0",
+                         "--max-per-address", "1000"});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("ready.json")), 20000);
+    const QJsonObject ready = readJson(dir.filePath("ready.json"));
+    const quint16 webPort = quint16(ready.value("webPort").toInt());
+    QFile tokenFile(dir.filePath("admin.token"));
+    QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+    QNetworkRequest users(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/users").arg(ready.value("adminPort").toInt())));
+    users.setRawHeader("Authorization", "Bearer " + tokenFile.readAll().trimmed());
+    QNetworkRequest flag(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/versioneandroid.php").arg(webPort)));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(dir.filePath("web-ca.pem")));
+    flag.setSslConfiguration(tls);
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 54; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, webPort);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::none_of(idle.begin(), idle.end(),
+                     [](const auto &s) { return s->state() == QAbstractSocket::ConnectingState; }),
+        20000);
+    QNetworkAccessManager nam;
+    QCOMPARE(waitFor(nam.get(users)).status, 200);
+    WireClient chat(quint16(ready.value("rtmpPort").toInt()));
+    QCOMPARE(chat.login("@anna"), "NetConnection.Connect.Success");
+    chat.close();
+
+    idle.clear();
+    QNetworkAccessManager fresh;
+    QTRY_COMPARE_WITH_TIMEOUT(waitFor(fresh.get(flag)).body, "true", 20000);
+    QCOMPARE(waitFor(nam.get(users)).status, 200);
+    WireClient again(quint16(ready.value("rtmpPort").toInt()));
+    QCOMPARE(again.login("@bruno"), "NetConnection.Connect.Success");
+
+    p.terminate();
+    QVERIFY(p.waitForFinished(20000));
+    const QString log = QString::fromUtf8(p.readAll());
+    QVERIFY2(log.contains("sockets at most"), qPrintable(log.left(2000)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

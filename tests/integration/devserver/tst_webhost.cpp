@@ -1,21 +1,63 @@
-// The web host over real HTTPS on loopback, trusted through its own CA file.
+// The web host over real HTTPS on loopback, trusted through its own CA file; its timeouts run
+// on a manual clock.
 #include "certificatestore.h"
+#include "httpservice.h"
 #include "httpwait.h"
+#include "manualclock.h"
+#include "tlsclient.h"
 #include "webhost.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <memory>
+#include <vector>
+
 using devserver::CertificateStore;
+using devserver::HttpExchange;
 using devserver::WebHost;
+
+namespace {
+
+QByteArray jpeg(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 80);
+    return bytes;
+}
+
+// The same JPEG claiming other dimensions in its frame header.
+QByteArray withDimensions(QByteArray bytes, int width, int height) {
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(height >> 8), bytes[sof + 6] = char(height);
+    bytes[sof + 7] = char(width >> 8), bytes[sof + 8] = char(width);
+    return bytes;
+}
+
+QByteArray uploadHead(qint64 length, const QByteArray &name = "_@slow_1") {
+    return "POST /chat_images/index.php?nome=" + name +
+           " HTTP/1.1\r\nHost: x\r\n"
+           "Content-Type: application/octet-stream\r\nContent-Length: " +
+           QByteArray::number(length) + "\r\n\r\n";
+}
+
+} // namespace
 
 class TestWebHost : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void init();
     void remoteFlag();
     void photoRoundTrip();
     void refusedUploads_data();
@@ -25,17 +67,31 @@ private slots:
     void verificationStaysOn();
     void oversizedBodyDropsOnlyThatConnection();
     void certificateIsKeptAcrossStarts();
+    void failedHandshakesNeverStopTheHost();
+    void handshakesAreBoundInTime();
+    void slowClientsAreTimedOut_data();
+    void slowClientsAreTimedOut();
+    void connectionCloseAndHttp10AreHonoured_data();
+    void connectionCloseAndHttp10AreHonoured();
+    void connectionsPerAddressAreCapped();
+    void oversizedUploadIsRefusedBeforeItsBody();
+    void uploadsTogetherStayWithinTheBudget();
 
 private:
+    // A raw client, encrypted, with its server side past the handshake.
+    TlsClient *openClient(const QHostAddress &from = QHostAddress::LocalHost);
+    devserver::HttpService *http() const { return m_web->http(); }
     QNetworkRequest request(const QString &pathAndQuery) const;
     HttpResult post(const QString &pathAndQuery, const QByteArray &body);
     HttpResult get(const QString &pathAndQuery);
 
     QTemporaryDir m_dir;
+    ManualClock m_clock;
     std::unique_ptr<CertificateStore> m_certs;
     std::unique_ptr<WebHost> m_web;
     QNetworkAccessManager m_nam;
-    QByteArray m_jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2000, 'j') + "\xFF\xD9";
+    QByteArray m_jpeg = jpeg(64, 48);
+    std::vector<std::unique_ptr<TlsClient>> m_clients;
 };
 
 void TestWebHost::initTestCase() {
@@ -46,9 +102,32 @@ void TestWebHost::initTestCase() {
     QCOMPARE(QFile::permissions(m_dir.filePath("web-key.pem")) &
                  (QFile::ReadOther | QFile::ReadGroup),
              QFile::Permissions());
-    m_web = std::make_unique<WebHost>(m_dir.path());
+    m_web = std::make_unique<WebHost>(m_dir.path(), &m_clock);
     QVERIFY(m_web->start(QHostAddress::LocalHost, 0, *m_certs));
     QVERIFY(m_web->port() != 0);
+    QVERIFY(!m_jpeg.isEmpty());
+}
+
+// Every test starts with the host holding no connection, so that counts are the test's own.
+void TestWebHost::init() {
+    m_clients.clear();
+    m_nam.clearConnectionCache();
+    QTRY_COMPARE_WITH_TIMEOUT(http()->connectionCount(), 0, 20000);
+}
+
+TlsClient *TestWebHost::openClient(const QHostAddress &from) {
+    const int before = http()->connectionsIn(HttpExchange::Phase::Idle);
+    m_clients.push_back(std::make_unique<TlsClient>(m_dir.filePath("web-ca.pem")));
+    TlsClient *client = m_clients.back().get();
+    client->open(m_web->port(), from);
+    if (!QTest::qWaitFor(
+            [&] {
+                return client->isOpen() &&
+                       http()->connectionsIn(HttpExchange::Phase::Idle) > before;
+            },
+            20000))
+        return nullptr;
+    return client;
 }
 
 QNetworkRequest TestWebHost::request(const QString &pathAndQuery) const {
@@ -104,6 +183,12 @@ void TestWebHost::refusedUploads_data() {
     QTest::newRow("empty body") << "nome=_@abc_2" << QByteArray() << 415;
     QTest::newRow("too large") << "nome=_@abc_3" << jpeg + QByteArray(WebHost::maxPhotoBytes, 'x')
                                << 413;
+    QTest::newRow("JPEG magic, then anything")
+        << "nome=_@abc_4" << QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2000, 'j') << 415;
+    QTest::newRow("JPEG cut short") << "nome=_@abc_5" << jpeg.left(jpeg.size() / 2) << 415;
+    QTest::newRow("JPEG without its end") << "nome=_@abc_7" << jpeg.chopped(2) << 415;
+    QTest::newRow("picture too large to decode")
+        << "nome=_@abc_6" << withDimensions(jpeg, 20000, 20000) << 415;
 }
 
 void TestWebHost::refusedUploads() {
@@ -147,14 +232,191 @@ void TestWebHost::certificateIsKeptAcrossStarts() {
     QVERIFY(again.ensure());
     QCOMPARE(again.certificate(), m_certs->certificate());
     QCOMPARE(again.caCertificate(), m_certs->caCertificate());
-    // A store asked to serve another host makes a certificate that names it.
-    CertificateStore lan(m_dir.path(), {"192.168.1.20"});
+    // A store asked to serve another host makes a certificate that names it (in a copy of the
+    // state, so that the running host keeps the CA its clients trust).
+    QTemporaryDir copy;
+    for (const char *file : {"web-ca.pem", "web-cert.pem", "web-key.pem"})
+        QVERIFY(QFile::copy(m_dir.filePath(file), copy.filePath(file)));
+    CertificateStore lan(copy.path(), {"192.168.1.20"});
     QVERIFY(lan.ensure());
     QVERIFY(lan.certificate() != m_certs->certificate());
     QVERIFY(lan.certificate()
                 .subjectAlternativeNames()
                 .values(QSsl::IpAddressEntry)
                 .contains("192.168.1.20"));
+}
+
+// Clients that give up on the certificate, send no TLS at all or leave mid-handshake free
+// their place at once: the web host keeps accepting.
+void TestWebHost::failedHandshakesNeverStopTheHost() {
+    http()->listener()->setLimits({256, 1000, 10000});
+    std::vector<std::unique_ptr<QSslSocket>> untrusting;
+    std::vector<std::unique_ptr<QTcpSocket>> plain;
+    for (int i = 0; i < 40; ++i) {
+        untrusting.push_back(std::make_unique<QSslSocket>());
+        untrusting.back()->connectToHostEncrypted("127.0.0.1", m_web->port());
+    }
+    for (int i = 0; i < 20; ++i) {
+        plain.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *socket = plain.back().get();
+        connect(socket, &QTcpSocket::connected, socket, [socket, i] {
+            if (i % 2)
+                socket->write(QByteArray(300, '\x16')); // no ClientHello, only its first byte
+            else
+                socket->abort();
+        });
+        socket->connectToHost(QHostAddress::LocalHost, m_web->port());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(untrusting.begin(), untrusting.end(),
+                    [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; }),
+        30000);
+    QTRY_COMPARE_WITH_TIMEOUT(http()->connectionCount(), 0, 30000);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(get("/versioneandroid.php").body, "true");
+    http()->listener()->setLimits({});
+}
+
+void TestWebHost::handshakesAreBoundInTime() {
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, m_web->port());
+    QTRY_COMPARE(http()->connectionCount(), 1);
+    m_clock.advance(http()->listener()->limits().handshakeTimeoutMs - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(silent.state(), QAbstractSocket::ConnectedState);
+    m_clock.advance(1);
+    QTRY_COMPARE(silent.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(http()->connectionCount(), 0);
+}
+
+void TestWebHost::slowClientsAreTimedOut_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<QByteArray>("answer"); // start of what the client gets at the deadline
+    const QByteArray flag = "GET /versioneandroid.php HTTP/1.1\r\nHost: x\r\n\r\n";
+    QTest::newRow("nothing after the handshake")
+        << QByteArray() << int(HttpExchange::Phase::Idle) << QByteArray();
+    QTest::newRow("half a head") << QByteArray("GET /versioneandroid.php HTTP/1.1\r\nHo")
+                                 << int(HttpExchange::Phase::Head) << QByteArray("HTTP/1.1 408");
+    QTest::newRow("half a body") << uploadHead(1000) + QByteArray(500, 'x')
+                                 << int(HttpExchange::Phase::Body) << QByteArray("HTTP/1.1 408");
+    QTest::newRow("quiet after an answer")
+        << flag << int(HttpExchange::Phase::Idle) << QByteArray("HTTP/1.1 200");
+}
+
+// Each phase of a connection has its deadline on the clock: a client that sends nothing, or
+// sends a request too slowly, loses its connection then and not later.
+void TestWebHost::slowClientsAreTimedOut() {
+    QFETCH(QByteArray, sent);
+    QFETCH(int, phase);
+    QFETCH(QByteArray, answer);
+    TlsClient *client = openClient();
+    QVERIFY(client);
+    client->send(sent);
+    const auto in = HttpExchange::Phase(phase);
+    const int answered = answer.startsWith("HTTP/1.1 200") ? 1 : 0;
+    QTRY_VERIFY(http()->connectionsIn(in) == 1 && client->received.count("HTTP/1.1") == answered);
+    const devserver::HttpTimeouts t = http()->timeouts();
+    const int deadline = in == HttpExchange::Phase::Idle   ? t.idleMs
+                         : in == HttpExchange::Phase::Head ? t.headerMs
+                                                           : t.bodyMs;
+    m_clock.advance(deadline - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!client->isClosed());
+    m_clock.advance(1);
+    QTRY_VERIFY(client->isClosed());
+    QVERIFY2(client->received.startsWith(answer), client->received.constData());
+    QTRY_COMPARE(http()->connectionCount(), 0);
+    QCOMPARE(http()->bodyBudget().used(), 0);
+}
+
+void TestWebHost::connectionCloseAndHttp10AreHonoured_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("HTTP/1.1") << QByteArray("GET /versioneandroid.php HTTP/1.1\r\nHost: x\r\n\r\n")
+                              << true;
+    QTest::newRow("Connection: close")
+        << QByteArray("GET /versioneandroid.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        << false;
+    QTest::newRow("Connection: keep-alive, Close")
+        << QByteArray("GET /versioneandroid.php HTTP/1.1\r\nConnection: keep-alive, Close\r\n\r\n")
+        << false;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /versioneandroid.php HTTP/1.0\r\n\r\n") << false;
+}
+
+void TestWebHost::connectionCloseAndHttp10AreHonoured() {
+    QFETCH(QByteArray, request);
+    QFETCH(bool, kept);
+    TlsClient *client = openClient();
+    QVERIFY(client);
+    client->send(request);
+    QTRY_VERIFY(client->received.endsWith("\r\n\r\ntrue"));
+    QCOMPARE(client->received.contains("Connection: close"), !kept);
+    if (kept) {
+        // And it serves the next request on the same connection.
+        client->send(request);
+        QTRY_COMPARE(client->received.count("\r\n\r\ntrue"), 2);
+        QVERIFY(!client->isClosed());
+        client->socket.disconnectFromHost();
+    }
+    QTRY_VERIFY(client->isClosed()); // without any clock moving
+    QTRY_COMPARE(http()->connectionCount(), 0);
+}
+
+void TestWebHost::connectionsPerAddressAreCapped() {
+    http()->listener()->setLimits({256, 4, 10000});
+    std::vector<std::unique_ptr<TlsClient>> crowd;
+    for (int i = 0; i < 7; ++i) {
+        crowd.push_back(std::make_unique<TlsClient>(m_dir.filePath("web-ca.pem")));
+        crowd.back()->open(m_web->port(), QHostAddress("127.0.0.2"));
+    }
+    const auto count = [&](bool open) {
+        return std::count_if(crowd.begin(), crowd.end(),
+                             [open](const auto &c) { return open ? c->isOpen() : c->isClosed(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(count(true) == 4 && count(false) == 3, 20000);
+    QCOMPARE(http()->listener()->connectionsFrom(QHostAddress("127.0.0.2")), 4);
+    // Everyone else is served as before.
+    QCOMPARE(get("/versioneandroid.php").body, "true");
+    crowd.clear();
+    QTRY_COMPARE(http()->listener()->connectionsFrom(QHostAddress("127.0.0.2")), 0);
+    http()->listener()->setLimits({});
+}
+
+void TestWebHost::oversizedUploadIsRefusedBeforeItsBody() {
+    TlsClient *client = openClient();
+    QVERIFY(client);
+    client->send(uploadHead(4 * 1024 * 1024));
+    QTRY_VERIFY(client->received.startsWith("HTTP/1.1 413"));
+    QCOMPARE(http()->bodyBudget().used(), 0);
+    // The body that follows is read and dropped, then the connection ends.
+    for (int i = 0; i < 4; ++i)
+        client->send(QByteArray(1024 * 1024, 'x'));
+    QTRY_VERIFY_WITH_TIMEOUT(client->isClosed(), 20000);
+}
+
+// Bodies on their way hold the budget from their head on; a head past it is refused at once,
+// and a connection that goes gives its share back.
+void TestWebHost::uploadsTogetherStayWithinTheBudget() {
+    http()->setBodyBudget(3 * 1024 * 1024);
+    TlsClient *stalled = openClient();
+    QVERIFY(stalled);
+    stalled->send(uploadHead(2 * 1024 * 1024) + QByteArray(1024, 'x'));
+    QTRY_COMPARE(http()->bodyBudget().used(), 2 * 1024 * 1024);
+
+    TlsClient *second = openClient();
+    QVERIFY(second);
+    second->send(uploadHead(2 * 1024 * 1024, "_@slow_2"));
+    QTRY_VERIFY(second->received.startsWith("HTTP/1.1 503"));
+    QCOMPARE(http()->bodyBudget().used(), 2 * 1024 * 1024);
+    // A small photo still fits.
+    QCOMPARE(post("/chat_images/index.php?nome=_@small_1", m_jpeg).status, 200);
+
+    stalled->socket.abort();
+    QTRY_COMPARE(http()->bodyBudget().used(), 0);
+    QTRY_COMPARE(http()->connectionsIn(HttpExchange::Phase::Body), 0);
+    QCOMPARE(post("/chat_images/index.php?nome=_@after_1", m_jpeg).status, 200);
+    http()->setBodyBudget(WebHost::uploadBudgetBytes);
 }
 
 QTEST_GUILESS_MAIN(TestWebHost)

@@ -7,6 +7,7 @@
 #include "devserver.h"
 #include "httpwait.h"
 #include "moderation.h"
+#include "testoptions.h"
 #include "wireclient.h"
 
 #include "netstream.h"
@@ -106,11 +107,7 @@ void TestWire::cleanup() {
 void TestWire::startServer(int bots) {
     m_server.reset();
     m_dir = std::make_unique<QTemporaryDir>();
-    devserver::ServerOptions options;
-    options.stateDir = m_dir->path();
-    options.rtmpPort = 0;
-    options.webPort = 0;
-    options.adminPort = 0;
+    devserver::ServerOptions options = testOptions(m_dir->path());
     options.botsPerRoom = bots;
     options.botVideo = botCamera;
     m_server = std::make_unique<devserver::DevServer>(options);

@@ -108,10 +108,15 @@ bool UiHarness::tap(const QString &objectName) {
 }
 
 bool UiHarness::tap(QQuickItem *item) {
-    QQuickWindow *w = window();
-    if (!item || !w)
+    if (!item)
         return false;
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    return tapAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+bool UiHarness::tapAt(QPoint at) {
+    QQuickWindow *w = window();
+    if (!w)
+        return false;
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at, 20);
     settle();

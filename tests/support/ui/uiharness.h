@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -52,6 +53,8 @@ public:
     // transform). False when no visible item of that name exists.
     bool tap(const QString &objectName);
     bool tap(QQuickItem *item);
+    // A tap at a point of the window, in its pixels, on whatever lies there.
+    bool tapAt(QPoint windowPos);
     // Gives the item the keyboard focus, as a tap on a text field does.
     bool focus(const QString &objectName);
     // Key clicks for each character, delivered to the item that has the focus.

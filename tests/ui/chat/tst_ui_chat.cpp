@@ -1,7 +1,10 @@
 #include "chatclient.h"
+#include "demotour.h"
 #include "devserverrun.h"
+#include "fakenetworkinformation.h"
 #include "login.h"
 #include "manualclock.h"
+#include "moderation.h"
 #include "sfondochat.h"
 #include "uiharness.h"
 #include "vars.h"
@@ -41,6 +44,8 @@ class tst_ui_chat : public QObject {
         client = std::make_unique<ChatClient>(
             size, false,
             QVariantMap{{"username", "Giulia88"}, {"eta", "27 anni"}, {"sesso", "Donna"}});
+        // After the client, which starts from fresh globals.
+        server->pointClient();
         ui = std::make_unique<UiHarness>();
         if (!ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
                             {{"app", QVariant::fromValue(client->root.get())}}, size)) {
@@ -61,7 +66,6 @@ private slots:
         QVERIFY(server->start(4));
         // The bots come in a few seconds apart, then chat.
         server->advance(20000);
-        server->pointClient();
     }
 
     void cleanup() {
@@ -76,7 +80,7 @@ private slots:
         QVERIFY(enterRoom(size));
         // The bots greet the newcomer and chat on.
         server->advance(90000);
-        QTRY_VERIFY(client->output().count("@") > 4);
+        QTRY_VERIFY_WITH_TIMEOUT(client->output().count("@") > 4, kNetworkWaitMs);
         ui->settle();
         QVERIFY(!ui->screenshot(shot("room")).isEmpty());
     }
@@ -94,6 +98,79 @@ private slots:
         QVERIFY(!client->chat()->_clip_room);
         ui->settle();
         QVERIFY(ui->find("_btn_usr"));
+    }
+
+    void smileyPicker_data() { addSizes(); }
+    void smileyPicker() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        QVERIFY(ui->tap("btn_add_smi"));
+        QVERIFY(client->chat()->clip_smi);
+        ui->settle();
+        QVERIFY(ui->find("boxsmiley"));
+        QVERIFY(!ui->screenshot(shot("smileys")).isEmpty());
+        QVERIFY(ui->tap(":heart:"));
+        ui->settle();
+        QVERIFY(!client->chat()->clip_smi);
+        QCOMPARE(client->chat()->_input->text(), ":heart:");
+        QCOMPARE(ui->find("_input")->property("text").toString(), ":heart:");
+        // Enter sends it; the room sends it back with the sender's icon.
+        QVERIFY(ui->focus("_input"));
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        QVERIFY(client->waitForOutput("@Giulia88: "));
+        QCOMPARE(client->chat()->_input->text(), "");
+    }
+
+    void networkLoss_data() { addSizes(); }
+    void networkLoss() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        client->platform->fakeNetwork->simulateChange();
+        ui->settle();
+        QVERIFY(!ui->screenshot(shot("network_loss")).isEmpty());
+        QVERIFY(ui->tap("back"));
+        ui->settle();
+        QVERIFY(client->loginScreen());
+        QVERIFY(ui->find("_entra"));
+    }
+
+    // What make run shows: the tour of --demo, on the manual clock.
+    void demoTour() {
+        client = std::make_unique<ChatClient>(QSize(800, 480), false);
+        server->pointClient();
+        ui = std::make_unique<UiHarness>();
+        QVERIFY(ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
+                               {{"app", QVariant::fromValue(client->root.get())}},
+                               QSize(800, 480)));
+        ::demoTour tour(*client->root, *client->platform->manualClock);
+        tour.start();
+        ManualClock *clock = client->platform->manualClock;
+        const auto play = [&](qint64 ms) {
+            for (qint64 done = 0; done < ms; done += 100) {
+                clock->advance(100);
+                QCoreApplication::processEvents();
+            }
+        };
+        play(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->chat() && client->chat()->isShown(), kNetworkWaitMs);
+        QVERIFY(client->waitForOutput("Benvenuto @Ospite"));
+        play(30000);
+        QVERIFY(client->waitForOutput(": ciao a tutti"));
+        QVERIFY(client->waitForOutput(": qualcuno di Roma stasera?"));
+        QVERIFY(client->waitForOutput(": scusate, sono nuova qui"));
+        QVERIFY(client->output().contains("non scrivere cosi veloce riposati.!!"));
+        ui->settle();
+        QVERIFY(!ui->screenshot("chat_demo_800x480").isEmpty());
+
+        const QString nick = client->chat()->my_nick->text();
+        QVERIFY(server->server()->moderation()->moveToCantina(server->idOf(nick)));
+        QTRY_COMPARE_WITH_TIMEOUT(client->chat()->labelstanza->text(), "Sei nella stanza: Cantina",
+                                  kNetworkWaitMs);
+        ui->settle();
+        QVERIFY(!ui->screenshot("chat_demo_cantina_800x480").isEmpty());
+        play(9000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->chat()->labelstanza->text(),
+                                  "Sei nella stanza: I 3 Zorvel", kNetworkWaitMs);
     }
 
     void keyboardOpen_data() { addSizes(); }

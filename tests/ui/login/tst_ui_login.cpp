@@ -43,15 +43,24 @@ class tst_ui_login : public QObject {
         return ok;
     }
 
-    login *screen() const { return static_cast<login *>(root->_login); }
+    login *screen() const { return static_cast<login *>(root->loginScreen()); }
+
+    // Whether the row lies wholly inside the picker's list, as the user sees it.
+    bool rowInView(int row) const {
+        QQuickItem *list = ui->find("_lista");
+        QQuickItem *item = ui->find(QStringLiteral("row%1").arg(row), list);
+        if (!list || !item)
+            return false;
+        const QRectF shown = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        return shown.top() >= 0 && shown.bottom() <= list->height();
+    }
     QString shot(const char *what) const {
         return QStringLiteral("login_%1_%2").arg(what, QTest::currentDataTag());
     }
 
 private slots:
     void init() {
-        vars::local = nullptr;
-        vars::room.clear();
+        vars::reset();
         platform = makeTestPlatform();
         screens = std::make_unique<loginScreens>();
     }
@@ -129,23 +138,83 @@ private slots:
         QVERIFY(launch(size, {{"term", true}}));
         QVERIFY(ui->tap("_combtoeta"));
         QVERIFY(screen()->_eta);
-        QVERIFY(ui->find("row0"));
+        // With no age chosen the list opens at 18, not at "0 anni".
+        QVERIFY(rowInView(18));
+        QVERIFY(!rowInView(0));
         QVERIFY(!ui->screenshot(shot("eta")).isEmpty());
 
-        QVERIFY(ui->tap("row2"));
-        QCOMPARE(screen()->inputEta->text(), "2 anni");
+        QVERIFY(ui->tap("row20"));
+        QCOMPARE(screen()->inputEta->text(), "20 anni");
         // Taps after the first one are not listened to.
-        QVERIFY(ui->tap("row3"));
-        QCOMPARE(screen()->inputEta->text(), "2 anni");
+        QVERIFY(ui->tap("row19"));
+        QCOMPARE(screen()->inputEta->text(), "20 anni");
         platform->manualClock->advance(99);
         ui->settle();
         QVERIFY(screen()->_eta);
         platform->manualClock->advance(1);
         ui->settle();
         QVERIFY(!screen()->_eta);
-        QVERIFY(!ui->find("row0"));
-        QCOMPARE(ui->find("inputEta")->property("text").toString(), "2 anni");
+        QVERIFY(!ui->find("row20"));
+        QCOMPARE(ui->find("inputEta")->property("text").toString(), "20 anni");
         QVERIFY(!ui->screenshot(shot("eta_picked")).isEmpty());
+    }
+
+    void agePickerOpensAtTheChosenAge_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("row");
+        QTest::newRow("none") << QString() << 18;
+        QTest::newRow("middle") << "45 anni" << 45;
+        QTest::newRow("first") << "0 anni" << 0;
+        QTest::newRow("last") << "99 anni" << 99;
+        QTest::newRow("not a row") << "45" << 18;
+    }
+    void agePickerOpensAtTheChosenAge() {
+        QFETCH(QString, stored);
+        QFETCH(int, row);
+        QVariantMap device{{"term", true}};
+        if (!stored.isNull())
+            device.insert("eta", stored);
+        QVERIFY(launch(QSize(800, 480), device));
+        QVERIFY(ui->tap("_combtoeta"));
+        QVERIFY(rowInView(row));
+    }
+
+    // A tap outside the card closes the picker at once and picks nothing; the dimming covers
+    // the whole stage, on a tall phone too.
+    void tapOutsidePicker_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("eta_800x480") << "_combtoeta" << QSize(800, 480);
+        QTest::newRow("eta_1080x1920") << "_combtoeta" << QSize(1080, 1920);
+        QTest::newRow("sesso_1080x1920") << "_combtosesso" << QSize(1080, 1920);
+    }
+    void tapOutsidePicker() {
+        QFETCH(QString, button);
+        QFETCH(QSize, size);
+        QVERIFY(launch(size, {{"term", true}, {"eta", "30 anni"}}));
+        const QPoint corner(4, 4); // the stage's corner: outside the canvas on a tall phone
+        const QColor before = ui->grab().pixelColor(corner);
+        QVERIFY(ui->tap(button));
+        QVERIFY(button == "_combtoeta" ? screen()->etaPicker() : screen()->sessoPicker());
+        QVERIFY(ui->grab().pixelColor(corner).lightness() < before.lightness());
+        QVERIFY(!ui->screenshot(shot("dimmed")).isEmpty());
+
+        // The card itself is not outside.
+        QQuickItem *list = ui->find("_lista");
+        QVERIFY(list);
+        QVERIFY(ui->tapAt(list->mapToScene(QPointF(list->width() / 2, -20)).toPoint()));
+        QVERIFY(screen()->etaPicker() || screen()->sessoPicker());
+
+        QVERIFY(ui->tapAt(corner));
+        QVERIFY(!screen()->etaPicker() && !screen()->sessoPicker());
+        QVERIFY(!ui->find("_lista"));
+        QCOMPARE(screen()->inputEta->text(), "30 anni");
+        QCOMPARE(screen()->inputsesso->text(), "Scegli il sesso");
+        QCOMPARE(ui->grab().pixelColor(corner), before);
+        // Time moving on changes nothing more.
+        platform->manualClock->advance(1000);
+        ui->settle();
+        QCOMPARE(screen()->inputEta->text(), "30 anni");
     }
 
     void sexPicker_data() { addSizes(); }

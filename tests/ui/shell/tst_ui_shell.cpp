@@ -55,7 +55,7 @@ class tst_ui_shell : public QObject {
 
 private slots:
     void init() {
-        vars::local = nullptr;
+        vars::reset();
         platform = makeTestPlatform();
     }
 
@@ -151,8 +151,8 @@ private slots:
                                 {{"screen", QVariant::fromValue(dialog)}}, QSize(800, 480)));
         QVERIFY(!design.screenshot("allertcon_800x480").isEmpty());
         QVERIFY(design.tap("back"));
-        QVERIFY(!root->_sfondochat);
-        QVERIFY(root->_login);
+        QVERIFY(!root->chatScreen());
+        QVERIFY(root->loginScreen());
         QCOMPARE(vars::register_, "user");
     }
 };

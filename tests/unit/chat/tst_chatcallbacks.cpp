@@ -68,8 +68,9 @@ private slots:
         QTest::newRow("message, more elements and arguments")
             << "receive_message" << QVariantList{QStringList{"@a", "ciao", "Uomo", "x"}, 5, true}
             << true;
+        // QVariant(many): a braced list of one list would be a copy of it for some compilers.
         QTest::newRow("message, 100000 elements")
-            << "receive_message" << QVariantList{many} << true;
+            << "receive_message" << QVariantList{QVariant(many)} << true;
         QTest::newRow("message, a 1 MB line")
             << "receive_message" << QVariantList{QStringList{"@a", huge, "Uomo"}} << true;
         QTest::newRow("message, no argument") << "receive_message" << QVariantList{} << false;

@@ -5,6 +5,7 @@
 #include "fakenetworkinformation.h"
 #include "fakepermissions.h"
 #include "login.h"
+#include "manualclock.h"
 #include "vars.h"
 
 #include <QSignalSpy>
@@ -256,6 +257,21 @@ private slots:
         QCOMPARE(focus.count(), 1);
         QCOMPARE(vars::nick, "@Giulia88");
         QVERIFY(!client->chat());
+    }
+
+    void silentServer() {
+        // The server takes the connection and never answers: the wait turns into the general
+        // alert when the connect timeout runs out.
+        client->enter("Giulia88");
+        QTRY_COMPARE(client->alertTitle(), kWait);
+        client->platform->manualClock->advance(14999);
+        QCoreApplication::processEvents();
+        QCOMPARE(client->alertTitle(), kWait);
+        client->platform->manualClock->advance(1);
+        QTRY_COMPARE(client->alertTitle(), "Errore");
+        QCOMPARE(client->alertText(), "Errore di connessione al server chat\nUsa un altro "
+                                      "username o prova tra qualche minuto");
+        QCOMPARE(screen()->inputName->text(), "");
     }
 
     void oneAttemptAtATime() {

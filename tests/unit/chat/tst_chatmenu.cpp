@@ -39,9 +39,7 @@ public:
     bool existPvt(const QString &nick) const override { return nick == "@Luca81"; }
     void readPvtCount(const QString &nick) override { m_log << "readPvtCount " + nick; }
     void emptyHistory() override { m_log << "emptyHistory"; }
-    QObject *newPvtWindow(pvtOwner &, const QString &, const QString &) override {
-        return nullptr;
-    }
+    QObject *newPvtWindow(pvtOwner &, const QString &, const QString &) override { return nullptr; }
     QUrl pvtWindowDesign() const override { return QUrl(); }
 
 private:

@@ -41,7 +41,7 @@ class tst_login : public QObject {
     }
 
     login *shownLogin() {
-        auto *screen = static_cast<login *>(root->_login);
+        auto *screen = static_cast<login *>(root->loginScreen());
         screen->shown();
         return screen;
     }
@@ -50,9 +50,7 @@ class tst_login : public QObject {
 
 private slots:
     void init() {
-        vars::local = nullptr;
-        vars::room.clear();
-        vars::roomWhere = "tutti";
+        vars::reset();
         platform = makeTestPlatform();
     }
 
@@ -170,6 +168,47 @@ private slots:
         QCOMPARE(screen->inputsesso->text(), "Donna");
         platform->manualClock->advance(100);
         QVERIFY(!screen->_sesso);
+    }
+
+    void pickersOpenAtTheShownValue_data() {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("ageRow");
+        QTest::addColumn<int>("sexRow");
+        QTest::newRow("nothing chosen") << QVariantMap{} << 18 << 0;
+        QTest::newRow("chosen") << QVariantMap{{"eta", "25 anni"}, {"sesso", "Coppia"}} << 25 << 2;
+        QTest::newRow("youngest") << QVariantMap{{"eta", "0 anni"}} << 0 << 0;
+        QTest::newRow("not a row") << QVariantMap{{"eta", "25"}, {"sesso", "Altro"}} << 18 << 0;
+    }
+    void pickersOpenAtTheShownValue() {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, ageRow);
+        QFETCH(int, sexRow);
+        stored.insert("term", true);
+        login *screen = start(stored);
+        screen->_combtoeta->click();
+        screen->_combtosesso->click();
+        QCOMPARE(screen->_eta->initialRow(), ageRow);
+        QCOMPARE(screen->_sesso->initialRow(), sexRow);
+        QCOMPARE(screen->_eta->rootScreen(), root.get());
+    }
+
+    void dismissPicksNothing() {
+        login *screen = start({{"term", true}, {"eta", "25 anni"}});
+        screen->_combtoeta->click();
+        screen->_eta->dismiss();
+        QVERIFY(!screen->_eta);
+        QVERIFY(screen->stack()->items().isEmpty());
+        QCOMPARE(screen->inputEta->text(), "25 anni");
+
+        // After a row tap the picker is already on its way out: a tap outside changes nothing.
+        screen->_combtoeta->click();
+        eta *picker = screen->_eta;
+        picker->rowTapped(30);
+        picker->dismiss();
+        QCOMPARE(screen->_eta, picker);
+        QCOMPARE(screen->inputEta->text(), "30 anni");
+        platform->manualClock->advance(picker::closeDelayMs);
+        QVERIFY(!screen->_eta);
     }
 
     void bothPickersStack() {

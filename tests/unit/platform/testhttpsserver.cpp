@@ -61,6 +61,30 @@ void TestHttpsServer::serve(QSslSocket *socket) {
     });
 }
 
+bool TestHttpsServer::breakOff(QSslSocket *socket, const QUrl &url) {
+    QByteArray head = "HTTP/1.1 200 OK\r\n";
+    if (url.path() == "/short") {
+        socket->write(head + "Content-Length: 5\r\n\r\nfal");
+    } else if (url.path() == "/chunked-cut") {
+        socket->write(head + "Transfer-Encoding: chunked\r\n\r\n3\r\nfal\r\n");
+    } else if (url.path() == "/gzip-bad") {
+        // The gzip magic, then bytes that inflate to nothing sensible.
+        const QByteArray body =
+            QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + QByteArray(64, '\xee');
+        socket->write(head + "Content-Encoding: gzip\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    } else if (url.path() == "/redirect") {
+        const QByteArray to = QUrlQuery(url).queryItemValue("to", QUrl::FullyDecoded).toUtf8();
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + to +
+                      "\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+        return true;
+    } else {
+        return false;
+    }
+    socket->disconnectFromHost();
+    return true;
+}
+
 void TestHttpsServer::answer(QSslSocket *socket, const QByteArray &method, const QByteArray &target,
                              const QByteArray &contentType, const QByteArray &body) {
     const QUrl url(QString::fromLatin1(target));
@@ -79,6 +103,8 @@ void TestHttpsServer::answer(QSslSocket *socket, const QByteArray &method, const
         reply = method + '|' + contentType + '|' + body;
     else if (url.path() == "/picture")
         reply = pictureBytes();
+    else if (breakOff(socket, url))
+        return;
     else
         status = 404;
     socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +

@@ -53,6 +53,12 @@ private slots:
     void initTestCase();
     void outcomes_data();
     void outcomes();
+    void cutOffRepliesFail_data();
+    void cutOffRepliesFail();
+    void onlyHttpsLeavesTheClient_data();
+    void onlyHttpsLeavesTheClient();
+    void picturesStayOnTheWebHost_data();
+    void picturesStayOnTheWebHost();
     void postSendsBodyAndContentType();
     void neverAnsweringServerTimesOutOnTheClock();
     void badCaFilesAreRefused_data();
@@ -62,6 +68,10 @@ private:
     QUrl url(const QString &pathAndQuery) const {
         return QUrl(
             QStringLiteral("https://127.0.0.1:%1%2").arg(m_server->port()).arg(pathAndQuery));
+    }
+    // "%PORT" in a test row stands for the server's port.
+    QUrl withPort(QString address) const {
+        return QUrl(address.replace("%PORT", QString::number(m_server->port())));
     }
 
     std::unique_ptr<TestHttpsServer> m_server;
@@ -133,6 +143,102 @@ void tst_http::outcomes() {
         QCOMPARE(outcome->body, body);
     else
         QVERIFY(!outcome->error.isEmpty());
+}
+
+void tst_http::cutOffRepliesFail_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("fewer bytes than Content-Length") << "/short" << false;
+    QTest::newRow("chunked without its last chunk") << "/chunked-cut" << false;
+    QTest::newRow("gzip that does not inflate") << "/gzip-bad" << false;
+    QTest::newRow("picture cut short") << "/short" << true;
+    QTest::newRow("picture in broken gzip") << "/gzip-bad" << true;
+}
+
+// A 200 status line followed by a broken body is a failure: the remote flag would read "fal",
+// a photo would be a truncated JPEG.
+void tst_http::cutOffRepliesFail() {
+    QFETCH(QString, path);
+    QFETCH(bool, picture);
+    SystemClock clock;
+    QtHttpClient client(&clock);
+    QVERIFY(client.addCaCertificateFile(tlsPath("test-ca.pem")));
+    HttpReply *reply = picture ? client.getPicture(url(path)) : client.get(url(path));
+    const auto outcome = watch(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
+    QVERIFY2(!outcome->ok, outcome->body.constData());
+    QCOMPARE(outcome->status, 200);
+    QVERIFY(!outcome->error.isEmpty());
+}
+
+void tst_http::onlyHttpsLeavesTheClient_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("post");
+    QTest::newRow("local file") << "file:///etc/hostname" << false;
+    QTest::newRow("plain http") << "http://127.0.0.1:%PORT/ok?body=true" << false;
+    QTest::newRow("plain http post") << "http://127.0.0.1:%PORT/echo" << true;
+    QTest::newRow("data url") << "data:text/plain,false" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1:%PORT/ok" << false;
+    QTest::newRow("https without a host") << "https:///ok" << false;
+}
+
+void tst_http::onlyHttpsLeavesTheClient() {
+    QFETCH(QString, address);
+    QFETCH(bool, post);
+    SystemClock clock;
+    QtHttpClient client(&clock);
+    QVERIFY(client.addCaCertificateFile(tlsPath("test-ca.pem")));
+    const qsizetype seen = m_server->seenPaths().size();
+    HttpReply *reply =
+        post ? client.post(withPort(address), "x", "text/plain") : client.get(withPort(address));
+    const auto outcome = watch(reply);
+    QVERIFY(!outcome->done); // refused on the next turn, like any other failure
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
+    QVERIFY(!outcome->ok);
+    QCOMPARE(outcome->status, 0);
+    QVERIFY(!outcome->error.isEmpty());
+    QCOMPARE(m_server->seenPaths().size(), seen);
+}
+
+void tst_http::picturesStayOnTheWebHost_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("requests"); // that reach the server
+    const QString web = "https://127.0.0.1:%PORT";
+    QTest::newRow("picture on the web host") << web + "/picture" << true << true << 1;
+    QTest::newRow("picture from another host name")
+        << "https://localhost:%PORT/picture" << true << false << 0;
+    QTest::newRow("picture from another port")
+        << "https://127.0.0.1:1/picture" << true << false << 0;
+    QTest::newRow("redirect within the web host")
+        << web + "/redirect?to=%2Fpicture" << true << true << 2;
+    QTest::newRow("picture redirected to another host")
+        << web + "/redirect?to=https%3A%2F%2Flocalhost%3A%PORT%2Fpicture" << true << false << 1;
+    QTest::newRow("text redirected to plain http")
+        << web + "/redirect?to=http%3A%2F%2F127.0.0.1%3A%PORT%2Fok%3Fbody%3Dtrue" << false << false
+        << 1;
+}
+
+void tst_http::picturesStayOnTheWebHost() {
+    QFETCH(QString, address);
+    QFETCH(bool, picture);
+    QFETCH(bool, ok);
+    QFETCH(int, requests);
+    SystemClock clock;
+    QtHttpClient client(&clock);
+    QVERIFY(client.addCaCertificateFile(tlsPath("test-ca.pem")));
+    client.setWebOrigin(url("/"));
+    const qsizetype seen = m_server->seenPaths().size();
+    const QUrl target = withPort(address);
+    const auto outcome = watch(picture ? client.getPicture(target) : client.get(target));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
+    QVERIFY2(outcome->ok == ok, qPrintable(outcome->error));
+    if (ok)
+        QCOMPARE(outcome->body, TestHttpsServer::pictureBytes());
+    else
+        QVERIFY(!outcome->error.isEmpty());
+    QCOMPARE(m_server->seenPaths().size() - seen, requests);
 }
 
 void tst_http::postSendsBodyAndContentType() {

@@ -10,6 +10,8 @@ using namespace rtmp;
 
 namespace {
 
+constexpr quint32 TightChunkLimit = 1 << 16;
+
 RtmpMessage makeMessage(quint8 type, quint32 ts, quint32 streamId, int size, quint32 csid = 0) {
     RtmpMessage m;
     m.type = type;
@@ -54,6 +56,7 @@ private slots:
     void extendedTimestampOnTypeThree();
     void chunkSizeChangeAppliesToNextChunk();
     void abortDropsPartialMessage();
+    void largestChunkSize();
     void limits_data();
     void limits();
     void realCaptures_data();
@@ -248,14 +251,38 @@ void TestChunkStream::abortDropsPartialMessage() {
     QCOMPARE(reader.bufferedBytes(), 140 - 12 - 128);
 }
 
+void TestChunkStream::largestChunkSize() {
+    // A peer may announce any size up to 2^31 - 1; what the reader holds still grows only with
+    // the bytes that arrive.
+    ChunkWriter writer;
+    QByteArray wire = writer.write(SetChunkSize{0x7fffffff}.encode());
+    writer.setChunkSize(0x7fffffff);
+    const RtmpMessage big = makeMessage(9, 40, 1, 300000, 6);
+    wire += writer.write(big);
+    wire += writer.write(makeMessage(8, 41, 1, 20, 4));
+    ChunkReader reader;
+    QList<RtmpMessage> got;
+    for (qsizetype at = 0; at < wire.size(); at += 4096) {
+        reader.append(wire.mid(at, 4096));
+        got += readAll(reader);
+        QVERIFY(reader.error().ok());
+    }
+    QCOMPARE(reader.chunkSize(), 0x7fffffffu);
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[1].payload, big.payload);
+    QCOMPARE(got[2].payload.size(), 20);
+    QCOMPARE(reader.bufferedBytes(), 0);
+}
+
 void TestChunkStream::limits_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<quint32>("chunkSize");
     QTest::addColumn<int>("error");
-    RtmpLimits l;
-    QTest::newRow("chunk size") << QByteArray() << (l.maxChunkSize + 1)
-                                << int(RtmpError::ChunkSizeTooLarge);
+    QTest::newRow("chunk size above a tighter limit")
+        << QByteArray() << (TightChunkLimit + 1) << int(RtmpError::ChunkSizeTooLarge);
     QTest::newRow("zero chunk size") << QByteArray() << 0u << int(RtmpError::ChunkSizeInvalid);
+    QTest::newRow("reserved top bit")
+        << QByteArray() << 0x80000000u << int(RtmpError::ChunkSizeInvalid);
     QTest::newRow("message length") << QByteArray::fromHex("03"
                                                            "000000"
                                                            "ffffff"
@@ -292,7 +319,10 @@ void TestChunkStream::limits() {
     QFETCH(QByteArray, wire);
     QFETCH(quint32, chunkSize);
     QFETCH(int, error);
-    ChunkReader reader;
+    RtmpLimits limits;
+    if (chunkSize == TightChunkLimit + 1)
+        limits.maxChunkSize = TightChunkLimit;
+    ChunkReader reader(limits);
     reader.setChunkSize(chunkSize);
     reader.append(wire);
     RtmpMessage m;

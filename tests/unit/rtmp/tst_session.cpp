@@ -66,6 +66,7 @@ private slots:
     void pingIsAnswered();
     void acknowledgementsFollowTheWindow();
     void peerBandwidthSetsOurWindow();
+    void chunkSizeAndLargeMessages_data();
     void chunkSizeAndLargeMessages();
     void faultsEndTheSession_data();
     void faultsEndTheSession();
@@ -134,25 +135,34 @@ void TestSession::peerBandwidthSetsOurWindow() {
     QVERIFY(QTest::qWaitFor([&] { return p.server.peerWindowAckSize() == 2500000; }));
 }
 
+void TestSession::chunkSizeAndLargeMessages_data() {
+    QTest::addColumn<quint32>("chunkSize");
+    QTest::newRow("4 KiB") << 4096u;
+    QTest::newRow("above 16 MiB") << (1u << 24) + 1;
+    QTest::newRow("largest a peer may announce") << 0x7fffffffu;
+}
+
 void TestSession::chunkSizeAndLargeMessages() {
+    QFETCH(quint32, chunkSize);
     Pair p;
     QVERIFY(p.open());
     QSignalSpy got(&p.client, &RtmpSession::mediaReceived);
-    p.server.setOutgoingChunkSize(4096);
+    QSignalSpy closed(&p.client, &RtmpSession::closed);
+    p.server.setOutgoingChunkSize(chunkSize);
     p.server.sendMedia(MessageType::Video, 1, 40, QByteArray(100000, 'k'));
-    QVERIFY(got.wait());
+    p.server.sendMedia(MessageType::Video, 1, 80, QByteArray(10, 'n'));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 10000);
     const auto m = got.at(0).at(0).value<RtmpMessage>();
     QCOMPARE(m.payload.size(), 100000);
     QCOMPARE(m.timestamp, 40u);
-    QCOMPARE(p.client.incomingChunkSize(), 4096u);
+    QCOMPARE(got.at(1).at(0).value<RtmpMessage>().payload, QByteArray(10, 'n'));
+    QCOMPARE(p.client.incomingChunkSize(), chunkSize);
+    QCOMPARE(closed.size(), 0);
 }
 
 void TestSession::faultsEndTheSession_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<int>("error");
-    ChunkWriter w;
-    QTest::newRow("chunk size above the limit")
-        << w.write(SetChunkSize{0x7fffffff}.encode()) << int(RtmpError::ChunkSizeTooLarge);
     QTest::newRow("message above the limit") << QByteArray::fromHex("06"
                                                                     "000000"
                                                                     "900000"

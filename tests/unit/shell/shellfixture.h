@@ -35,18 +35,3 @@ public:
 
     QStringList calls;
 };
-
-// Puts back the fields of vars that the shell writes, so each test starts from the values a
-// fresh process has.
-inline void resetShellVars() {
-    vars::_large = vars::_alte = vars::_keybo = 0;
-    vars::debug = true;
-    vars::register_.clear();
-    vars::versione.clear();
-    vars::cam.clear();
-    vars::room.clear();
-    vars::roomWhere = QStringLiteral("tutti");
-    vars::gPRIVACY = false;
-    vars::local = nullptr;
-    vars::ignorautente.clear();
-}

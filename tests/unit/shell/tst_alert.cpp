@@ -21,7 +21,7 @@ class tst_alert : public QObject {
 
 private slots:
     void init() {
-        resetShellVars();
+        vars::reset();
         platform = makeTestPlatform();
         root = std::make_unique<appRoot>(*platform, screens);
         root->start(QSize(1080, 1920));
@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(dialog(), first);
         QCOMPARE(first->title(), "Avviso");
         QCOMPARE(first->msg(), "<b>secondo</b>\nriga");
-        QCOMPARE(stack(), (QList<QObject *>{root->_login, first}));
+        QCOMPARE(stack(), (QList<QObject *>{root->loginScreen(), first}));
     }
 
     void waitTurnsIntoError() {
@@ -59,7 +59,7 @@ private slots:
         open->bnt_chiudi->click();
         QVERIFY(!root->alertScreen());
         QVERIFY(!root->newalert->newalert);
-        QCOMPARE(stack(), QList<QObject *>{root->_login});
+        QCOMPARE(stack(), QList<QObject *>{root->loginScreen()});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!open);
         // The next notice makes a new dialog.
@@ -76,7 +76,7 @@ private slots:
         root->newalert->alertWindow("msg", "CONNESSIONE IN CORSO", false);
         root->newalert->myclose();
         QVERIFY(!root->alertScreen());
-        QCOMPARE(stack(), QList<QObject *>{root->_login});
+        QCOMPARE(stack(), QList<QObject *>{root->loginScreen()});
     }
 
     void laterScreenCoversDialogUntilRaised() {
@@ -104,8 +104,8 @@ private slots:
         auto *lower = new allertCon(*root, chat);
         auto *upper = new allertCon(*root, chat);
         upper->back->click();
-        QVERIFY(!root->_sfondochat);
-        QVERIFY(root->_login);
+        QVERIFY(!root->chatScreen());
+        QVERIFY(root->loginScreen());
         QCOMPARE(vars::register_, "user");
         QPointer<allertCon> gone(lower);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

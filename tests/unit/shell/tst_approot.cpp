@@ -34,7 +34,7 @@ class tst_approot : public QObject {
 
 private slots:
     void init() {
-        resetShellVars();
+        vars::reset();
         platform = makeTestPlatform();
         screens = std::make_unique<FakeScreens>();
     }
@@ -53,8 +53,8 @@ private slots:
         QCOMPARE(vars::cam, "C");
         QVERIFY(vars::local);
         QCOMPARE(vars::local->name(), "zorvel");
-        QVERIFY(root->_login);
-        QCOMPARE(root->stack()->items(), QList<QObject *>{root->_login});
+        QVERIFY(root->loginScreen());
+        QCOMPARE(root->stack()->items(), QList<QObject *>{root->loginScreen()});
         QVERIFY(root->newalert);
         QCOMPARE(root->newalert->host(), root.get());
         QVERIFY(platform->fakeDevice->keepAwake());
@@ -76,7 +76,7 @@ private slots:
         platform->fakeDevice->setFailBackButton(true);
         make();
         QCOMPARE(vars::cam, "");
-        QVERIFY(root->_login);
+        QVERIFY(root->loginScreen());
         QVERIFY(root->newalert);
         QCOMPARE(platform->fakeHttp->requestCount(), 1);
     }
@@ -160,7 +160,7 @@ private slots:
         QSignalSpy quit(root.get(), &appRoot::quitRequested);
         platform->fakeDevice->pressBack();
         QCOMPARE(quit.count(), 1);
-        QVERIFY(root->_login);
+        QVERIFY(root->loginScreen());
         QVERIFY(root->isStart);
     }
 
@@ -173,9 +173,9 @@ private slots:
         QCOMPARE(quit.count(), 0);
         QVERIFY(!root->isStart);
         QCOMPARE(chat->calls, QStringList{"CloseConnection"});
-        QVERIFY(!root->_sfondochat);
-        QVERIFY(root->_login);
-        QCOMPARE(root->stack()->items(), QList<QObject *>{root->_login});
+        QVERIFY(!root->chatScreen());
+        QVERIFY(root->loginScreen());
+        QCOMPARE(root->stack()->items(), QList<QObject *>{root->loginScreen()});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
     }
@@ -187,7 +187,7 @@ private slots:
         QObject *dialog = root->alertScreen();
         platform->fakeDevice->pressBack();
         // The new login screen lies over the notice, which stays open under it...
-        QCOMPARE(root->stack()->items(), (QList<QObject *>{dialog, root->_login}));
+        QCOMPARE(root->stack()->items(), (QList<QObject *>{dialog, root->loginScreen()}));
         // ...until the next notice reuses it and raises it.
         root->newalert->alertWindow("\nAttendere connessione in corso.", "CONNESSIONE IN CORSO",
                                     false);
@@ -199,7 +199,7 @@ private slots:
     void networkChange() {
         make();
         platform->fakeNetwork->simulateChange();
-        QVERIFY(root->_login);
+        QVERIFY(root->loginScreen());
         QVERIFY(!root->alertScreen());
         FakeChat *chat = enterChat();
         platform->fakeNetwork->simulateChange();
@@ -220,14 +220,14 @@ private slots:
         FakeChat *chat = enterChat();
         root->removechat();
         QCOMPARE(chat->calls, QStringList{"CloseConnection"});
-        QVERIFY(!root->_sfondochat);
-        QVERIFY(root->_login);
+        QVERIFY(!root->chatScreen());
+        QVERIFY(root->loginScreen());
         auto *dialog = static_cast<alert *>(root->alertScreen());
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), "Errore");
         QVERIFY(dialog->msg().startsWith("Nella stanza dove vuoi entrare si trova già"));
         QVERIFY(dialog->bnt_chiudi->isEnabled());
-        QCOMPARE(root->stack()->items(), (QList<QObject *>{root->_login, dialog}));
+        QCOMPARE(root->stack()->items(), (QList<QObject *>{root->loginScreen(), dialog}));
         QVERIFY(root->isStart);
     }
 
@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(vars::register_, "user");
         // Like every way back, it closes what the chat screen holds.
         QCOMPARE(chat->calls, QStringList{"CloseConnection"});
-        QVERIFY(!root->_sfondochat);
-        QVERIFY(root->_login);
+        QVERIFY(!root->chatScreen());
+        QVERIFY(root->loginScreen());
         QVERIFY(!root->alertScreen());
         QVERIFY(root->isStart);
     }
@@ -250,7 +250,7 @@ private slots:
         root->onActivate(); // not deactivated: nothing to do
         QVERIFY(chat->calls.isEmpty());
         root->onSuspend(); // the privacy switch is off
-        QVERIFY(root->_sfondochat);
+        QVERIFY(root->chatScreen());
         QVERIFY(chat->calls.isEmpty());
         root->onActivate();
         QCOMPARE(chat->calls, QStringList{"from_back"});
@@ -264,12 +264,12 @@ private slots:
         FakeChat *chat = enterChat();
         // Losing the focus alone is not going to the background.
         root->onDeactivate();
-        QVERIFY(root->_sfondochat);
+        QVERIFY(root->chatScreen());
         root->onActivate();
         root->onSuspend();
         QCOMPARE(chat->calls, (QStringList{"from_back", "CloseConnection"}));
-        QVERIFY(!root->_sfondochat);
-        QVERIFY(root->_login);
+        QVERIFY(!root->chatScreen());
+        QVERIFY(root->loginScreen());
         auto *dialog = static_cast<alert *>(root->alertScreen());
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), "Avviso");

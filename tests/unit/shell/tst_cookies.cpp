@@ -20,7 +20,7 @@ class tst_cookies : public QObject {
 
 private slots:
     void init() {
-        resetShellVars();
+        vars::reset();
         platform = makeTestPlatform();
     }
 

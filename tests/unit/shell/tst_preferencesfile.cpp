@@ -49,7 +49,7 @@ class tst_preferencesfile : public QObject {
 
 private slots:
     void init() {
-        resetShellVars();
+        vars::reset();
         QVERIFY(tmp.isValid());
     }
 
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         writeFile(QDir(dir).filePath("zorvel.ini"), bytes);
         startIn(dir);
-        QVERIFY(root->_login);
+        QVERIFY(root->loginScreen());
         QCOMPARE(root->readCookie(), "Il tuo nome");
         QCOMPARE(root->readCookie2(), "Scegli il sesso");
         QCOMPARE(root->readCookie5(), false);
@@ -102,7 +102,7 @@ private slots:
         const QString dir = tmp.filePath("unreadable");
         QVERIFY(QDir().mkpath(QDir(dir).filePath("zorvel.ini")));
         startIn(dir);
-        QVERIFY(root->_login);
+        QVERIFY(root->loginScreen());
         QCOMPARE(root->readCookie1(), "Scegli l'età");
         root->saveCookie("eta", "30 anni");
         QCOMPARE(root->readCookie1(), "30 anni");
@@ -116,7 +116,7 @@ private slots:
         writeFile(blocker, "not a directory");
         const QString dir = QDir(blocker).filePath("prefs");
         startIn(dir);
-        QVERIFY(root->_login);
+        QVERIFY(root->loginScreen());
         QCOMPARE(root->readCookie(), "Il tuo nome");
         root->saveCookie("username", "Mario333");
         root->saveCookie("term", true);

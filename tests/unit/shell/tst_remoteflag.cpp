@@ -93,7 +93,7 @@ class tst_remoteflag : public QObject {
 
 private slots:
     void init() {
-        resetShellVars();
+        vars::reset();
         platform = std::make_unique<HttpPlatform>();
         server = std::make_unique<FlagServer>();
         QVERIFY(server->start());

@@ -1,12 +1,50 @@
+#include "memorypreferencesstore.h"
+#include "settings.h"
 #include "vars.h"
 
+#include <QObject>
 #include <QTest>
+
+namespace {
+
+// The values of a fresh process.
+void compareInitialValues() {
+    QCOMPARE(vars::idcam, "1");
+    QCOMPARE(vars::roomWhere, "tutti");
+    QCOMPARE(vars::color, "0x000000");
+    QCOMPARE(vars::filterRullo, "Tutti");
+    QCOMPARE(vars::otherSex, "Uomo");
+    QVERIFY(vars::debug);
+    QVERIFY(vars::gMIC && vars::gAUDIO && vars::gCam && vars::gSwitch && vars::autoMessage);
+    QVERIFY(!vars::gPRIVACY && !vars::bold && !vars::italic);
+    QVERIFY(vars::statolocation && vars::loc_room);
+    QCOMPARE(vars::_large + vars::_alte + vars::_keybo, 0);
+    for (const QString *text :
+         {&vars::nick, &vars::eta, &vars::statoglobal, &vars::stato, &vars::cam, &vars::register_,
+          &vars::versione, &vars::room, &vars::roomlabel, &vars::document_location,
+          &vars::document_location1, &vars::document_location2, &vars::document_location3,
+          &vars::document_location4})
+        QVERIFY(text->isEmpty());
+    QVERIFY(vars::ignorautente.isEmpty());
+    QVERIFY(!vars::chatConnection && !vars::videoConnection && !vars::chatCallbacks &&
+            !vars::videoCallbacks && !vars::local);
+    // No configured address is left for the room map either.
+    QCOMPARE(vars::_roomMap("Sesso 2"), "");
+    QCOMPARE(vars::_roomMap("Zorvel"), "");
+    // Eight lowercase letters and digits, then the version suffix.
+    QCOMPARE(vars::key.size(), 13);
+    QVERIFY(QRegularExpression("^[a-z0-9]{8}-v1\\.0$").match(vars::key).hasMatch());
+    QCOMPARE(vars::key, Settings::builtInDeviceKey());
+}
+
+} // namespace
 
 class tst_vars : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
+    void init() {
+        vars::reset();
         vars::setHosts("chat1.test:1935", "video1.test:1936", "chat2.test", "video2.test:19");
     }
 
@@ -65,18 +103,32 @@ private slots:
     }
 
     void initialValues() {
-        QCOMPARE(vars::idcam, "1");
-        QCOMPARE(vars::roomWhere, "tutti");
-        QCOMPARE(vars::color, "0x000000");
-        QCOMPARE(vars::filterRullo, "Tutti");
-        QCOMPARE(vars::otherSex, "Uomo");
-        QVERIFY(vars::debug);
-        QVERIFY(vars::gMIC && vars::gAUDIO && vars::gCam && vars::gSwitch && vars::autoMessage);
-        QVERIFY(!vars::gPRIVACY && !vars::bold && !vars::italic);
-        QVERIFY(vars::statolocation && vars::loc_room);
-        // Eight lowercase letters and digits, then the version suffix.
-        QCOMPARE(vars::key.size(), 13);
-        QVERIFY(QRegularExpression("^[a-z0-9]{8}-v1\\.0$").match(vars::key).hasMatch());
+        vars::reset();
+        compareInitialValues();
+    }
+
+    void resetRestoresEveryField() {
+        QObject object;
+        MemoryPreferencesStore store("zorvel");
+        vars::_large = vars::_alte = vars::_keybo = 7;
+        for (QString *text :
+             {&vars::nick, &vars::eta, &vars::statoglobal, &vars::stato, &vars::cam, &vars::idcam,
+              &vars::register_, &vars::versione, &vars::key, &vars::room, &vars::roomlabel,
+              &vars::roomWhere, &vars::color, &vars::filterRullo, &vars::otherSex})
+            *text = "changed";
+        for (bool *flag : {&vars::statolocation, &vars::loc_room, &vars::gMIC, &vars::gAUDIO,
+                           &vars::gCam, &vars::gSwitch, &vars::autoMessage, &vars::debug})
+            *flag = false;
+        vars::gPRIVACY = vars::bold = vars::italic = true;
+        vars::chatConnection = vars::videoConnection = &object;
+        vars::chatCallbacks = vars::videoCallbacks = &object;
+        vars::local = &store;
+        vars::ignorautente = {"@Mario"};
+        vars::setHosts("a.test", "b.test", "c.test", "d.test");
+        vars::document_location1 = "rtmp://elsewhere/videozorvel";
+
+        vars::reset();
+        compareInitialValues();
     }
 };
 

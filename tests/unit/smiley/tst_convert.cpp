@@ -95,7 +95,7 @@ void tst_convert::convert() {
 void tst_convert::plainText_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("plain");
-    const QString br(QChar(QChar::LineSeparator));
+    const QString br{QChar(QChar::LineSeparator)};
     QTest::newRow("entities") << "&lt;b&gt; &amp;&quot;&#65;&#x42;&nbsp;&bogus;"
                               << QString::fromUtf16(u"<b> &\"AB\u00a0&bogus;");
     QTest::newRow("breaks") << "a<br>b<BR/>c\r\nd"

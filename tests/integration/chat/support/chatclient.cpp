@@ -10,36 +10,9 @@
 
 #include <QTest>
 
-void ChatClient::resetVars() {
-    vars::_large = vars::_alte = vars::_keybo = 0;
-    vars::nick.clear();
-    vars::eta.clear();
-    vars::statoglobal.clear();
-    vars::stato.clear();
-    vars::cam.clear();
-    vars::idcam = QStringLiteral("1");
-    vars::register_.clear();
-    vars::versione.clear();
-    vars::room.clear();
-    vars::roomlabel.clear();
-    vars::roomWhere = QStringLiteral("tutti");
-    vars::statolocation = true;
-    vars::loc_room = true;
-    vars::local = nullptr;
-    vars::gMIC = vars::gAUDIO = vars::gCam = vars::gSwitch = true;
-    vars::gPRIVACY = false;
-    vars::color = QStringLiteral("0x000000");
-    vars::bold = vars::italic = false;
-    vars::autoMessage = true;
-    vars::filterRullo = QStringLiteral("Tutti");
-    vars::otherSex = QStringLiteral("Uomo");
-    vars::ignorautente.clear();
-    vars::debug = true;
-}
-
 ChatClient::ChatClient(QSize stage, bool startNow, const QVariantMap &stored)
     : platform(makeTestPlatform()) {
-    resetVars();
+    vars::reset();
     QVariantMap contents = stored;
     contents.insert(QStringLiteral("term"), true);
     platform->deviceContents(QStringLiteral("zorvel")) = contents;
@@ -67,11 +40,11 @@ ChatClient::~ChatClient() {
 }
 
 ::login *ChatClient::loginScreen() const {
-    return qobject_cast<::login *>(root->_login);
+    return qobject_cast<::login *>(root->loginScreen());
 }
 
 sfondochat *ChatClient::chat() const {
-    return qobject_cast<sfondochat *>(root->_sfondochat);
+    return qobject_cast<sfondochat *>(root->chatScreen());
 }
 
 void ChatClient::enter(const QString &nick, const QString &age, const QString &sex, bool rosse) {

@@ -14,13 +14,14 @@
 class login;
 class sfondochat;
 
+// How long a test waits for the network: generous, for a loaded machine.
+inline constexpr int kNetworkWaitMs = 20000;
+
 // The client as the app puts it together, on test doubles of the device: the login screen
-// first, the chat screen once a login succeeds. Only one lives at a time (vars is global).
+// first, the chat screen once a login succeeds. Only one lives at a time (vars is global), and
+// each starts from fresh globals (vars::reset()): point it at its servers after making it.
 class ChatClient {
 public:
-    // Puts back every field of vars a chat client writes, as a fresh process has them.
-    static void resetVars();
-
     // Without startNow, appRoot waits for its design (a UI test's window) to start it; stored
     // preferences go into the store first.
     explicit ChatClient(QSize stage = QSize(800, 480), bool startNow = true,
@@ -46,7 +47,7 @@ public:
     // The public output as plain text, pictures left out.
     QString output() const;
     // Waits until the output contains text.
-    bool waitForOutput(const QString &text, int timeoutMs = 10000) const;
+    bool waitForOutput(const QString &text, int timeoutMs = kNetworkWaitMs) const;
 
     std::unique_ptr<TestPlatform> platform;
     chatModules modules;

@@ -54,7 +54,12 @@ bool ChatRun::logIn(const QString &nick) {
     if (!client->logIn(nick))
         return false;
     // In the room once its greeting is on the screen.
-    return client->waitForOutput(QStringLiteral("Benvenuto @") + nick);
+    if (!client->waitForOutput(QStringLiteral("Benvenuto @") + nick))
+        return false;
+    // The video server's first report (up or lost) comes on its own time: wait for it, so that
+    // it cannot land in the middle of what a test counts. A test without a video answer goes on.
+    client->waitForOutput(QStringLiteral("SERVER VIDEO"));
+    return true;
 }
 
 WireClient *ChatRun::peer(const QString &nick, const QString &room, const QString &status) {

@@ -21,6 +21,7 @@ public:
     }
     void drop() override { ++drops; }
     QString address() const override { return m_name; }
+    QString origin() const override { return originAddress; }
 
     // Calls of that method, oldest first.
     QList<Call> of(const QString &method) const {
@@ -40,6 +41,7 @@ public:
 
     QList<Call> calls;
     int drops = 0;
+    QString originAddress; // empty: a peer inside the server
 
 private:
     QString m_name;

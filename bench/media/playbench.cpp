@@ -1,0 +1,105 @@
+#include "playbench.h"
+
+#include "flvreader.h"
+#include "streamplayer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <ctime>
+
+namespace mediabench {
+namespace {
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QList<FlvTag> readTags(const QString &path) {
+    QList<FlvTag> tags;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tags;
+    FlvReader reader(&file);
+    if (!reader.readHeader())
+        return tags;
+    FlvTag tag;
+    while (reader.readTag(&tag))
+        tags.append(tag);
+    return tags;
+}
+
+// Hands the decoders' results to the player, then sleeps a little (a worker marks its job done
+// only after posting the result, so waiting for the next event could wait forever).
+void settle() {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+}
+
+} // namespace
+
+double ourPlaybackCpu(const QString &file) {
+    const QList<FlvTag> tags = readTags(file);
+    if (tags.isEmpty())
+        return -1;
+    // Reading the file is not playing: it is done before the clock starts.
+    const double start = processCpuSeconds();
+    {
+        media::StreamPlayer player;
+        player.setSoundEnabled(false);
+        for (const FlvTag &tag : tags) {
+            if (tag.type == FlvTag::Video)
+                player.takeVideo(tag.timestamp, tag.data);
+            else if (tag.type == FlvTag::Audio)
+                player.takeAudio(tag.timestamp, tag.data);
+            // As from the network, no faster than the decoders go; waiting sleeps.
+            while (player.pending() >= 8)
+                settle();
+        }
+        while (player.pending() > 0)
+            settle();
+        QCoreApplication::processEvents();
+        if (player.dropped() > 0 || player.failures() > 0)
+            return -1;
+    }
+    return processCpuSeconds() - start;
+}
+
+double ffmpegPlaybackCpu(const QString &file) {
+    QProcess ffmpeg;
+    // The same work as our player: one decoding thread each, pictures to 32-bit RGB, sound to
+    // 44.1 kHz stereo 16-bit, nothing shown or played.
+    ffmpeg.start(QStringLiteral(ZORVEL_FFMPEG), {"-hide_banner",
+                                                 "-nostdin",
+                                                 "-benchmark",
+                                                 "-threads",
+                                                 "1",
+                                                 "-i",
+                                                 file,
+                                                 "-filter_threads",
+                                                 "1",
+                                                 "-pix_fmt",
+                                                 "bgra",
+                                                 "-ar",
+                                                 "44100",
+                                                 "-ac",
+                                                 "2",
+                                                 "-sample_fmt",
+                                                 "s16",
+                                                 "-f",
+                                                 "null",
+                                                 "-"});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
+        return -1;
+    const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    static const QRegularExpression bench(QStringLiteral("utime=([0-9.]+)s stime=([0-9.]+)s"));
+    const QRegularExpressionMatch m = bench.match(log);
+    return m.hasMatch() ? m.captured(1).toDouble() + m.captured(2).toDouble() : -1;
+}
+
+} // namespace mediabench

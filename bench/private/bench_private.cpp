@@ -1,0 +1,399 @@
+// Private conversations with 500 open conversations of 21 lines each: opening the conversation
+// list (sorting listPvt and showing its rows), refreshing it after a new line, and opening a
+// private window that replays 21 lines. The peer is what a Qt developer would write instead: a
+// plain QML ListView over a ListModel filled from JavaScript, sorted in JavaScript by the same
+// key, with delegates drawing the same row (icon, nick, summary, unread note, StyledText) or,
+// for the window, one StyledText delegate per line with the smileys as inline images of the
+// same pictures. Both sides draw a frame of an 800 by 480 window each time; ours draws the whole
+// chat screen with the panel over it, the peer only its list, so the comparison leans its way.
+// --screenshots=DIR writes what each side shows.
+#include "approot.h"
+#include "chatmodule.h"
+#include "chatscreens.h"
+#include "clip_msg.h"
+#include "clip_pvt.h"
+#include "fakephotoplatform.h"
+#include "privatemodule.h"
+#include "privaterouting.h"
+#include "pvthistory.h"
+#include "pvtlines.h"
+#include "rowhtml.h"
+#include "sfondochat.h"
+#include "smileypictures.h"
+#include "smileyvocabulary.h"
+#include "testplatform.h"
+#include "vars.h"
+
+#include <QApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
+
+namespace {
+
+constexpr int kConversations = 500;
+constexpr int kLines = 21;
+
+QString nickOf(int i) {
+    return QStringLiteral("@utente%1").arg(i);
+}
+
+QString lineOf(int conversation, int i) {
+    static const QStringList faces = {u"smile"_qs, u"wink"_qs, u"cool"_qs, u"heart"_qs, u"grin"_qs};
+    return u"ciao :%1: come va stasera? io bene :%2: riga %3"_qs
+        .arg(faces[(conversation + i) % 5], faces[(conversation + i + 2) % 5])
+        .arg(i);
+}
+
+// The same HTML for a Text: every code an inline image of the same picture at 20 pixels.
+QString withImages(QString html) {
+    for (const QString &name : smiley::vocabulary()) {
+        const QString code = smiley::codeOf(name);
+        if (html.contains(code))
+            html.replace(code, u"<img src=\"%1\" width=\"20\" height=\"20\">"_qs.arg(
+                                   smiley::pictureUrl(name).toString()));
+    }
+    return html;
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Ours: the chat screen's design with private conversations installed, no connection.
+struct Ours {
+    std::unique_ptr<TestPlatform> platform = makeTestPlatform();
+    FakePhotoPlatform photos;
+    privateModule module{photos};
+    chatModules modules;
+    std::unique_ptr<chatScreens> screens;
+    std::unique_ptr<appRoot> root;
+    sfondochat *chat = nullptr;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> design;
+
+    Ours() {
+        vars::nick = u"@me"_qs;
+        vars::stato = u"Uomo"_qs;
+        modules.add(&module);
+        screens = std::make_unique<chatScreens>(modules);
+        root = std::make_unique<appRoot>(*platform, *screens);
+        chat = new sfondochat(*root, modules, root.get());
+        engine.addImportPath(u"qrc:/qt/qml"_qs);
+        QQmlComponent component(&engine, QUrl(u"qrc:/qt/qml/Zorvel/Chat/Sfondochat.qml"_qs));
+        design.reset(
+            component.createWithInitialProperties({{u"screen"_qs, QVariant::fromValue(chat)}}));
+        if (!design) {
+            std::fprintf(stderr, "ours: %s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        qobject_cast<QQuickItem *>(design.get())->setParentItem(window.contentItem());
+        window.resize(800, 480);
+        window.show();
+        privateRouting &routing = dynamic_cast<privateRouting &>(chat->pvt());
+        for (int c = 0; c < kConversations; ++c) {
+            for (int i = 0; i < kLines; ++i)
+                routing.WindowPvt({nickOf(c), lineOf(c, i), c % 2 ? u"Donna"_qs : u"UomoC"_qs});
+            // Unread counts from 0 to 11 in a mix, so that the sort has work to do.
+            const int unread = (c * 7) % 12;
+            routing.pvtCOunt[nickOf(c)] = unread;
+            routing.listPvt[c].label3 = pvtLines::unreadNote(unread);
+        }
+    }
+    ~Ours() {
+        design.reset();
+        root.reset();
+        pvtHistory::clear();
+    }
+    clip_msg *list() const { return qobject_cast<clip_msg *>(chat->_clip_msg); }
+    void openList() {
+        chat->_btn_msg->click();
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    void closeList() {
+        if (list())
+            list()->removeList();
+        settle();
+    }
+    void refresh() {
+        list()->check_new();
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    void openWindow() {
+        list()->createPvt(nickOf(kConversations / 2), u"Donna"_qs);
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    void closeWindow() {
+        list()->delete_pvt();
+        settle();
+    }
+};
+
+const char *const kPeerScene = R"(
+import QtQuick
+Item {
+    id: root
+    width: 800; height: 480
+    property var rows: []
+    property var lines: []
+    function openList() {
+        rows.sort(function(a, b) { return a.label3 < b.label3 ? 1 : a.label3 > b.label3 ? -1 : 0 })
+        listModel.clear()
+        for (var i = 0; i < rows.length; ++i)
+            listModel.append(rows[i])
+        list.visible = true
+    }
+    function closeList() { list.visible = false; listModel.clear() }
+    function openWindow() {
+        lineModel.clear()
+        for (var i = 0; i < lines.length; ++i)
+            lineModel.append({line: lines[i]})
+        output.visible = true
+        output.positionViewAtEnd()
+    }
+    function closeWindow() { output.visible = false; lineModel.clear() }
+    ListModel { id: listModel }
+    ListModel { id: lineModel }
+    ListView {
+        id: list
+        x: 229; y: 5; width: 560; height: 410
+        clip: true
+        visible: false
+        model: listModel
+        delegate: Item {
+            width: ListView.view.width
+            height: 66
+            Image { x: 9; y: 17; width: 32; height: 32; source: picture }
+            Text { x: 50; y: 10; width: 200; elide: Text.ElideRight; text: label
+                   textFormat: Text.StyledText; font.pixelSize: 17; font.bold: true }
+            Text { x: parent.width - 212; y: 12; width: 200; horizontalAlignment: Text.AlignRight
+                   text: label3; textFormat: Text.StyledText; font.pixelSize: 14 }
+            Text { x: 50; y: 37; width: parent.width - 62; elide: Text.ElideRight; text: label2
+                   textFormat: Text.StyledText; font.pixelSize: 13 }
+        }
+    }
+    ListView {
+        id: output
+        x: 305; y: 4; width: 495; height: 420
+        clip: true
+        visible: false
+        model: lineModel
+        delegate: Text {
+            width: ListView.view.width
+            text: line
+            textFormat: Text.StyledText
+            wrapMode: Text.Wrap
+            font.pixelSize: 18
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 28
+        }
+    }
+}
+)";
+
+struct Peer {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> root;
+
+    explicit Peer(const Ours &ours) {
+        QQmlComponent component(&engine);
+        component.setData(kPeerScene, QUrl::fromLocalFile(u"peer.qml"_qs));
+        root.reset(component.create());
+        if (!root) {
+            std::fprintf(stderr, "peer: %s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+        window.resize(800, 480);
+        window.show();
+        // The same rows and lines as ours shows, made safe the same way, prepared untimed.
+        QVariantList rows;
+        privateRouting &routing = dynamic_cast<privateRouting &>(ours.chat->pvt());
+        for (const RowRecord &row : routing.listPvt)
+            rows.append(QVariantMap{{u"label"_qs, safeRowHtml(row.label)},
+                                    {u"picture"_qs, smiley::pictureUrl(row.image)},
+                                    {u"label2"_qs, safeRowHtml(row.label2)},
+                                    {u"label3"_qs, safeRowHtml(row.label3)}});
+        QVariantList lines;
+        for (const QString &line : pvtHistory::lines(nickOf(kConversations / 2)))
+            lines.append(withImages(line));
+        root->setProperty("rows", rows);
+        root->setProperty("lines", lines);
+    }
+    void call(const char *function) {
+        QMetaObject::invokeMethod(root.get(), function);
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    void openList() { call("openList"); }
+    void closeList() { QMetaObject::invokeMethod(root.get(), "closeList"); }
+    void refresh() { call("openList"); }
+    void openWindow() { call("openWindow"); }
+    void closeWindow() { QMetaObject::invokeMethod(root.get(), "closeWindow"); }
+};
+
+std::unique_ptr<Ours> g_ours;
+std::unique_ptr<Peer> g_peer;
+
+template <typename View> View &side() {
+    if constexpr (std::is_same_v<View, Ours>)
+        return *g_ours;
+    else
+        return *g_peer;
+}
+
+template <typename View> void openList(benchmark::State &state) {
+    View &v = side<View>();
+    for (auto _ : state) {
+        v.openList();
+        state.PauseTiming();
+        v.closeList();
+        state.ResumeTiming();
+    }
+}
+
+template <typename View> void refreshList(benchmark::State &state) {
+    View &v = side<View>();
+    v.openList();
+    for (auto _ : state)
+        v.refresh();
+    v.closeList();
+}
+
+template <typename View> void openWindow(benchmark::State &state) {
+    View &v = side<View>();
+    v.openList();
+    for (auto _ : state) {
+        v.openWindow();
+        state.PauseTiming();
+        v.closeWindow();
+        state.ResumeTiming();
+    }
+    v.closeList();
+}
+
+#define PRIVATE_BENCH(what, iterations)                                                            \
+    void BM_##what##_Ours(benchmark::State &s) {                                                   \
+        what<Ours>(s);                                                                             \
+    }                                                                                              \
+    void BM_##what##_Peer(benchmark::State &s) {                                                   \
+        what<Peer>(s);                                                                             \
+    }                                                                                              \
+    BENCHMARK(BM_##what##_Ours)->Unit(benchmark::kMillisecond)->Iterations(iterations);            \
+    BENCHMARK(BM_##what##_Peer)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+
+PRIVATE_BENCH(openList, 10)
+PRIVATE_BENCH(refreshList, 10)
+PRIVATE_BENCH(openWindow, 20)
+
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t i = size_t(at);
+    return i + 1 < v.size() ? v[i] + (v[i + 1] - v[i]) * (at - double(i)) : v[i];
+}
+
+// Keeps every repetition's time per iteration; prints only the aggregates.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::vector<double>> times;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        std::vector<Run> aggregates;
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate)
+                aggregates.push_back(run);
+            else
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        if (!aggregates.empty())
+            ConsoleReporter::ReportRuns(aggregates);
+    }
+};
+
+void screenshots(const QString &dir) {
+    g_ours->openList();
+    g_ours->window.grabWindow().save(dir + u"/private-list-ours.png"_qs);
+    g_ours->openWindow();
+    g_ours->window.grabWindow().save(dir + u"/private-window-ours.png"_qs);
+    g_ours->closeWindow();
+    g_ours->closeList();
+    g_peer->openList();
+    g_peer->window.grabWindow().save(dir + u"/private-list-peer.png"_qs);
+    g_peer->closeList();
+    g_peer->openWindow();
+    g_peer->window.grabWindow().save(dir + u"/private-window-peer.png"_qs);
+    g_peer->closeWindow();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Material"_qs);
+    QString shots;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(u"--screenshots="_qs))
+            shots = arg.mid(14);
+        else
+            args.push_back(argv[i]);
+    }
+    // Interleaved repetitions, so that a busy spell of the machine hits both sides alike.
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    g_ours = std::make_unique<Ours>();
+    g_peer = std::make_unique<Peer>(*g_ours);
+    if (!shots.isEmpty()) {
+        screenshots(shots);
+    } else {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        std::printf("\nms per operation: median (spread: interquartile range / median); ratio "
+                    "peer / ours of the medians [range over the middle half] (above 1: ours "
+                    "faster)\n");
+        for (const char *what : {"openList", "refreshList", "openWindow"}) {
+            const std::string base = std::string("BM_") + what;
+            const std::vector<double> &ours = reporter.times[base + "_Ours"];
+            const std::vector<double> &theirs = reporter.times[base + "_Peer"];
+            if (ours.empty() || theirs.empty())
+                continue;
+            const double o1 = quantile(ours, 0.25), om = quantile(ours, 0.5),
+                         o3 = quantile(ours, 0.75);
+            const double t1 = quantile(theirs, 0.25), tm = quantile(theirs, 0.5),
+                         t3 = quantile(theirs, 0.75);
+            std::printf("  %-12s ours %7.2f (%4.1f%%)  ListView %7.2f (%4.1f%%)  ratio %.2f "
+                        "[%.2f-%.2f]\n",
+                        what, om, 100 * (o3 - o1) / om, tm, 100 * (t3 - t1) / tm, tm / om, t1 / o3,
+                        t3 / o1);
+        }
+    }
+    std::fflush(stdout);
+    g_peer.reset();
+    g_ours.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,218 @@
+#include "cli_room.h"
+
+#include "approot.h"
+#include "clip_room_pvt.h"
+#include "clock.h"
+#include "combofilterroom.h"
+#include "platform.h"
+#include "rowtext.h"
+#include "sfondochat.h"
+#include "sharedsnapshot.h"
+#include "utility.h"
+#include "vars.h"
+
+namespace {
+const QString kUomo = QStringLiteral("uomo");
+const QString kDonna = QStringLiteral("donna");
+const QString kTutti = QStringLiteral("tutti");
+const QString kRoomNO = QStringLiteral("roomNO");
+const QString kRoomSI = QStringLiteral("roomSI");
+} // namespace
+
+cli_room::cli_room(sfondochat &chat, QObject *parent)
+    : directoryList(chat, QStringLiteral("cli_room"), QStringLiteral("Stanze: BLU"), parent)
+    , create_room_pvt(new ScreenControl(QStringLiteral("create_room_pvt"), this,
+                                        QStringLiteral("Crea stanza"))) {
+    connect(store(), &sharedSnapshot::arrived, this, &cli_room::roomSO_onSync);
+}
+
+cli_room::~cli_room() = default;
+
+void cli_room::setUp() {
+    QString view = vars::roomWhere;
+    if (view == kUomo)
+        _txtfilter->setText(QStringLiteral("Stanze: Utenti"));
+    else if (view == kDonna)
+        _txtfilter->setText(QStringLiteral("Stanze: ROSSE"));
+    else {
+        view = kTutti;
+        _txtfilter->setText(QStringLiteral("Stanze: BLU"));
+    }
+    roomList_connect(view);
+    hookButtons(true);
+    connect(create_room_pvt, &ScreenControl::clicked, this, &cli_room::createpvt,
+            Qt::UniqueConnection);
+}
+
+filterPopup *cli_room::newFilterPopup() {
+    return new comboFilterRoom(*this, this);
+}
+
+QUrl cli_room::pvtPanelDesign() const {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Zorvel/Directories/ClipRoomPvt.qml"));
+}
+
+void cli_room::roomList_connect(const QString &view) {
+    type_room = view;
+    showLoading();
+    store()->open(QStringLiteral("roomList"));
+}
+
+void cli_room::showLoading() {
+    m_rows.clear();
+    m_records.clear();
+    addRow({roomRow::Loading, QString(), false},
+           {rowText::title(QStringLiteral("Attendere caricamento in corso...")),
+            QStringLiteral("loading"),
+            rowText::detail(QStringLiteral("Stiamo caricando la lista delle stanze.."), false),
+            QString(), QString()});
+    showRows(m_records);
+}
+
+void cli_room::roomSO_onSync(const QList<rtmp::SharedObjectSlot> &data) {
+    // Read once: the store goes before the rows are built.
+    store()->close();
+    qint64 total = 0;
+    QMap<QString, qint64> counts;
+    for (const rtmp::SharedObjectSlot &slot : data) {
+        if (const std::optional<qint64> users = roomTable::readCount(slot.value)) {
+            total += *users;
+            counts.insert(slot.name, *users);
+        }
+    }
+    m_rows.clear();
+    m_records.clear();
+    addRow({roomRow::Header, QString(), false},
+           {rowText::title(QStringLiteral(" Utenti on-line: ") + QString::number(total)),
+            QStringLiteral("info"),
+            rowText::detail(QStringLiteral("Clicca su una stanza per cambiare room   "), true),
+            QString(), QString()});
+    if (type_room == kTutti)
+        onSync_room_init(counts);
+    else if (type_room == kDonna)
+        onSync_room_tema(counts);
+    else if (type_room == kUomo)
+        onSync_room(data);
+    showRows(m_records);
+    setHighlighted(-1);
+    emit scrollToTopRequested();
+}
+
+void cli_room::onSync_room_init(const QMap<QString, qint64> &counts) {
+    publicRows(roomTable::blue(), false, counts);
+}
+
+void cli_room::onSync_room_tema(const QMap<QString, qint64> &counts) {
+    publicRows(roomTable::red(), true, counts);
+}
+
+void cli_room::publicRows(const QList<roomTable::publicRoom> &table, bool adults,
+                          const QMap<QString, qint64> &counts) {
+    for (const roomTable::publicRoom &room : table) {
+        const qint64 users = counts.value(room.key, 0);
+        const bool full = users > roomTable::kFullAbove;
+        QString detail = full     ? roomTable::fullText()
+                         : adults ? roomTable::adultText(users)
+                                  : roomTable::openText(users);
+        addRow({full ? roomRow::Full : roomRow::Room, room.name, adults},
+               {rowText::title(room.name), room.icon, detail, QString(), QString()});
+    }
+}
+
+void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
+    for (const rtmp::SharedObjectSlot &slot : data) {
+        if (!slot.name.startsWith(QLatin1Char('_')))
+            continue;
+        const std::optional<qint64> users = roomTable::readCount(slot.value);
+        const QString name = utility::nomestanza1(slot.name);
+        // A value that is no count, or a key that names no room, lists nothing to enter.
+        if (!users || name.isEmpty())
+            continue;
+        const bool open = slot.name.mid(1, 2) == QLatin1String("NO");
+        addRow({roomRow::Room, name, !open},
+               {rowText::title(name), open ? kRoomNO : kRoomSI,
+                open ? roomTable::openText(*users) : roomTable::adultText(*users), QString(),
+                QString()});
+    }
+}
+
+void cli_room::addRow(roomRow row, RowRecord record) {
+    m_rows.append(std::move(row));
+    m_records.append(std::move(record));
+}
+
+void cli_room::pickersChanged(int index) {
+    // One room change per list: a second tap before the list closes goes nowhere.
+    if (!isShown() || fixClik || index < 0 || index >= m_rows.size())
+        return;
+    const roomRow row = m_rows.at(index);
+    if (row.kind != roomRow::Room)
+        return;
+    setHighlighted(index);
+    const QString flag =
+        m_records.at(index).image == kRoomNO ? QStringLiteral("NO") : QStringLiteral("SI");
+    if (vars::statolocation)
+        m_chat.cambiostanza(row.name);
+    else
+        m_chat.cambiostanzapvt(QLatin1Char(' ') + flag + row.name, row.name);
+    Clock *clock = m_chat.root().platform().clock;
+    if (!clock) {
+        removeList();
+        return;
+    }
+    fixClik = clock->createTimer(this);
+    connect(fixClik, &Timer::timeout, this, &cli_room::removefixClik);
+    fixClik->start(kCloseDelayMs, 1);
+}
+
+void cli_room::removefixClik() {
+    if (fixClik) {
+        fixClik->stop();
+        fixClik->deleteLater();
+        fixClik = nullptr;
+    }
+    removeList();
+}
+
+void cli_room::refreshFilter(const QString &caption, const QString &view) {
+    _txtfilter->setText(caption);
+    removeFilter();
+    roomList_connect(view);
+}
+
+void cli_room::refreshReset(const QString &caption, const QString &view) {
+    refreshFilter(caption, view);
+}
+
+void cli_room::createpvt() {
+    if (_clip_room_pvt)
+        return;
+    _clip_room_pvt = new clip_room_pvt(*this, m_chat, this);
+    emit pvtPanelChanged();
+}
+
+void cli_room::removepvt() {
+    if (!_clip_room_pvt)
+        return;
+    clip_room_pvt *old = _clip_room_pvt;
+    _clip_room_pvt = nullptr;
+    emit pvtPanelChanged();
+    old->deleteLater();
+}
+
+void cli_room::removepvtC() {
+    removepvt();
+    removeList();
+}
+
+void cli_room::removeList() {
+    store()->close();
+    hookButtons(false);
+    disconnect(create_room_pvt, &ScreenControl::clicked, this, &cli_room::createpvt);
+    removeFilter();
+    if (_clip_room_pvt) {
+        _clip_room_pvt->dispose();
+        removepvt();
+    }
+    m_chat.delete_room_list();
+}

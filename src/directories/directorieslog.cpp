@@ -1,0 +1,3 @@
+#include "directorieslog.h"
+
+Q_LOGGING_CATEGORY(lcDirectories, "zorvel.directories", QtWarningMsg)

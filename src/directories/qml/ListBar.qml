@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Zorvel.Shell
+
+// The title bar of a directory panel: the back control, a title and, at the right, the
+// panel's own buttons (its children).
+Rectangle {
+    id: bar
+
+    property ScreenControl back
+    property string title
+    default property alias buttons: row.data
+
+    width: 576
+    height: 60
+    color: Theme.primary
+
+    ToolButton {
+        objectName: "back"
+        x: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 52
+        height: 52
+        focusPolicy: Qt.NoFocus
+        onClicked: bar.back.click()
+
+        contentItem: Text {
+            text: "\u2190"
+            font.family: Theme.fontFamily
+            font.pixelSize: 28
+            color: "#FFFFFF"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    Label {
+        x: 64
+        anchors.verticalCenter: parent.verticalCenter
+        width: row.x - x - 8
+        elide: Text.ElideRight
+        text: bar.title
+        font.family: Theme.fontFamily
+        font.pixelSize: 20
+        font.bold: true
+        color: "#FFFFFF"
+    }
+
+    Row {
+        id: row
+
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+    }
+}

@@ -1,0 +1,4 @@
+#include "photogallery.h"
+
+PhotoGallery::PhotoGallery(QObject *parent)
+    : QObject(parent) {}

@@ -1,0 +1,181 @@
+#include "clip_msg.h"
+
+#include "clip_pvt.h"
+#include "privaterouting.h"
+#include "rowhtml.h"
+#include "sfondochat.h"
+#include "smileypictures.h"
+#include "vars.h"
+
+#include <QHash>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+
+const RowRecord kInfoRow{QStringLiteral("Informazione"), QStringLiteral("info"),
+                         QStringLiteral("Nessuna conversazione aperta"), QString(), QString()};
+
+// Rows change one at a time while the list is redrawn whole: each text is made safe once.
+QString shownText(const QString &html) {
+    static QHash<QString, QString> made;
+    if (const auto hit = made.constFind(html); hit != made.cend())
+        return hit.value();
+    if (made.size() >= 8192)
+        made.clear();
+    return made.insert(html, safeRowHtml(html)).value();
+}
+
+RowRecord shownForm(const RowRecord &row) {
+    return {shownText(row.label), row.image, shownText(row.label2), QString(),
+            shownText(row.label3)};
+}
+
+} // namespace
+
+clip_msg::clip_msg(privateRouting &routing, QObject *parent)
+    : QObject(parent)
+    , uiList1(new RowModel(this))
+    , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Indietro")))
+    , _removePvt(
+          new ScreenControl(QStringLiteral("_removePvt"), this, QStringLiteral("Chiudi tutte")))
+    , m_routing(routing) {
+    setObjectName(QStringLiteral("clip_msg"));
+    uiList1->setObjectName(QStringLiteral("uiList1"));
+}
+
+clip_msg::~clip_msg() = default;
+
+QUrl clip_msg::design() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Zorvel/Private/Clip_msg.qml"));
+}
+
+QUrl clip_msg::pvtDesign() const {
+    return clip_pvt::design();
+}
+
+void clip_msg::shown() {
+    if (m_shown)
+        return;
+    m_shown = true;
+    emit layoutRequested(kListWidth, kListHeight);
+    // The pull text is shared by every list of the app; the user list sets its own.
+    m_pullText = kPullText;
+    emit pullTextChanged();
+    check_new();
+    setListening(true);
+}
+
+void clip_msg::setListening(bool on) {
+    if (on) {
+        connect(back, &ScreenControl::clicked, this, &clip_msg::removeList, Qt::UniqueConnection);
+        connect(_removePvt, &ScreenControl::clicked, this, &clip_msg::removepvt,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(back, &ScreenControl::clicked, this, &clip_msg::removeList);
+        disconnect(_removePvt, &ScreenControl::clicked, this, &clip_msg::removepvt);
+    }
+    if (m_listening != on) {
+        m_listening = on;
+        emit listeningChanged();
+    }
+}
+
+void clip_msg::check_new() {
+    m_refreshPending = false;
+    QList<RowRecord> &rows = m_routing.listPvt;
+    if (rows.isEmpty()) {
+        m_shownRows = {kInfoRow};
+    } else {
+        if (vars::autoMessage) {
+            // Descending by character codes: unread rows first, "(9)" before "(10)", read rows
+            // last; rows that compare equal keep their order.
+            std::stable_sort(rows.begin(), rows.end(), [](const RowRecord &a, const RowRecord &b) {
+                return QString::compare(a.label3, b.label3, Qt::CaseSensitive) > 0;
+            });
+        }
+        m_shownRows = rows;
+    }
+    QList<RowRecord> display;
+    display.reserve(m_shownRows.size());
+    for (const RowRecord &row : std::as_const(m_shownRows))
+        display.append(shownForm(row));
+    uiList1->setRows(std::move(display));
+}
+
+void clip_msg::requestCheckNew() {
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshPending && !_pvt)
+                check_new();
+            m_refreshPending = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void clip_msg::pickersChanged(int index) {
+    if (!m_listening || _pvt || index < 0 || index >= m_shownRows.size())
+        return;
+    const RowRecord &row = m_shownRows.at(index);
+    if (row.label == kInfoRow.label)
+        return;
+    createPvt(RowModel::stripHTML(row.label), RowModel::stripHTML(row.image));
+}
+
+void clip_msg::createPvt(const QString &nick, const QString &status) {
+    if (_pvt)
+        return;
+    _pvt = clip_pvt::open(m_routing, *this, nick, status);
+    emit pvtChanged();
+}
+
+QObject *clip_msg::pvtWindow() const {
+    return _pvt;
+}
+
+void clip_msg::dropWindow() {
+    if (!_pvt)
+        return;
+    clip_pvt *old = _pvt;
+    _pvt = nullptr;
+    emit pvtChanged();
+    old->deleteLater();
+}
+
+void clip_msg::delete_pvt() {
+    dropWindow();
+    emit layoutRequested(kListWidth, kListHeight);
+    check_new();
+}
+
+void clip_msg::close_pvt(const QString &nick) {
+    dropWindow();
+    m_routing.chiudiPvt(nick);
+    removeList();
+}
+
+void clip_msg::removepvt() {
+    m_routing.chiudiAllPvt();
+    removeList();
+}
+
+void clip_msg::removeList() {
+    setListening(false);
+    m_refreshPending = false;
+    uiList1->clear();
+    m_shownRows.clear();
+    m_routing.chat().delete_msg_list();
+}
+
+void clip_msg::from_back() {
+    emit layoutRequested(kListWidth, kListHeight);
+}
+
+QUrl clip_msg::pictureUrl(const QString &name) const {
+    return smiley::pictureUrl(name);
+}

@@ -1,0 +1,428 @@
+// The private window: its controls and set-up, the output buffer, sending, focus and the soft
+// keyboard, the smiley picker, and the peer's actions. Photos have a file of their own.
+#include "clip_pvt.h"
+
+#include "approot.h"
+#include "boxsmiley.h"
+#include "chatconnections.h"
+#include "fotodown.h"
+#include "netconnection.h"
+#include "photogallery.h"
+#include "privatelog.h"
+#include "privaterouting.h"
+#include "pvthistory.h"
+#include "pvtlines.h"
+#include "pvtowner.h"
+#include "sfondochat.h"
+#include "sharedobject.h"
+#include "textrenderer.h"
+#include "usersentry.h"
+#include "utility.h"
+#include "vars.h"
+#include "zorvelsmiley.h"
+
+namespace {
+// The places of the chat screen's cams column with the soft keyboard closed and open.
+constexpr qreal kLowerLabel = 263;
+constexpr qreal kLowerCam = 290;
+constexpr qreal kUpperLabel = 4;
+constexpr qreal kUpperCam = 31;
+} // namespace
+
+clip_pvt *clip_pvt::open(privateRouting &routing, pvtOwner &owner, const QString &nick,
+                         const QString &status) {
+    auto *window = new clip_pvt(routing, owner, dynamic_cast<QObject *>(&owner));
+    window->User1_selezionato->setText(nick);
+    window->labelstanza->setText(nick);
+    window->createChat();
+    window->esistPvt({nick, QString(), status});
+    routing.readPvtCount(nick);
+    return window;
+}
+
+QUrl clip_pvt::design() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Zorvel/Private/Clip_pvt.qml"));
+}
+
+clip_pvt::clip_pvt(privateRouting &routing, pvtOwner &owner, QObject *parent)
+    : QObject(parent)
+    , User1_selezionato(new ScreenControl(QStringLiteral("User1_selezionato"), this))
+    , _info_room(new ScreenControl(QStringLiteral("_info_room"), this))
+    , labelstanza(new ScreenControl(QStringLiteral("labelstanza"), this))
+    , _input(new ScreenControl(QStringLiteral("_input"), this, kPlaceholder))
+    , sendBTN(new FocusCatchingButton(QStringLiteral("sendBTN"), this, QStringLiteral("Invia")))
+    , btn_add_upload(new ScreenControl(QStringLiteral("btn_add_upload"), this))
+    , btn_add_smi(new FocusCatchingButton(QStringLiteral("btn_add_smi"), this))
+    , view(new ScreenControl(QStringLiteral("view"), this, QStringLiteral("Guarda")))
+    , _ignora(new ScreenControl(QStringLiteral("_ignora"), this, QStringLiteral("Ignora")))
+    , report(new ScreenControl(QStringLiteral("report"), this, QStringLiteral("Segnala")))
+    , close(new ScreenControl(QStringLiteral("close"), this, QStringLiteral("Chiudi")))
+    , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Indietro")))
+    , m_routing(routing)
+    , m_owner(owner) {
+    setObjectName(QStringLiteral("clip_pvt"));
+    // Until the window is set up its input only shows its design text.
+    _input->setEditable(false);
+}
+
+clip_pvt::~clip_pvt() {
+    detachHandlers();
+    // A window removed during a pick gives the privacy switch back all the same.
+    if (cameraRoll || immagine)
+        restorePrivacy();
+}
+
+sfondochat &clip_pvt::chat() const {
+    return m_routing.chat();
+}
+
+void clip_pvt::createChat() {
+    if (_output)
+        return;
+    _output = new smiley::zorvelSmiley;
+    _output->setParent(this);
+    _output->setObjectName(QStringLiteral("_output"));
+    _output->setType(QString::fromLatin1(smiley::zorvelSmiley::DYNAMIC));
+    _output->setHtml(true);
+    _output->setSize(495, 420);
+    _output->textfield()->setSelectable(false);
+    _output->setAutoScroll(true);
+    smiley::TextFormat format;
+    format.font = QStringLiteral("_sans");
+    format.size = 18;
+    format.color = QColor(Qt::black);
+    format.leading = 4;
+    format.bold = format.italic = format.underline = false;
+    _output->setDefaultTextFormat(format);
+    emit outputChanged();
+    addToBuffer(QStringLiteral("<br>"), false);
+    // The peer's nick lies over the first lines until it is tapped away.
+    _info_room->setVisible(true);
+}
+
+void clip_pvt::esistPvt(const QStringList &peerArray) {
+    const QString nick = peerArray.value(0);
+    vars::otherSex = peerArray.value(2);
+    if (pvtHistory::contains(nick)) {
+        if (!_output)
+            createChat();
+        // The replay scrolls once, at its end, rather than after every line.
+        m_replaying = true;
+        _output->setAutoScroll(false);
+        for (const QString &line : pvtHistory::lines(nick))
+            addToBuffer(line, false);
+        _output->setAutoScroll(true);
+        m_replaying = false;
+        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+        return;
+    }
+    pvtHistory::create(nick);
+    m_routing.listPvt.append(
+        {nick, vars::otherSex, pvtLines::openedLabel2(), QString(), QString()});
+}
+
+void clip_pvt::shown() {
+    if (m_shown)
+        return;
+    m_shown = true;
+    // 1. The peer's nick stays hidden; nothing to send yet.
+    User1_selezionato->setVisible(false);
+    sendBTN->setVisible(false);
+    // 2. Counting starts after the opening line and the replayed history.
+    CHAT_BUFF_LENGTH = 40;
+    CHAT_BUFF_HALF = 20;
+    buffer.clear();
+    bufferPos = 0;
+    // 3. The input; the smiley button's focus catcher is hidden and cannot be selected.
+    _input->setEditable(true);
+    btn_add_smi->_sendfake->setVisible(false);
+    btn_add_smi->_sendfake->setSelectable(false);
+    // 4. Handlers.
+    attachHandlers();
+    // 5. The privacy switch as the photo flow must give it back.
+    tmpPrivacy = vars::gPRIVACY;
+    // 6. An ignored peer shows the ignore control in its second state.
+    _ignora->setChecked(vars::_checkignore(peer()) == QLatin1String("B"));
+}
+
+void clip_pvt::attachHandlers() {
+    detachHandlers();
+    m_handlers = {
+        connect(btn_add_smi, &ScreenControl::clicked, this, &clip_pvt::attachsmi),
+        connect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF),
+        connect(sendBTN, &ScreenControl::clicked, this, &clip_pvt::send_msg),
+        connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &clip_pvt::send_msg),
+        connect(btn_add_upload, &ScreenControl::clicked, this, &clip_pvt::attaupload),
+        connect(_output->textfield(), &smiley::TextRenderer::tapped, this, &clip_pvt::linkClicked),
+        connect(back, &ScreenControl::clicked, this, &clip_pvt::removePvt),
+        connect(_ignora, &ScreenControl::clicked, this, &clip_pvt::ignora),
+        connect(report, &ScreenControl::clicked, this, &clip_pvt::_report),
+        connect(close, &ScreenControl::clicked, this, &clip_pvt::closePvt),
+        connect(_info_room, &ScreenControl::clicked, this, &clip_pvt::hideinfo),
+        connect(view, &ScreenControl::clicked, this, &clip_pvt::viewinfo),
+    };
+}
+
+void clip_pvt::detachHandlers() {
+    for (const QMetaObject::Connection &handler : std::as_const(m_handlers))
+        disconnect(handler);
+    m_handlers.clear();
+    hideF();
+    disconnect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF);
+}
+
+void clip_pvt::addToBuffer(const QString &line, bool erase) {
+    if (!_output)
+        return;
+    if (erase) {
+        buffer.clear();
+        bufferPos = 0;
+        _output->clear();
+        return;
+    }
+    const smiley::RichLine rich = smiley::converStringToRich(line);
+    ++bufferPos;
+    if (bufferPos > CHAT_BUFF_HALF)
+        buffer.append(rich);
+    if (bufferPos == CHAT_BUFF_LENGTH) {
+        // The view is brought back to its newest half rather than growing without end.
+        _output->clear();
+        for (const smiley::RichLine &kept : std::as_const(buffer))
+            _output->append(kept);
+        buffer.clear();
+        bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
+        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+        return;
+    }
+    _output->append(rich);
+    if (!m_replaying)
+        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+}
+
+void clip_pvt::send_msg() {
+    const QString typed = _input->text();
+    const QString nick = peer();
+    if (!typed.isEmpty() && typed != kPlaceholder && !nick.isEmpty() && nick != vars::nick) {
+        QString line = typed.left(kMaxInput);
+        line.remove(QChar(13));
+        // Typed text must never form the icon codes the client itself writes.
+        line.replace(QStringLiteral("warning"), QStringLiteral("Warning"));
+        line.replace(QStringLiteral("left"), QStringLiteral("Left"));
+        line.replace(QStringLiteral("right"), QStringLiteral("Right"));
+        line.replace(QStringLiteral("infoMsg"), QStringLiteral("InfoMsg"));
+        line.replace(QStringLiteral("FoToSend"), QStringLiteral("FoToSenD"));
+        line = utility::eliminaHtml(utility::filterword(utility::noSpazio(line)));
+        m_routing.checkDirectionMy(nick, line, vars::otherSex);
+        if (rtmp::NetConnection *connection = chatConnections::chat()) {
+            connection->call(QStringLiteral("Iprivate_message"), {nick, line});
+            connection->call(QStringLiteral("Iprivate_mes"), {nick, line});
+        }
+    }
+    _input->setText(QString());
+    _input->requestFocus();
+    btn_add_upload->setVisible(true);
+    sendBTN->setVisible(false);
+}
+
+void clip_pvt::onKeyEvent(int key) {
+    if (!m_inputListening)
+        return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        send_msg();
+        return;
+    }
+    setButtonsByInput();
+}
+
+void clip_pvt::showF() {
+    m_inputListening = true;
+    disconnect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF);
+    connect(_input, &ScreenControl::focusedChanged, this, &clip_pvt::onInputFocusChanged,
+            Qt::UniqueConnection);
+    connect(_input, &ScreenControl::edited, this, &clip_pvt::setButtonsByInput,
+            Qt::UniqueConnection);
+    if (_input->text() == kPlaceholder)
+        _input->setText(QString());
+    else if (!_input->text().isEmpty())
+        _input->placeCaret(int(_input->text().size()));
+}
+
+void clip_pvt::hideF() {
+    m_inputListening = false;
+    disconnect(_input, &ScreenControl::focusedChanged, this, &clip_pvt::onInputFocusChanged);
+    disconnect(_input, &ScreenControl::edited, this, &clip_pvt::setButtonsByInput);
+    if (m_shown && !m_handlers.isEmpty())
+        connect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF, Qt::UniqueConnection);
+}
+
+void clip_pvt::onInputFocusChanged() {
+    if (!_input->hasFocus())
+        hideF();
+}
+
+void clip_pvt::setButtonsByInput() {
+    const bool empty = _input->text().isEmpty();
+    btn_add_upload->setVisible(empty);
+    sendBTN->setVisible(!empty);
+}
+
+void clip_pvt::showFake() {
+    emit softKeyboardRequested();
+    _input->requestFocus();
+}
+
+void clip_pvt::onDisplayAreaChangeMove() {
+    if (m_keyboardOpen)
+        return;
+    sendBTN->setLook(2);
+    connect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake,
+            Qt::UniqueConnection);
+    btn_add_smi->_sendfake->setVisible(true);
+    connect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake,
+            Qt::UniqueConnection);
+    chat().root().chageImput();
+    setKeyboardPlaces(true);
+}
+
+void clip_pvt::onDisplayAreaChange() {
+    if (!m_keyboardOpen)
+        return;
+    sendBTN->setLook(1);
+    disconnect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake);
+    chat().root().chagereset();
+    disconnect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake);
+    btn_add_smi->_sendfake->setVisible(false);
+    btn_add_smi->_sendfake->setText(QString());
+    setKeyboardPlaces(false);
+}
+
+void clip_pvt::setKeyboardPlaces(bool open) {
+    sfondochat &screen = chat();
+    screen.my_nick->setY(open ? kUpperLabel : kLowerLabel);
+    screen.User_selezionato->setY(open ? kLowerLabel : kUpperLabel);
+    screen.mycam->setY(open ? kUpperCam : kLowerCam);
+    // A zoomed cam keeps the whole canvas.
+    if (screen._convideo->x() != 0)
+        screen._convideo->setY(open ? kLowerCam : kUpperCam);
+    m_keyboardOpen = open;
+}
+
+void clip_pvt::attachsmi() {
+    if (clip_smi)
+        return;
+    clip_smi = new boxsmiley(this, this);
+    emit smileyBoxChanged();
+}
+
+void clip_pvt::removeboxsmile() {
+    setButtonsByInput();
+    if (!clip_smi)
+        return;
+    boxsmiley *old = clip_smi;
+    clip_smi = nullptr;
+    emit smileyBoxChanged();
+    old->deleteLater();
+}
+
+QObject *clip_pvt::smileyBox() const {
+    return clip_smi;
+}
+
+QObject *clip_pvt::fotoViewer() const {
+    return _fotoDown;
+}
+
+void clip_pvt::viewinfo() {
+    usersList_connect(labelstanza->text());
+}
+
+void clip_pvt::usersList_connect(const QString &nick) {
+    dropUsersReader();
+    rtmp::NetConnection *connection = chatConnections::chat();
+    if (!connection)
+        return;
+    m_users = new rtmp::SharedObject(QStringLiteral("users"), false, this);
+    m_users->setUpdateRate(0);
+    connect(m_users, &rtmp::SharedObject::sync, this,
+            [this, nick](const QList<rtmp::SharedObjectChange> &, bool firstSync) {
+                if (!firstSync || !m_users)
+                    return;
+                const QList<usersEntry> users = readUsersEntries(m_users->data());
+                dropUsersReader();
+                for (const usersEntry &user : users) {
+                    if (user.nick != nick)
+                        continue;
+                    chat().Selezioneuser(nick, user.status.endsWith(QLatin1Char('C')), user.age,
+                                         user.id);
+                    break;
+                }
+            });
+    if (!m_users->connect(connection))
+        dropUsersReader();
+}
+
+void clip_pvt::dropUsersReader() {
+    if (!m_users)
+        return;
+    rtmp::SharedObject *reader = m_users;
+    m_users = nullptr;
+    reader->disconnect(this);
+    reader->close();
+    reader->deleteLater();
+}
+
+void clip_pvt::hideinfo() {
+    _info_room->setVisible(false);
+}
+
+void clip_pvt::ignora() {
+    const QString nick = peer();
+    if (nick.isEmpty())
+        return;
+    if (!_ignora->isChecked()) {
+        if (!vars::ignorautente.contains(nick))
+            vars::ignorautente.append(nick);
+        _ignora->setChecked(true);
+        closePvt();
+        return;
+    }
+    vars::ignorautente.removeAll(nick);
+    _ignora->setChecked(false);
+}
+
+void clip_pvt::_report() {
+    chat().abuso();
+    closePvt();
+}
+
+void clip_pvt::removePvt() {
+    detachHandlers();
+    m_owner.delete_pvt();
+}
+
+void clip_pvt::closePvt() {
+    detachHandlers();
+    m_owner.close_pvt(peer());
+}
+
+void clip_pvt::localNotice(const QString &text) {
+    addToBuffer(text, false);
+}
+
+QString clip_pvt::inputText() const {
+    return _input->text();
+}
+
+void clip_pvt::setInputText(const QString &text) {
+    _input->setText(text);
+}
+
+void clip_pvt::clearFocus() {
+    emit focusCleared();
+}
+
+bool clip_pvt::focusInputAtEnd() {
+    _input->requestFocus();
+    _input->placeCaret(int(_input->text().size()));
+    return true;
+}

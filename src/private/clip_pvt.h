@@ -1,0 +1,201 @@
+#pragma once
+
+#include "boxsmileyhost.h"
+#include "placedcontrol.h"
+#include "richline.h"
+#include "screencontrol.h"
+#include "zorvelsmiley.h"
+
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+struct GalleryItem;
+class ImageLoader;
+class PhotoGallery;
+class boxsmiley;
+class fotoDown;
+class photoUpload;
+class privateRouting;
+class pvtOwner;
+class sfondochat;
+
+namespace rtmp {
+class SharedObject;
+}
+
+// The private window: one conversation with one peer, over the panel that hosts it (the list of
+// conversations or the user list). It shows the conversation through its own output buffer,
+// sends the user's lines, and offers watching, ignoring and reporting the peer, ending the
+// conversation, smileys and photos. The conversation outlives it in pvtHistory and listPvt.
+class clip_pvt : public QObject, public boxsmileyHost {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PvtWindow)
+    QML_UNCREATABLE("made by the panel that hosts it")
+    Q_PROPERTY(ScreenControl *User1_selezionato MEMBER User1_selezionato CONSTANT)
+    Q_PROPERTY(ScreenControl *_info_room MEMBER _info_room CONSTANT)
+    Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
+    Q_PROPERTY(smiley::zorvelSmiley *_output READ output NOTIFY outputChanged)
+    Q_PROPERTY(ScreenControl *_input MEMBER _input CONSTANT)
+    Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
+    Q_PROPERTY(ScreenControl *btn_add_upload MEMBER btn_add_upload CONSTANT)
+    Q_PROPERTY(FocusCatchingButton *btn_add_smi MEMBER btn_add_smi CONSTANT)
+    Q_PROPERTY(ScreenControl *view MEMBER view CONSTANT)
+    Q_PROPERTY(ScreenControl *_ignora MEMBER _ignora CONSTANT)
+    Q_PROPERTY(ScreenControl *report MEMBER report CONSTANT)
+    Q_PROPERTY(ScreenControl *close MEMBER close CONSTANT)
+    Q_PROPERTY(ScreenControl *back MEMBER back CONSTANT)
+    Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    Q_PROPERTY(QObject *_fotoDown READ fotoViewer NOTIFY fotoDownChanged)
+    Q_PROPERTY(int maxInput READ maxInput CONSTANT)
+
+public:
+    static constexpr int kMaxInput = 130;
+    static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
+
+    // A window for nick, made for owner and parented to it, with the owning panel's steps done:
+    // the peer's nick set, the output made, the conversation replayed or started, its lines
+    // counted as read.
+    static clip_pvt *open(privateRouting &routing, pvtOwner &owner, const QString &nick,
+                          const QString &status);
+    static QUrl design();
+
+    clip_pvt(privateRouting &routing, pvtOwner &owner, QObject *parent = nullptr);
+    ~clip_pvt() override;
+
+    // The window's own set-up; its design calls it once it is on the stage.
+    Q_INVOKABLE void shown();
+    bool isShown() const { return m_shown; }
+
+    void createChat();
+    void esistPvt(const QStringList &peerArray);
+    void addToBuffer(const QString &line, bool erase);
+
+    Q_INVOKABLE void send_msg();
+    // A key went down in _input (a Qt key code); Return and Enter send.
+    Q_INVOKABLE void onKeyEvent(int key);
+    void attachsmi();
+    void removeboxsmile() override;
+    void viewinfo();
+    void usersList_connect(const QString &nick);
+    void hideinfo();
+    void ignora();
+    void _report();
+    void removePvt();
+    void closePvt();
+    // The soft keyboard opened over _input, and closed again.
+    Q_INVOKABLE void onDisplayAreaChangeMove();
+    Q_INVOKABLE void onDisplayAreaChange();
+
+    // Photos.
+    void attaupload();
+    void browseCanceled();
+    void imageSelected(const GalleryItem &item);
+    void imageLoaded(const QImage &picture, const QSize &size);
+    void mediaError(const QString &error);
+    void imageLoadedfix(const QImage &picture, const QSize &size);
+    void fixPerfomace(const QImage &picture, const QSize &size);
+    void sendComplete();
+    void onFileError(const QString &error);
+    void send_foto(const QString &address, const QString &peer);
+    void disposeImage();
+    // A tap on the output's text at (x, y) of its text layer.
+    Q_INVOKABLE void linkClicked(qreal x, qreal y);
+    void foto_download(const QString &fileName, const QString &nick);
+    void chiudiImage();
+
+    // The size a picked photo is sent at: within 480 by 410, never enlarged.
+    static QSize uploadSize(const QSize &picture);
+    // The photo drawn onto an opaque white canvas of uploadSize().
+    static QImage uploadCanvas(const QImage &picture, const QSize &size);
+    // "_" + sender + "_" + the sending time in ms since 1970 UTC.
+    static QString photoFileName(const QString &nick, qint64 epochMs);
+    // A photo's sender read back from its file name: from its second character to the next "_".
+    static QString photoSender(const QString &fileName);
+    // The two lines that announce an uploaded photo, to the peer and as the own copy.
+    static QString photoLineToPeer(const QString &fileName);
+    static QString photoLineOwn(const QString &peer, const QString &fileName);
+
+    // boxsmileyHost
+    QString inputText() const override;
+    void setInputText(const QString &text) override;
+    void clearFocus() override;
+    bool focusInputAtEnd() override;
+
+    QString peer() const { return User1_selezionato->text(); }
+    smiley::zorvelSmiley *output() const { return _output; }
+    QObject *smileyBox() const;
+    QObject *fotoViewer() const;
+    int maxInput() const { return kMaxInput; }
+    privateRouting &routing() const { return m_routing; }
+    sfondochat &chat() const;
+
+    // Controls.
+    ScreenControl *User1_selezionato;
+    ScreenControl *_info_room;
+    ScreenControl *labelstanza;
+    smiley::zorvelSmiley *_output = nullptr;
+    ScreenControl *_input;
+    FocusCatchingButton *sendBTN;
+    ScreenControl *btn_add_upload;
+    FocusCatchingButton *btn_add_smi;
+    ScreenControl *view;
+    ScreenControl *_ignora;
+    ScreenControl *report;
+    ScreenControl *close;
+    ScreenControl *back;
+
+    // Output buffer.
+    int CHAT_BUFF_LENGTH = 40;
+    int CHAT_BUFF_HALF = 20;
+    QList<smiley::RichLine> buffer;
+    int bufferPos = 0;
+    boxsmiley *clip_smi = nullptr;
+    bool tmpPrivacy = false;
+
+    // Photos.
+    PhotoGallery *cameraRoll = nullptr;
+    ImageLoader *immagine = nullptr;
+    QString filename;
+    QString nome;
+    QPointer<photoUpload> loader;
+    fotoDown *_fotoDown = nullptr;
+
+signals:
+    void outputChanged();
+    void smileyBoxChanged();
+    void fotoDownChanged();
+    // Asks the design for the soft keyboard over _input.
+    void softKeyboardRequested();
+    // Asks the design to take the focus away from every control.
+    void focusCleared();
+
+private:
+    void attachHandlers();
+    void detachHandlers();
+    void showF();
+    void hideF();
+    void showFake();
+    void onInputFocusChanged();
+    void setButtonsByInput();
+    void setKeyboardPlaces(bool open);
+    void localNotice(const QString &text);
+    void restorePrivacy();
+    void dropGallery();
+    void dropUsersReader();
+
+    privateRouting &m_routing;
+    pvtOwner &m_owner;
+    rtmp::SharedObject *m_users = nullptr;
+    QList<QMetaObject::Connection> m_handlers;
+    bool m_shown = false;
+    bool m_inputListening = false;
+    bool m_keyboardOpen = false;
+    bool m_replaying = false;
+};

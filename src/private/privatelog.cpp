@@ -1,0 +1,3 @@
+#include "privatelog.h"
+
+Q_LOGGING_CATEGORY(lcPrivate, "zorvel.private", QtWarningMsg)

@@ -1,0 +1,316 @@
+// The routing of private lines and their unread counts, on behalf of the chat screen.
+#include "privaterouting.h"
+
+#include "callbacktarget.h"
+#include "chatconnections.h"
+#include "clip_msg.h"
+#include "clip_pvt.h"
+#include "netconnection.h"
+#include "privatelog.h"
+#include "pvthistory.h"
+#include "pvtlines.h"
+#include "pvtowner.h"
+#include "sfondochat.h"
+#include "vars.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+using Kind = rtmp::CallbackTarget::ArgKind;
+
+// The routing that runs now: the only one that may empty the histories when it goes, so that a
+// chat screen deleted late cannot wipe the conversations of the next one.
+privateRouting *s_current = nullptr;
+
+// The first `count` elements of a message array, each a text; nothing when any is missing.
+std::optional<QStringList> leadingTexts(const rtmp::AmfValue &array, int count) {
+    if (!array.isStrictArray() && !array.isEcmaArray())
+        return std::nullopt;
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const rtmp::AmfValue item =
+            array.isEcmaArray() ? array.property(QString::number(i)) : array.item(i);
+        if (!item.isString())
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+bool validNick(const QString &nick) {
+    return !nick.isEmpty() && nick.size() <= privateRouting::kMaxNick;
+}
+
+// A status code names the sender's icon: a plain word, or the line is not a user's.
+bool validStatus(const QString &status) {
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z]{1,16}$"));
+    return word.match(status).hasMatch();
+}
+
+QString cutLine(const QString &line) {
+    if (line.size() <= privateRouting::kMaxLine)
+        return line;
+    qCInfo(lcPrivate) << "private line of" << line.size() << "characters cut";
+    return line.left(privateRouting::kMaxLine);
+}
+
+} // namespace
+
+privateRouting::privateRouting(sfondochat &chat, PhotoPlatform &photos)
+    : m_chat(chat)
+    , m_photos(photos) {
+    // A new chat screen follows a login: no conversation of an earlier one goes on.
+    pvtHistory::clear();
+    s_current = this;
+}
+
+privateRouting::~privateRouting() {
+    // However the chat screen was left, nobody's lines stay behind on the login screen.
+    if (s_current == this) {
+        pvtHistory::clear();
+        s_current = nullptr;
+    }
+}
+
+void privateRouting::installCallbacks(rtmp::CallbackTarget &callbacks) {
+    const auto array = [&callbacks](const char *method, int count,
+                                    std::function<void(const QStringList &)> run) {
+        const QString name = QString::fromLatin1(method);
+        callbacks.setHandler(name, {Kind::Any}, [name, count, run](const rtmp::CallArgs &a) {
+            if (const auto message = leadingTexts(a.value(0), count))
+                run(*message);
+            else
+                qCDebug(lcPrivate) << "callback" << name << "dropped: it needs" << count << "texts";
+        });
+    };
+    array("receive_pvt", 3, [this](const QStringList &m) { receive_pvt(m); });
+    array("receive_mypvt", 2, [this](const QStringList &m) { receive_mypvt(m); });
+    array("riceve_ignora", 1, [this](const QStringList &m) { riceve_ignora(m.at(0)); });
+    array("riceve_bloccati", 1, [this](const QStringList &m) { riceve_bloccati(m.at(0)); });
+}
+
+void privateRouting::receive_pvt(const QStringList &msg) {
+    if (msg.size() < 3 || !validNick(msg.at(0)) || !validStatus(msg.at(2))) {
+        qCDebug(lcPrivate) << "receive_pvt dropped: no sender or status";
+        return;
+    }
+    const QString &sender = msg.at(0);
+    if (m_chat.bloccaPvt) {
+        m_chat.addToBuffer(QStringLiteral("<FONT COLOR='#666666'>") + sender +
+                               QStringLiteral(" ti ha inviato un messaggio, hai pvt bloccati") +
+                               QStringLiteral("</FONT>"),
+                           false);
+        callRefusal("Iprivate_message_bloccati", sender);
+        return;
+    }
+    if (vars::_checkignore(sender) == QLatin1String("B")) {
+        callRefusal("Iprivate_message_ignora", sender);
+        return;
+    }
+    WindowPvt({sender, cutLine(msg.at(1)), msg.at(2)});
+}
+
+void privateRouting::receive_mypvt(const QStringList &msg) {
+    if (msg.size() < 2 || !validNick(msg.at(0)))
+        return;
+    WindowmyPvt({msg.at(0), cutLine(msg.at(1))});
+}
+
+void privateRouting::riceve_ignora(const QString &nick) {
+    if (validNick(nick))
+        WindowPvt(
+            {nick, QStringLiteral(".... ho ignorato il tuo messaggio!"), QStringLiteral("poop")});
+}
+
+void privateRouting::riceve_bloccati(const QString &nick) {
+    if (validNick(nick))
+        WindowPvt({nick, QStringLiteral(".... ho i privati bloccati. Non posso leggerti!"),
+                   QStringLiteral("poop")});
+}
+
+void privateRouting::callRefusal(const char *method, const QString &nick) {
+    if (rtmp::NetConnection *connection = chatConnections::chat())
+        connection->call(QString::fromLatin1(method), {nick});
+}
+
+void privateRouting::WindowPvt(const QStringList &msg) {
+    const QString &sender = msg.at(0);
+    const QString &text = msg.at(1);
+    const QString &status = msg.at(2);
+    const QString line = pvtLines::peerLine(sender, status, text);
+    if (pvtHistory::contains(sender)) {
+        checkTarget(sender, line);
+        QStringList &history = pvtHistory::of(sender);
+        checkPvt(history);
+        history.append(line);
+        checkDirection(sender, text, status);
+    } else {
+        if (listPvt.size() >= kMaxConversations) {
+            qCInfo(lcPrivate) << "private line dropped: too many open conversations";
+            return;
+        }
+        pvtHistory::create(sender, {line});
+        registerPvtCount(sender);
+        ++CountTotale;
+        listPvt.append({sender, status, pvtLines::receivedLabel2(text), QString(),
+                        pvtLines::unreadNote(getPvtCount(sender))});
+    }
+    checkCount();
+    clip_msg *list = conversationList();
+    if (list && !list->_pvt && vars::autoMessage)
+        list->requestCheckNew();
+}
+
+void privateRouting::WindowmyPvt(const QStringList &msg) {
+    const QString &peer = msg.at(0);
+    if (pvtHistory::contains(peer) && (m_chat._clip_usr || m_chat._clip_msg)) {
+        const QString copy = pvtLines::ownCopy(msg.at(1));
+        // The user list's window when the user list is open, else the conversation list's.
+        clip_pvt *window = windowOf(m_chat._clip_usr ? m_chat._clip_usr : m_chat._clip_msg);
+        if (window) {
+            // A copy for another conversation (a photo announced after its window was left)
+            // is kept in its own history, not shown in this one.
+            if (window->peer() == peer)
+                window->addToBuffer(copy, false);
+            QStringList &history = pvtHistory::of(peer);
+            checkPvt(history);
+            history.append(copy);
+        }
+    }
+    checkCount();
+}
+
+void privateRouting::PvtSatus(const QString &nick, const QString &text) {
+    if (!pvtHistory::contains(nick))
+        return;
+    const QString line = pvtLines::statusLine(nick, text);
+    pvtHistory::of(nick).append(line);
+    checkTarget(nick, line);
+    // The count a status line adds shows at once, on the badge and on the row.
+    setRowUnread(nick);
+    checkCount();
+}
+
+void privateRouting::checkTarget(const QString &nick, const QString &line) {
+    for (QObject *panel : {m_chat._clip_msg, m_chat._clip_usr}) {
+        if (clip_pvt *window = windowOf(panel); window && window->peer() == nick) {
+            window->addToBuffer(line, false);
+            return;
+        }
+    }
+    ++CountTotale;
+    registerPvtCount(nick);
+}
+
+void privateRouting::checkPvt(QStringList &history) {
+    if (history.size() > kHistoryKept)
+        history.removeFirst();
+}
+
+void privateRouting::checkDirection(const QString &nick, const QString &line,
+                                    const QString &status) {
+    const RowRecord row{nick, status, pvtLines::receivedLabel2(line), QString(),
+                        pvtLines::unreadNote(getPvtCount(nick))};
+    for (RowRecord &existing : listPvt) {
+        if (existing.label == nick)
+            existing = row;
+    }
+}
+
+void privateRouting::checkDirectionMy(const QString &nick, const QString &line,
+                                      const QString &status) {
+    const RowRecord row{nick, status, pvtLines::sentLabel2(line), QString(), QString()};
+    for (RowRecord &existing : listPvt) {
+        if (existing.label == nick)
+            existing = row;
+    }
+}
+
+void privateRouting::registerPvtCount(const QString &nick) {
+    ++pvtCOunt[nick];
+}
+
+int privateRouting::getPvtCount(const QString &nick) const {
+    return pvtCOunt.value(nick, 0);
+}
+
+void privateRouting::readPvtCount(const QString &nick) {
+    const int count = getPvtCount(nick);
+    if (count > 0) {
+        CountTotale = qMax(0, CountTotale - count);
+        pvtCOunt.insert(nick, 0);
+        if (const qsizetype row = rowOf(nick); row >= 0)
+            listPvt[row].label3.clear();
+    }
+    checkCount();
+}
+
+void privateRouting::delPvtCount(const QString &nick) {
+    const int count = getPvtCount(nick);
+    pvtCOunt.remove(nick);
+    if (count > 0) {
+        CountTotale = qMax(0, CountTotale - count);
+        checkCount();
+    }
+}
+
+void privateRouting::checkCount() {
+    m_chat._count->setVisible(CountTotale != 0);
+    m_chat.count->setText(QString::number(CountTotale));
+}
+
+void privateRouting::chiudiPvt(const QString &nick) {
+    pvtHistory::remove(nick);
+    listPvt.removeIf([&nick](const RowRecord &row) { return row.label == nick; });
+    delPvtCount(nick);
+}
+
+void privateRouting::chiudiAllPvt() {
+    for (const RowRecord &row : std::as_const(listPvt))
+        pvtHistory::remove(row.label);
+    listPvt.clear();
+    pvtCOunt.clear();
+    CountTotale = 0;
+    checkCount();
+}
+
+bool privateRouting::existPvt(const QString &nick) const {
+    return rowOf(nick) >= 0;
+}
+
+void privateRouting::emptyHistory() {
+    pvtHistory::clear();
+}
+
+QObject *privateRouting::newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) {
+    return clip_pvt::open(*this, owner, nick, status);
+}
+
+QUrl privateRouting::pvtWindowDesign() const {
+    return clip_pvt::design();
+}
+
+clip_pvt *privateRouting::windowOf(QObject *panel) {
+    auto *owner = qobject_cast<pvtOwner *>(panel);
+    return owner ? qobject_cast<clip_pvt *>(owner->pvtWindow()) : nullptr;
+}
+
+clip_msg *privateRouting::conversationList() const {
+    return qobject_cast<clip_msg *>(m_chat._clip_msg);
+}
+
+void privateRouting::setRowUnread(const QString &nick) {
+    if (const qsizetype row = rowOf(nick); row >= 0)
+        listPvt[row].label3 = pvtLines::unreadNote(getPvtCount(nick));
+}
+
+qsizetype privateRouting::rowOf(const QString &nick) const {
+    for (qsizetype i = 0; i < listPvt.size(); ++i) {
+        if (listPvt.at(i).label == nick)
+            return i;
+    }
+    return -1;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "pvtrouting.h"
+#include "rowmodel.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class PhotoPlatform;
+class clip_msg;
+class clip_pvt;
+class sfondochat;
+
+namespace rtmp {
+class CallbackTarget;
+}
+
+// The chat screen's private routing: every private line that reaches the client passes here.
+// It keeps the open conversations (listPvt), the unread count per peer (pvtCOunt) and their
+// total on the chat screen's badge (CountTotale), appends to the process-wide pvtHistory, hands
+// a line to the peer's open private window or counts it, and carries out the user's refusals.
+// One per chat screen, owned by it; the chat screen's fields it reads (bloccaPvt, _clip_msg,
+// _clip_usr, the badge) stay the chat screen's.
+class privateRouting : public QObject, public pvtRouting {
+    Q_OBJECT
+public:
+    // What a peer may send: longer nicks and status codes are no user's, a longer line is cut,
+    // and a flood of new nicks stops opening conversations at the cap.
+    static constexpr int kMaxNick = 64;
+    static constexpr int kMaxStatus = 16;
+    static constexpr int kMaxLine = 2048;
+    static constexpr int kMaxConversations = 1000;
+    // A history holding more than this loses its oldest line before a peer line or an own copy
+    // is added.
+    static constexpr int kHistoryKept = 20;
+
+    privateRouting(sfondochat &chat, PhotoPlatform &photos);
+    ~privateRouting() override;
+
+    // Installs receive_pvt, receive_mypvt, riceve_ignora and riceve_bloccati.
+    void installCallbacks(rtmp::CallbackTarget &callbacks);
+
+    // Callbacks of the chat server.
+    void receive_pvt(const QStringList &msg);
+    void receive_mypvt(const QStringList &msg);
+    void riceve_ignora(const QString &nick);
+    void riceve_bloccati(const QString &nick);
+
+    void WindowPvt(const QStringList &msg);
+    void WindowmyPvt(const QStringList &msg);
+    void PvtSatus(const QString &nick, const QString &text) override;
+    void checkTarget(const QString &nick, const QString &line);
+    static void checkPvt(QStringList &history);
+    void checkDirection(const QString &nick, const QString &line, const QString &status);
+    void checkDirectionMy(const QString &nick, const QString &line, const QString &status);
+
+    // Counting.
+    void registerPvtCount(const QString &nick);
+    int getPvtCount(const QString &nick) const;
+    void readPvtCount(const QString &nick) override;
+    void delPvtCount(const QString &nick);
+    void checkCount();
+
+    // Closing.
+    void chiudiPvt(const QString &nick) override;
+    void chiudiAllPvt() override;
+    bool existPvt(const QString &nick) const override;
+    void emptyHistory() override;
+
+    QObject *newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) override;
+    QUrl pvtWindowDesign() const override;
+
+    sfondochat &chat() const { return m_chat; }
+    PhotoPlatform &photos() const { return m_photos; }
+    // The private window open in a hosting panel, or null.
+    static clip_pvt *windowOf(QObject *panel);
+    // The conversation list while the chat screen shows it.
+    clip_msg *conversationList() const;
+
+    // The open conversations, in order of opening; at most one row per nick.
+    QList<RowRecord> listPvt;
+    QHash<QString, int> pvtCOunt;
+    int CountTotale = 0;
+
+private:
+    void callRefusal(const char *method, const QString &nick);
+    void setRowUnread(const QString &nick);
+    qsizetype rowOf(const QString &nick) const;
+
+    sfondochat &m_chat;
+    PhotoPlatform &m_photos;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The private lines as they are kept in histories and shown in private windows, and the texts
+// of a conversation's row in the list of conversations.
+namespace pvtLines {
+
+// Opening of a row's summary.
+inline const QString midle = QStringLiteral("<font color=\"#666666\" size=\"14\"><b>");
+
+// A peer's line, or a refusal notice: the sender's status icon, the nick in brown (red when it
+// is the user's own), the line.
+QString peerLine(const QString &sender, const QString &status, const QString &line);
+// The user's own copy of a line sent to a peer.
+QString ownCopy(const QString &line);
+// "[ nick DISCONNESSO]" and the like, in grey.
+QString statusLine(const QString &nick, const QString &text);
+
+// The beginning of a line as a row shows it: its first 40 characters and "...".
+QString summary(const QString &line);
+// label2 of a row after a received line; a received photo reads "Hai ricevuto una foto!".
+QString receivedLabel2(const QString &line);
+// label2 of a row after a sent line.
+QString sentLabel2(const QString &line);
+// label2 of a conversation opened from a window before any line passed.
+QString openedLabel2();
+// label3: the unread count in red, empty when nothing is unread.
+QString unreadNote(int count);
+
+} // namespace pvtLines

@@ -1,0 +1,290 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Zorvel.Shell
+import Zorvel.Smiley
+import Zorvel.Chat
+import Zorvel.Private
+
+// The private window: the actions on the peer in a column on the left, the conversation with
+// the peer's nick over it, the input row below; the smiley picker and the photo viewer lie
+// over it while open.
+Item {
+    id: root
+
+    property PvtWindow screen
+
+    width: 576
+    height: 480
+
+    Component.onCompleted: screen.shown()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surfaceDim
+    }
+
+    // Taps on the sheet go nowhere under it.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Column {
+        x: 4
+        y: 4
+        spacing: 5
+
+        SideButton {
+            objectName: "view"
+            control: root.screen.view
+            glyph: "\u25C9"
+        }
+        SideButton {
+            objectName: "_ignora"
+            control: root.screen._ignora
+            glyph: "\u2298"
+        }
+        SideButton {
+            objectName: "report"
+            control: root.screen.report
+            glyph: "\u2691"
+            tint: "#F57C00"
+        }
+        SideButton {
+            objectName: "close"
+            control: root.screen.close
+            glyph: "\u2715"
+            tint: Theme.accent
+        }
+        SideButton {
+            objectName: "back"
+            control: root.screen.back
+            glyph: "\u2190"
+            tint: Theme.primaryDark
+        }
+    }
+
+    Rectangle {
+        x: 76
+        y: 4
+        width: 495
+        height: 420
+        radius: 6
+        color: "#FFFFFF"
+        border.color: Theme.divider
+    }
+
+    ViewSlot {
+        objectName: "outputSlot"
+        x: 76
+        y: 4
+        width: 495
+        height: 420
+        view: root.screen._output
+    }
+
+    Rectangle {
+        objectName: "_info_room"
+        x: 86
+        y: 10
+        z: 2
+        width: nickLabel.implicitWidth + 28
+        height: 30
+        radius: 15
+        visible: root.screen._info_room.visible
+        color: "#E63949AB"
+
+        Label {
+            id: nickLabel
+
+            objectName: "labelstanza"
+            anchors.centerIn: parent
+            text: "\u2709  " + root.screen.labelstanza.text
+            textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.bold: true
+            color: "#FFFFFF"
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.screen._info_room.click()
+        }
+    }
+
+    // The input row: smiley button, the input line, send or photo.
+    Item {
+        x: 76
+        y: 430
+        width: 495
+        height: 44
+
+        Rectangle {
+            objectName: "btn_add_smi"
+            width: 44
+            height: 44
+            radius: 22
+            color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
+            border.color: Theme.divider
+
+            Text {
+                anchors.centerIn: parent
+                text: "\u263A"
+                font.family: Theme.fontFamily
+                font.pixelSize: 28
+                color: Theme.primary
+            }
+
+            MouseArea {
+                id: smiTap
+
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: if (root.screen.btn_add_smi._sendfake.visible) smiCatcher.forceActiveFocus()
+                onClicked: root.screen.btn_add_smi.click()
+            }
+
+            TextInput {
+                id: smiCatcher
+
+                objectName: "_sendfake"
+                anchors.fill: parent
+                visible: root.screen.btn_add_smi._sendfake.visible
+                readOnly: true
+                selectByMouse: false
+                color: "transparent"
+                text: root.screen.btn_add_smi._sendfake.text
+                onActiveFocusChanged: root.screen.btn_add_smi._sendfake.setFocused(activeFocus)
+            }
+        }
+
+        TextField {
+            id: input
+
+            objectName: "_input"
+            x: 52
+            width: 340
+            height: 44
+            topPadding: 8
+            bottomPadding: 8
+            leftPadding: 14
+            rightPadding: 14
+            text: root.screen._input.text
+            maximumLength: root.screen.maxInput
+            readOnly: !root.screen._input.editable
+            inputMethodHints: Qt.ImhNoPredictiveText
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
+            Material.accent: Theme.primary
+            background: Rectangle {
+                radius: 22
+                color: "#FFFFFF"
+                border.color: input.activeFocus ? Theme.primary : Theme.divider
+                border.width: input.activeFocus ? 2 : 1
+            }
+            onTextEdited: root.screen._input.edit(text)
+            onActiveFocusChanged: root.screen._input.setFocused(activeFocus)
+            Keys.onPressed: (event) => root.screen.onKeyEvent(event.key)
+
+            Connections {
+                target: root.screen._input
+
+                function onFocusRequested() {
+                    input.forceActiveFocus()
+                }
+
+                function onCaretRequested(pos) {
+                    input.deselect()
+                    input.cursorPosition = pos
+                }
+            }
+        }
+
+        ActionButton {
+            objectName: "sendBTN"
+            x: 400
+            width: 95
+            height: 44
+            visible: root.screen.sendBTN.visible
+            text: root.screen.sendBTN.text
+            fill: Theme.primary
+            onClicked: root.screen.sendBTN.click()
+
+            // Look 2: a focus catcher over the button while the soft keyboard is open.
+            TextInput {
+                objectName: "_sendfake"
+                anchors.fill: parent
+                visible: root.screen.sendBTN.look === 2
+                readOnly: true
+                selectByMouse: false
+                color: "transparent"
+                onActiveFocusChanged: root.screen.sendBTN._sendfake.setFocused(activeFocus)
+
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: parent.forceActiveFocus()
+                    onClicked: root.screen.sendBTN.click()
+                }
+            }
+        }
+
+        ActionButton {
+            objectName: "btn_add_upload"
+            x: 400
+            width: 95
+            height: 44
+            visible: root.screen.btn_add_upload.visible
+            enabled: root.screen.btn_add_upload.enabled
+            text: "\u25A3 Foto"
+            fill: "#0099CC"
+            onClicked: root.screen.btn_add_upload.click()
+        }
+    }
+
+    Connections {
+        target: root.screen
+
+        function onFocusCleared() {
+            input.focus = false
+        }
+
+        function onSoftKeyboardRequested() {
+            Qt.inputMethod.show()
+        }
+    }
+
+    Connections {
+        target: Qt.inputMethod
+
+        function onVisibleChanged() {
+            if (Qt.inputMethod.visible && input.activeFocus)
+                root.screen.onDisplayAreaChangeMove()
+            else if (!Qt.inputMethod.visible)
+                root.screen.onDisplayAreaChange()
+        }
+    }
+
+    // The smiley picker over the conversation.
+    Loader {
+        objectName: "smileyHost"
+        x: 70
+        y: 270
+        z: 20
+        active: root.screen.clip_smi !== null
+        sourceComponent: Boxsmiley {
+            controller: root.screen.clip_smi
+        }
+    }
+
+    // The photo viewer over the whole window.
+    Loader {
+        objectName: "fotoDownHost"
+        x: -14
+        z: 30
+        active: root.screen._fotoDown !== null
+        sourceComponent: FotoDown {
+            screen: root.screen._fotoDown
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Zorvel.Shell
+
+// A tile of the private window's action column: a glyph over a caption, tinted when its
+// control is in its second state, forwarding its tap to the control.
+Item {
+    id: tile
+
+    property ScreenControl control
+    property string glyph
+    property color tint: Theme.primary
+
+    width: 68
+    height: 80
+    visible: control ? control.visible : false
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 12
+        color: tap.pressed ? Qt.darker(tile.tint, 1.2)
+                           : (tile.control && tile.control.checked ? Theme.accent : tile.tint)
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 2
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: tile.glyph
+            font.family: Theme.fontFamily
+            font.pixelSize: 24
+            color: "#FFFFFF"
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: tile.control ? tile.control.text : ""
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            font.bold: true
+            color: "#FFFFFF"
+        }
+    }
+
+    MouseArea {
+        id: tap
+
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tile.control.click()
+    }
+}

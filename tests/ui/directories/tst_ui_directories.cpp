@@ -1,0 +1,250 @@
+#include "cli_room.h"
+#include "clip_room_pvt.h"
+#include "clip_usr.h"
+#include "fakephotoplatform.h"
+#include "privatemodule.h"
+#include "uichat.h"
+
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
+
+using Slots = QList<rtmp::SharedObjectSlot>;
+
+// The room list, the user list, their pop-ups and the private room panel as the user sees
+// them on the chat screen, tapped through its menu.
+class tst_ui_directories : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<uiChat> c;
+
+    static Slots roomCounts() {
+        return {
+            slot("Zorvel_", 37),           slot("I_3_Zorvel_", 5),        slot("Roma_", 400),
+            slot("Milano_", 401),          slot("Napoli_", 128),          slot("Zorvel_Prive_", 5),
+            slot("Solo_donne_", 402),      slot("Coppie_", 64),           slot("_SIcasa_mia_", 3),
+            slot("_NOamici_di_Bari_", 12), slot("_SI<b>grande</b>_", 500)};
+    }
+    // A full room of 400 users with made-up nicks, sexes, cams and ages.
+    static Slots fullRoom() {
+        const QStringList stems{"Luca", "giulia", "Marco",  "sara",  "Ale",
+                                "fede", "Paolo",  "chiara", "Dario", "vale"};
+        const QStringList kinds{"Uomo", "Donna", "Coppia"};
+        Slots data;
+        for (int i = 0; i < 400; ++i) {
+            const QString status = kinds.at(i % 3) + QStringList{"", "C", "Y"}.at(i / 10 % 3);
+            data.append(user(1000 + i, "@" + stems.at(i % 10) + QString::number(i * 7 % 97), status,
+                             QString::number(18 + i % 50)));
+        }
+        return data;
+    }
+    static QString tag() { return QString::fromLatin1(QTest::currentDataTag()); }
+
+private slots:
+    void init() {
+        c = std::make_unique<uiChat>();
+        QVERIFY(c->ready());
+    }
+    void cleanup() { c.reset(); }
+
+    void roomListViews_data() {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("blu") << "tutti";
+        QTest::newRow("rosse") << "donna";
+        QTest::newRow("utenti") << "uomo";
+    }
+    void roomListViews() {
+        QFETCH(QString, view);
+        vars::roomWhere = view;
+        vars::statolocation = view != "uomo";
+        QVERIFY(c->ui->tap("_btn_room"));
+        auto *list = c->panel<cli_room>();
+        QVERIFY(list);
+        QVERIFY(list->isShown());
+        QVERIFY(c->ui->find("row0"));
+        QVERIFY(!c->ui->screenshot("rooms_loading_" + tag()).isEmpty());
+        list->roomSO_onSync(roomCounts());
+        c->ui->settle();
+        QVERIFY(c->ui->find("row3"));
+        QVERIFY(!c->ui->screenshot("rooms_" + tag()).isEmpty());
+        // A tap on the full room does nothing; on another room the list closes.
+        const int full = view == "tutti" ? 21 : view == "donna" ? 10 : -1;
+        if (full > 0) {
+            QQuickItem *lista = c->ui->find("_lista");
+            QMetaObject::invokeMethod(lista, "positionViewAtIndex", Q_ARG(int, full),
+                                      Q_ARG(int, 0));
+            c->ui->settle();
+            QVERIFY(c->ui->tap("row" + QString::number(full)));
+            c->platform->manualClock->advance(10);
+            QCOMPARE(c->chat->panel(), list);
+            QMetaObject::invokeMethod(lista, "positionViewAtBeginning");
+            c->ui->settle();
+        }
+        QVERIFY(c->ui->tap("row2"));
+        c->platform->manualClock->advance(10);
+        c->ui->settle();
+        QVERIFY(!c->chat->panel());
+        QVERIFY(c->ui->find("_btn_room"));
+    }
+
+    void roomViewPopup() {
+        QVERIFY(c->ui->tap("_btn_room"));
+        auto *list = c->panel<cli_room>();
+        list->roomSO_onSync(roomCounts());
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(c->ui->find("byn_uomini"));
+        QVERIFY(!c->ui->screenshot("rooms_popup").isEmpty());
+        QVERIFY(c->ui->tap("byn_uomini"));
+        QVERIFY(!list->popup());
+        QCOMPARE(list->type_room, "uomo");
+        QCOMPARE(list->_txtfilter->text(), "Stanze: Utenti");
+        list->roomSO_onSync(roomCounts());
+        c->ui->settle();
+        QVERIFY(!c->ui->find("byn_uomini"));
+    }
+
+    void privateRoomPanel() {
+        QVERIFY(c->ui->tap("_btn_room"));
+        auto *list = c->panel<cli_room>();
+        list->roomSO_onSync(roomCounts());
+        QVERIFY(c->ui->tap("create_room_pvt"));
+        QVERIFY(list->_clip_room_pvt);
+        QVERIFY(list->_clip_room_pvt->isShown());
+        QVERIFY(c->ui->focus("imputpvt"));
+        c->ui->type("ab");
+        QCOMPARE(list->_clip_room_pvt->imputpvt->text(), "ab");
+        QVERIFY(!c->ui->screenshot("private_room_typed").isEmpty());
+        QVERIFY(c->ui->tap("btn_creaPvt"));
+        QVERIFY(list->_clip_room_pvt->info->text().startsWith("Errore:"));
+        QVERIFY(!c->ui->screenshot("private_room_error").isEmpty());
+        QVERIFY(c->ui->focus("imputpvt"));
+        c->ui->type("casa mia");
+        QVERIFY(c->ui->tap("btn_creaPvt"));
+        QVERIFY(!c->chat->panel());
+        QCOMPARE(c->chat->tmpnomeroom, "casa mia");
+        QVERIFY(!c->ui->screenshot("private_room_entering").isEmpty());
+    }
+
+    void userListOfAFullRoom() {
+        vars::room = "Roma";
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        QVERIFY(list);
+        QVERIFY(!c->ui->screenshot("users_loading").isEmpty());
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QCOMPARE(list->_lista->rowCount(), 401);
+        // Only the rows in view are made.
+        QVERIFY(c->ui->findAll("row0").size() == 1);
+        QVERIFY(c->ui->findAll("row399").isEmpty());
+        QVERIFY(!c->ui->screenshot("users_400").isEmpty());
+        // A tap selects the user and keeps the row highlighted.
+        QVERIFY(c->ui->tap("row3"));
+        QCOMPARE(list->highlighted(), 3);
+        QVERIFY(!list->selectedNick.isEmpty());
+        QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+        QVERIFY(c->ui->find("_sendpvt"));
+        QVERIFY(!c->ui->screenshot("users_selected").isEmpty());
+    }
+
+    void userListPullAndSearch() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QVERIFY(!c->ui->find("_search"));
+        // Pulled and held: the pull text shows above the rows.
+        QVERIFY(c->drag("_lista", QPoint(0, 240), false));
+        QVERIFY(c->ui->find("pullText"));
+        QVERIFY(!c->ui->screenshot("users_pulled").isEmpty());
+        QTest::mouseRelease(c->ui->window(), Qt::LeftButton, Qt::NoModifier,
+                            c->ui->find("_lista")->mapToScene(QPointF(280, 200)).toPoint(), 16);
+        c->ui->settle();
+        QVERIFY(list->isRefreshing());
+        QVERIFY(c->ui->find("_search"));
+        QVERIFY(!c->ui->screenshot("users_refreshing").isEmpty());
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("_search"));
+        QCOMPARE(list->_search->text(), "");
+        c->ui->type("giulia1");
+        QCOMPARE(list->_search->text(), "giulia1");
+        QVERIFY(list->_lista->rowCount() > 0);
+        for (const RowRecord &row : list->_lista->rows())
+            QVERIFY(row.label.contains("giulia1", Qt::CaseInsensitive));
+        QVERIFY(!c->ui->screenshot("users_search").isEmpty());
+    }
+
+    void userFilterPopup() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(c->ui->find("byn_coppia"));
+        QVERIFY(!c->ui->screenshot("users_popup").isEmpty());
+        QVERIFY(c->ui->tap("byn_donne"));
+        QCOMPARE(list->_txtfilter->text(), "Mostra: Donne");
+        for (const RowRecord &row : list->_lista->rows())
+            QVERIFY(row.image.startsWith("Donna"));
+        c->ui->settle();
+        QVERIFY(!c->ui->screenshot("users_women").isEmpty());
+        QVERIFY(c->ui->tap("back"));
+        QVERIFY(!c->chat->panel());
+    }
+
+    void privateWindowFromTheList() {
+        FakePhotoPlatform photos;
+        privateModule pvt(photos);
+        c.reset();
+        c = std::make_unique<uiChat>(QList<chatModule *>{&pvt});
+        QVERIFY(c->ready());
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("row2"));
+        const QString nick = list->selectedNick;
+        QVERIFY(c->ui->tap("_sendpvt"));
+        QVERIFY(list->_pvt);
+        QVERIFY(c->chat->pvt().existPvt(nick));
+        QVERIFY(c->ui->find("outputSlot"));
+        QVERIFY(!c->ui->screenshot("users_private_window").isEmpty());
+        // Its back button returns to the list, which shows the open conversation's mark.
+        QVERIFY(c->ui->tap(c->ui->find("back", c->ui->find("pvtHost"))));
+        QVERIFY(!list->_pvt);
+        QCOMPARE(c->chat->panel(), list);
+        QCOMPARE(list->_lista->row(2).image1, "lecter");
+        c->ui->settle();
+        QVERIFY(c->ui->find("image1", c->ui->find("row2")));
+        QVERIFY(!c->ui->screenshot("users_open_conversation").isEmpty());
+        // Its close button ends the conversation and closes the list.
+        QVERIFY(c->ui->tap("_sendpvt"));
+        QVERIFY(c->ui->tap(c->ui->find("close", c->ui->find("pvtHost"))));
+        QVERIFY(!c->chat->pvt().existPvt(nick));
+        QVERIFY(!c->chat->panel());
+        c.reset();
+    }
+
+    void untrustedNamesShowAsText() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync({user(1, "<img src=x>", "Uomo"),
+                                user(2, "<font size=200>x", "Donna"),
+                                user(3, "@" + QString(10000, 'w'), "Coppia")});
+        c->ui->settle();
+        QVERIFY(!c->ui->screenshot("users_untrusted").isEmpty());
+        QQuickItem *row = c->ui->find("row1");
+        QVERIFY(row);
+        QQuickItem *label = c->ui->find("label", row);
+        QVERIFY(label);
+        QVERIFY(label->height() < 40);
+    }
+};
+
+QTEST_MAIN(tst_ui_directories)
+#include "tst_ui_directories.moc"

@@ -1,0 +1,142 @@
+#include "fakehttpclient.h"
+#include "fotodown.h"
+#include "privatefixture.h"
+#include "uiharness.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_SmileyPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
+
+// Private conversations as the user sees them, on the real designs at the design size: the
+// conversation list with rows and counts, a private window with lines and smileys, and the
+// photo viewer with a real photo.
+class tst_ui_private : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateFixture> f;
+    std::unique_ptr<UiHarness> ui;
+
+    bool showChat() {
+        ui = std::make_unique<UiHarness>();
+        if (!ui->loadItem(QUrl("qrc:/qt/qml/Zorvel/Chat/Sfondochat.qml"),
+                          {{"screen", QVariant::fromValue(f->chat)}}, QSize(800, 480))) {
+            qWarning() << ui->lastError();
+            return false;
+        }
+        ui->settle();
+        return true;
+    }
+
+    // A few conversations in every state a row can show.
+    void fillConversations() {
+        for (int i = 0; i < 3; ++i)
+            f->pvt("@Giulia88", i == 2 ? "ci vediamo stasera? :wink:" : "ciao!");
+        for (int i = 0; i < 10; ++i)
+            f->pvt("@Marco_RM", "<font color='#993399'>hai la cam? :cool:</font>", "UomoC");
+        f->pvt("@CoppiaTo", "buonasera :smile:", "Coppia");
+        f->routing().readPvtCount("@CoppiaTo");
+        f->call("riceve_ignora", {rtmp::AmfValue::strictArray({"@Luca75", "Uomo"})});
+        f->pvt("@Sara", " foto ricevuta da @Sara  <FONT COLOR='#0099CC'>:FoToSend: <a "
+                        "href=\"event:!!_@Sara_1700000000000\"><B> Apri</a></FONT></B>");
+        f->pvt("@Evil", "<img src=\"http://127.0.0.1:1/x.png\"> guarda qui");
+    }
+
+private slots:
+    void init() { f = std::make_unique<PrivateFixture>(); }
+    void cleanup() {
+        ui.reset();
+        f.reset();
+    }
+
+    void conversationList() {
+        fillConversations();
+        QVERIFY(showChat());
+        QVERIFY(ui->tap("_btn_msg"));
+        ui->settle();
+        QVERIFY(ui->find("uiList1"));
+        QVERIFY(ui->find("row5"));
+        QCOMPARE(f->badge(), 16);
+        QVERIFY(!ui->screenshot("private_list_800x480").isEmpty());
+        // Sorted by the unread note's text: "(3)" before "(10)" before "(1)". A tap on the first
+        // row opens its window over the list.
+        QVERIFY(ui->tap("row0"));
+        ui->settle();
+        auto *list = qobject_cast<clip_msg *>(f->chat->_clip_msg);
+        QVERIFY(list->_pvt);
+        QCOMPARE(list->_pvt->peer(), QString("@Giulia88"));
+        QCOMPARE(f->badge(), 13);
+        QVERIFY(ui->tap(ui->find("back", ui->find("pvtHost"))));
+        ui->settle();
+        QVERIFY(!list->_pvt);
+        QVERIFY(ui->find("row0"));
+    }
+
+    void emptyList() {
+        QVERIFY(showChat());
+        QVERIFY(ui->tap("_btn_msg"));
+        ui->settle();
+        QVERIFY(ui->find("row0"));
+        QVERIFY(!ui->screenshot("private_list_empty_800x480").isEmpty());
+    }
+
+    void privateWindow() {
+        f->pvt("@Giulia88", "ciao! come va? :smile:");
+        f->pvt("@Giulia88", "io sono di Napoli :cool: e tu?");
+        QVERIFY(showChat());
+        QVERIFY(ui->tap("_btn_msg"));
+        ui->settle();
+        QVERIFY(ui->tap("row0"));
+        ui->settle();
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        QVERIFY(window && window->isShown());
+        f->mypvt("@Giulia88", "tutto bene :grin: sono di Roma");
+        f->pvt("@Giulia88", "che bello :heart: ci sentiamo dopo");
+        f->mypvt("@Giulia88", clip_pvt::photoLineOwn("@Giulia88", "_@me_1700000000000"));
+        QVERIFY(ui->focus("_input"));
+        ui->type("a dopo :wink:");
+        ui->settle();
+        QVERIFY(window->sendBTN->isVisible());
+        QVERIFY(!ui->screenshot("private_window_800x480").isEmpty());
+        QVERIFY(ui->tap("btn_add_smi"));
+        ui->settle();
+        QVERIFY(ui->find("boxsmiley"));
+        QVERIFY(!ui->screenshot("private_window_smileys_800x480").isEmpty());
+    }
+
+    void photoViewer() {
+        f->pvt("@Sara", "ti mando una foto");
+        QVERIFY(showChat());
+        QVERIFY(ui->tap("_btn_msg"));
+        ui->settle();
+        QVERIFY(ui->tap("row0"));
+        ui->settle();
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        window->foto_download("_@Sara_1700000000000", "@Sara");
+        ui->settle();
+        QVERIFY(ui->find("infoload"));
+        QFile photo(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/private/photo-1000x800.jpg"));
+        QVERIFY(photo.open(QIODevice::ReadOnly));
+        f->platform->fakeHttp->respond(0, photo.readAll());
+        QTRY_VERIFY(!window->_fotoDown->picture().isNull());
+        ui->settle();
+        QQuickItem *shown = ui->find("imageLoader");
+        QVERIFY(shown);
+        QCOMPARE(QSizeF(shown->width(), shown->height()), QSizeF(450, 360));
+        QCOMPARE(QPointF(shown->x(), shown->y()), QPointF(70, 77));
+        QVERIFY(!ui->find("infoload"));
+        QVERIFY(!ui->screenshot("private_photo_800x480").isEmpty());
+        QVERIFY(ui->tap("chiudi"));
+        ui->settle();
+        QVERIFY(!window->_fotoDown);
+    }
+};
+
+QTEST_MAIN(tst_ui_private)
+#include "tst_ui_private.moc"

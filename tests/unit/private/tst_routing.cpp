@@ -1,0 +1,297 @@
+#include "privatefixture.h"
+#include "pvtlines.h"
+
+#include <QTest>
+
+using rtmp::AmfValue;
+
+// The chat screen's routing of private lines: histories, rows, unread counts and the badge,
+// the user's own refusals and the peers' refusal notices, status lines, and what a hostile
+// server may send.
+class tst_routing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLinesAreCounted() {
+        PrivateFixture f;
+        f.pvt("@anna", "ciao :smile:");
+        QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(1) da leggere</FONT>"));
+        QCOMPARE(f.row("@anna")->image, QString("Donna"));
+        QCOMPARE(f.badge(), 1);
+        f.pvt("@anna", "ci sei?");
+        QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(2) da leggere</FONT>"));
+        QCOMPARE(f.badge(), 2);
+        QCOMPARE(f.routing().listPvt.size(), 1);
+        QCOMPARE(pvtHistory::lines("@anna"),
+                 QStringList({":Donna: <B><FONT COLOR='#663300'>@anna: </FONT></B>ciao :smile:",
+                              ":Donna: <B><FONT COLOR='#663300'>@anna: </FONT></B>ci sei?"}));
+    }
+
+    void historyKeeps21Lines() {
+        PrivateFixture f;
+        for (int i = 1; i <= 30; ++i)
+            f.pvt("@anna", QString::number(i));
+        QStringList history = pvtHistory::lines("@anna");
+        QCOMPARE(history.size(), 21);
+        QVERIFY(history.first().endsWith("</B>10"));
+        QVERIFY(history.last().endsWith("</B>30"));
+        // Status lines come on top of the bound.
+        f.call("disconnected", {AmfValue(QStringLiteral("@anna"))});
+        QCOMPARE(pvtHistory::lines("@anna").size(), 22);
+        QCOMPARE(pvtHistory::lines("@anna").last(),
+                 QString("<FONT COLOR='#666666'>[ @anna DISCONNESSO]</FONT>"));
+        QCOMPARE(f.badge(), 31);
+    }
+
+    void summaries_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("label2");
+        const QString fifty = QString("abcdefghij").repeated(5);
+        QTest::newRow("50 characters")
+            << fifty
+            << pvtLines::midle + "Ultimo Msg Ricevuto: </b>" + fifty.left(40) + "...  </font>";
+        QTest::newRow("short") << "ciao"
+                               << pvtLines::midle + "Ultimo Msg Ricevuto: </b>ciao...  </font>";
+        QTest::newRow("photo") << " foto ricevuta da @bob  <FONT COLOR='#0099CC'>:FoToSend: "
+                               << pvtLines::midle +
+                                      "Ultimo Msg Ricevuto: </b>Hai ricevuto una foto!  </font>";
+    }
+    void summaries() {
+        QFETCH(QString, line);
+        QFETCH(QString, label2);
+        PrivateFixture f;
+        f.pvt("@anna", "prima");
+        f.pvt("@anna", line); // the row of an existing conversation
+        QCOMPARE(f.row("@anna")->label2, label2);
+        f.pvt("@bea", line); // the row of a new one
+        QCOMPARE(f.row("@bea")->label2, label2);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ignored") << "riceve_ignora"
+                                 << ".... ho ignorato il tuo messaggio!";
+        QTest::newRow("blocked") << "riceve_bloccati"
+                                 << ".... ho i privati bloccati. Non posso leggerti!";
+    }
+    void refusals() {
+        QFETCH(QString, method);
+        QFETCH(QString, text);
+        PrivateFixture f;
+        // The user's own ignore list and blocking do not apply to the notices.
+        vars::ignorautente = {"@bob"};
+        f.chat->bloccaPvt = true;
+        QVERIFY(f.call(method, {AmfValue::strictArray({"@bob", "Uomo"})}));
+        QCOMPARE(f.row("@bob")->image, QString("poop"));
+        QCOMPARE(pvtHistory::lines("@bob"),
+                 QStringList(":poop: <B><FONT COLOR='#663300'>@bob: </FONT></B>" + text));
+        QCOMPARE(f.badge(), 1);
+    }
+
+    void blockedAndIgnoredLinesEnterNothing() {
+        PrivateFixture f;
+        f.chat->bloccaPvt = true;
+        f.pvt("@anna", "ciao");
+        QVERIFY(f.publicOutput().contains("@anna ti ha inviato un messaggio, hai pvt bloccati"));
+        f.chat->bloccaPvt = false;
+        vars::ignorautente = {"@bob"};
+        f.pvt("@bob", "ciao");
+        QVERIFY(!f.publicOutput().contains("@bob"));
+        QVERIFY(f.routing().listPvt.isEmpty());
+        QCOMPARE(pvtHistory::count(), 0);
+        QCOMPARE(f.badge(), 0);
+        QVERIFY(!f.chat->_count->isVisible());
+    }
+
+    void countsGoDownAndNeverBelowZero() {
+        PrivateFixture f;
+        for (int i = 0; i < 3; ++i)
+            f.pvt("@anna", "a");
+        f.pvt("@bob", "b");
+        QCOMPARE(f.badge(), 4);
+        f.routing().readPvtCount("@anna");
+        QCOMPARE(f.badge(), 1);
+        QCOMPARE(f.row("@anna")->label3, QString());
+        QCOMPARE(f.row("@anna")->label2, pvtLines::receivedLabel2("a"));
+        f.routing().readPvtCount("@anna");
+        QCOMPARE(f.badge(), 1);
+        f.routing().CountTotale = 0; // out of step with the counts: still never negative
+        f.routing().chiudiPvt("@bob");
+        QCOMPARE(f.routing().CountTotale, 0);
+        QVERIFY(!f.chat->_count->isVisible());
+        QVERIFY(!f.routing().existPvt("@bob"));
+        QVERIFY(!pvtHistory::contains("@bob"));
+        QVERIFY(f.routing().existPvt("@anna"));
+    }
+
+    void closingConversations() {
+        PrivateFixture f;
+        f.pvt("@anna", "a");
+        f.pvt("@anna", "a");
+        f.pvt("@bob", "b");
+        f.routing().chiudiPvt("@anna");
+        QCOMPARE(f.badge(), 1);
+        f.routing().chiudiAllPvt();
+        QCOMPARE(f.badge(), 0);
+        QVERIFY(f.routing().listPvt.isEmpty());
+        QVERIFY(f.routing().pvtCOunt.isEmpty());
+        QCOMPARE(pvtHistory::count(), 0);
+        // A line after closing opens a new conversation with its own row and count.
+        f.pvt("@anna", "di nuovo");
+        QCOMPARE(f.badge(), 1);
+        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+    }
+
+    void statusLines() {
+        PrivateFixture f;
+        f.call("disconnected", {AmfValue(QStringLiteral("@nobody"))});
+        QCOMPARE(pvtHistory::count(), 0);
+        f.pvt("@anna", "ciao");
+        f.routing().readPvtCount("@anna");
+        f.call("join_room", {AmfValue::strictArray({"@anna", "Roma"})});
+        QCOMPARE(pvtHistory::lines("@anna").last(),
+                 QString("<FONT COLOR='#666666'>[ @anna esce ed entra nella stanza Roma]</FONT>"));
+        // The count a status line adds is on the badge and the row at once.
+        QCOMPARE(f.badge(), 1);
+        QCOMPARE(f.row("@anna")->label3, pvtLines::unreadNote(1));
+    }
+
+    void ownCopies() {
+        PrivateFixture f;
+        f.pvt("@anna", "ciao");
+        f.mypvt("@anna", "ciao a te"); // no list open: lost
+        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        clip_msg *list = f.openList();
+        f.mypvt("@anna", "ciao a te"); // the list hosts no window: lost
+        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        f.pvt("@bob", "ehi");
+        clip_pvt *window = f.openWindow(list, "@anna");
+        f.mypvt("@anna", "come va?");
+        const QString copy = ":Uomo: <B><FONT COLOR='#663300'>@me: </FONT></B>come va?";
+        QCOMPARE(pvtHistory::lines("@anna").last(), copy);
+        QVERIFY(PrivateFixture::text(window->_output).endsWith("@me: come va?"));
+        // A copy for another conversation is kept there and not shown here.
+        f.mypvt("@bob", "foto per bob");
+        QVERIFY(pvtHistory::lines("@bob").last().endsWith("foto per bob"));
+        QVERIFY(!PrivateFixture::text(window->_output).contains("foto per bob"));
+        // No history, no copy.
+        f.mypvt("@ghost", "boo");
+        QVERIFY(!pvtHistory::contains("@ghost"));
+    }
+
+    void linesForAnOpenWindowAreNotCounted() {
+        PrivateFixture f;
+        f.pvt("@anna", "prima");
+        clip_msg *list = f.openList();
+        clip_pvt *window = f.openWindow(list, "@anna");
+        QCOMPARE(f.badge(), 0);
+        f.pvt("@anna", "seconda");
+        QCOMPARE(f.badge(), 0);
+        QCOMPARE(f.row("@anna")->label3, QString());
+        QVERIFY(PrivateFixture::text(window->_output).endsWith("@anna: seconda"));
+        // Another peer's line is counted.
+        f.pvt("@bob", "ehi");
+        QCOMPARE(f.badge(), 1);
+    }
+
+    void hostileCalls_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QList<AmfValue>>("args");
+        using L = QList<AmfValue>;
+        QTest::newRow("receive_pvt without arguments") << "receive_pvt" << L{};
+        QTest::newRow("receive_pvt with a text")
+            << "receive_pvt" << L{AmfValue(QStringLiteral("x"))};
+        QTest::newRow("receive_pvt short")
+            << "receive_pvt" << L{AmfValue::strictArray({"@a", "x"})};
+        QTest::newRow("receive_pvt number nick")
+            << "receive_pvt" << L{AmfValue::strictArray({AmfValue(3.0), "x", "Uomo"})};
+        QTest::newRow("receive_pvt empty nick")
+            << "receive_pvt" << L{AmfValue::strictArray({"", "x", "Uomo"})};
+        QTest::newRow("receive_pvt status with markup")
+            << "receive_pvt" << L{AmfValue::strictArray({"@a", "x", "<img src='http://x'>"})};
+        QTest::newRow("receive_pvt long nick")
+            << "receive_pvt" << L{AmfValue::strictArray({QString(65, 'n'), "x", "Uomo"})};
+        QTest::newRow("riceve_ignora without arguments") << "riceve_ignora" << L{};
+        QTest::newRow("riceve_ignora empty array")
+            << "riceve_ignora" << L{AmfValue::strictArray({})};
+        QTest::newRow("riceve_bloccati with a number") << "riceve_bloccati" << L{AmfValue(1.0)};
+        QTest::newRow("receive_mypvt unknown conversation")
+            << "receive_mypvt" << L{AmfValue::strictArray({"@ghost", "x"})};
+        QTest::newRow("receive_mypvt without arguments") << "receive_mypvt" << L{};
+    }
+    void hostileCalls() {
+        QFETCH(QString, method);
+        QFETCH(QList<AmfValue>, args);
+        PrivateFixture f;
+        f.openList();
+        f.call(method, args);
+        QVERIFY(f.routing().listPvt.isEmpty());
+        QCOMPARE(pvtHistory::count(), 0);
+        QCOMPARE(f.badge(), 0);
+    }
+
+    void longLinesAreCut() {
+        PrivateFixture f;
+        f.pvt("@anna", QString(100000, 'x'));
+        QVERIFY(pvtHistory::lines("@anna").first().size() < privateRouting::kMaxLine + 100);
+    }
+
+    void floodOfLines() {
+        PrivateFixture f;
+        f.openList();
+        // 10 000 lines from 500 nicks, in the order a busy server would interleave them.
+        for (int i = 0; i < 10000; ++i)
+            f.pvt(QStringLiteral("@u%1").arg(i % 500), QStringLiteral("riga %1").arg(i));
+        QCOMPARE(f.routing().listPvt.size(), 500);
+        QCOMPARE(f.routing().CountTotale, 10000);
+        QCOMPARE(f.badge(), 10000);
+        for (int n = 0; n < 500; ++n) {
+            const QString nick = QStringLiteral("@u%1").arg(n);
+            QCOMPARE(f.routing().getPvtCount(nick), 20);
+            QCOMPARE(pvtHistory::lines(nick).size(), 20);
+        }
+        // The open list redraws once for the whole burst, sorted.
+        PrivateFixture::settle();
+        auto *list = qobject_cast<clip_msg *>(f.chat->_clip_msg);
+        QCOMPARE(list->uiList1->rowCount(), 500);
+    }
+
+    void conversationCap() {
+        PrivateFixture f;
+        for (int i = 0; i < privateRouting::kMaxConversations + 5; ++i)
+            f.pvt(QStringLiteral("@u%1").arg(i), "x");
+        QCOMPARE(f.routing().listPvt.size(), privateRouting::kMaxConversations);
+        QCOMPARE(f.badge(), privateRouting::kMaxConversations);
+        // Open conversations go on.
+        f.pvt("@u0", "ancora");
+        QCOMPARE(f.routing().getPvtCount("@u0"), 2);
+    }
+
+    void historiesGoWithTheChatScreen() {
+        {
+            PrivateFixture f;
+            f.pvt("@anna", "ciao");
+            // Left without CloseConnection (a failed room change): the screen is deleted.
+            delete f.chat;
+            f.chat = nullptr;
+            QCOMPARE(pvtHistory::count(), 0);
+        }
+        PrivateFixture again;
+        again.pvt("@anna", "sono ancora qui");
+        QCOMPARE(again.routing().listPvt.size(), 1);
+        QCOMPARE(again.badge(), 1);
+    }
+
+    void closeConnectionEndsEverything() {
+        PrivateFixture f;
+        f.pvt("@anna", "ciao");
+        f.chat->CloseConnection();
+        QCOMPARE(pvtHistory::count(), 0);
+        QVERIFY(f.routing().listPvt.isEmpty());
+        QCOMPARE(f.badge(), 0);
+    }
+};
+
+QTEST_MAIN(tst_routing)
+#include "tst_routing.moc"

@@ -1,0 +1,212 @@
+#include "boxsmiley.h"
+#include "privatefixture.h"
+#include "pvtlines.h"
+
+#include <QTest>
+
+// The private window: opening and replaying a conversation, the output buffer, sending, keys
+// and focus, the soft keyboard, ignoring, reporting, leaving and ending.
+class tst_window : public QObject {
+    Q_OBJECT
+
+    static int lineCount(const clip_pvt *window) {
+        return int(PrivateFixture::text(window->_output).count(QStringLiteral("@anna: ")));
+    }
+
+private slots:
+    void openingStartsOrReplays() {
+        PrivateFixture f;
+        clip_msg *list = f.openList();
+        clip_pvt *window = f.openWindow(list, "@anna", "DonnaC");
+        QCOMPARE(vars::otherSex, QString("DonnaC"));
+        QCOMPARE(f.row("@anna")->label2, pvtLines::openedLabel2());
+        QVERIFY(pvtLines::openedLabel2().contains("Stato messaggio:</b>  Aperto solo finestra..."));
+        QCOMPARE(f.row("@anna")->image, QString("DonnaC"));
+        QVERIFY(pvtHistory::contains("@anna"));
+        QCOMPARE(window->peer(), QString("@anna"));
+        QVERIFY(!window->User1_selezionato->isVisible());
+        window->back->click();
+        PrivateFixture::settle();
+        f.pvt("@anna", "uno");
+        f.pvt("@anna", "due");
+        window = f.openWindow(list, "@anna");
+        // The opening empty line, then every stored line in order.
+        QCOMPARE(PrivateFixture::lines(window->_output),
+                 QStringList({"", "@anna: uno", "@anna: due"}));
+        QCOMPARE(f.badge(), 0);
+    }
+
+    void outputBuffer() {
+        PrivateFixture f;
+        for (int i = 1; i <= 21; ++i)
+            f.pvt("@anna", QStringLiteral("storia %1").arg(i));
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        QCOMPARE(window->bufferPos, 0); // the replay is not counted
+        for (int i = 1; i <= 39; ++i)
+            f.pvt("@anna", QStringLiteral("nuova %1").arg(i));
+        // 21 replayed and 39 new lines, no rebuild yet.
+        QCOMPARE(lineCount(window), 60);
+        f.pvt("@anna", "nuova 40");
+        // The 40th counted line leaves exactly the 20 newest.
+        QCOMPARE(lineCount(window), 20);
+        const QStringList shown = PrivateFixture::lines(window->_output);
+        QCOMPARE(shown.first(), QString("@anna: nuova 21"));
+        QCOMPARE(shown.last(), QString("@anna: nuova 40"));
+        QCOMPARE(window->bufferPos, 20);
+        // From then on every 20 lines bring it back to 20.
+        for (int i = 41; i <= 59; ++i)
+            f.pvt("@anna", QStringLiteral("nuova %1").arg(i));
+        QCOMPARE(lineCount(window), 39);
+        f.pvt("@anna", "nuova 60");
+        QCOMPARE(lineCount(window), 20);
+        window->addToBuffer(QString(), true);
+        QCOMPARE(PrivateFixture::text(window->_output), QString());
+        QCOMPARE(window->bufferPos, 0);
+    }
+
+    void sending_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("label2"); // empty: the row stays as it was
+        const QString sent = pvtLines::midle + "Ultimo Msg inviato: </b>";
+        QTest::newRow("plain") << "@anna"
+                               << "ciao bella" << sent + "ciao bella...  </font>";
+        QTest::newRow("renamed") << "@anna"
+                                 << "bright left" << sent + "bRight Left...  </font>";
+        QTest::newRow("spaces only") << "@anna"
+                                     << "   " << sent + "...  </font>";
+        QTest::newRow("carriage return") << "@anna"
+                                         << "a\rb" << sent + "ab...  </font>";
+        QTest::newRow("own window") << "@me"
+                                    << "ciao" << QString();
+        QTest::newRow("placeholder") << "@anna" << clip_pvt::kPlaceholder << QString();
+    }
+    void sending() {
+        QFETCH(QString, peer);
+        QFETCH(QString, typed);
+        QFETCH(QString, label2);
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), peer);
+        const QString before = f.row(peer)->label2;
+        window->_input->edit(typed);
+        window->send_msg();
+        QCOMPARE(f.row(peer)->label2, label2.isEmpty() ? before : label2);
+        QCOMPARE(f.row(peer)->label3, QString());
+        QCOMPARE(window->_input->text(), QString());
+        QVERIFY(window->btn_add_upload->isVisible());
+        QVERIFY(!window->sendBTN->isVisible());
+    }
+
+    void enterSendsOnlyWithFocus() {
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        window->_input->edit("ciao");
+        window->onKeyEvent(Qt::Key_Return);
+        QCOMPARE(window->_input->text(), QString("ciao"));
+        window->_input->setFocused(true);
+        window->_input->edit("ciao!");
+        QVERIFY(window->sendBTN->isVisible());
+        QVERIFY(!window->btn_add_upload->isVisible());
+        window->onKeyEvent(Qt::Key_Return);
+        QCOMPARE(window->_input->text(), QString());
+        QVERIFY(f.row("@anna")->label2.contains("ciao!..."));
+        window->_input->setFocused(false);
+        window->_input->edit("dopo");
+        window->onKeyEvent(Qt::Key_Enter);
+        QCOMPARE(window->_input->text(), QString("dopo"));
+    }
+
+    void focusClearsThePlaceholder() {
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        QCOMPARE(window->_input->text(), clip_pvt::kPlaceholder);
+        window->_input->setFocused(true);
+        QCOMPARE(window->_input->text(), QString());
+    }
+
+    void keyboardMovesTheCams() {
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        window->onDisplayAreaChangeMove();
+        QCOMPARE(f.chat->my_nick->y(), 4.0);
+        QCOMPARE(f.chat->User_selezionato->y(), 263.0);
+        QCOMPARE(f.chat->mycam->y(), 31.0);
+        QCOMPARE(f.chat->_convideo->y(), 290.0);
+        QCOMPARE(window->sendBTN->look(), 2);
+        QVERIFY(window->btn_add_smi->_sendfake->isVisible());
+        window->onDisplayAreaChange();
+        QCOMPARE(f.chat->my_nick->y(), 263.0);
+        QCOMPARE(f.chat->User_selezionato->y(), 4.0);
+        QCOMPARE(f.chat->mycam->y(), 290.0);
+        QCOMPARE(f.chat->_convideo->y(), 31.0);
+        QCOMPARE(window->sendBTN->look(), 1);
+        QVERIFY(!window->btn_add_smi->_sendfake->isVisible());
+    }
+
+    void smileyPicker() {
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        window->btn_add_smi->click();
+        QVERIFY(window->clip_smi);
+        window->btn_add_smi->click(); // one at a time
+        window->clip_smi->setup();
+        QVERIFY(window->clip_smi->insertSmiley(":smile:"));
+        QCOMPARE(window->_input->text(), QString(":smile:"));
+        QVERIFY(!window->clip_smi);
+        QVERIFY(window->sendBTN->isVisible());
+    }
+
+    void ignoring() {
+        PrivateFixture f;
+        f.pvt("@anna", "ciao");
+        clip_msg *list = f.openList();
+        clip_pvt *window = f.openWindow(list, "@anna");
+        QVERIFY(!window->_ignora->isChecked());
+        window->_ignora->click();
+        // Ignored, the conversation ended and the list closed.
+        QCOMPARE(vars::_checkignore("@anna"), QString("B"));
+        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.routing().existPvt("@anna"));
+        PrivateFixture::settle();
+        list = f.openList();
+        window = f.openWindow(list, "@anna");
+        QVERIFY(window->_ignora->isChecked());
+        window->_ignora->click();
+        QCOMPARE(vars::_checkignore("@anna"), QString());
+        QCOMPARE(list->_pvt, window);
+    }
+
+    void reportingWithoutACamEndsTheConversation() {
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        window->report->click();
+        QVERIFY(f.chat->AbuseUtente.isEmpty());
+        QVERIFY(!f.routing().existPvt("@anna"));
+        QVERIFY(!f.chat->_clip_msg);
+    }
+
+    void leavingKeepsTheConversation() {
+        PrivateFixture f;
+        f.pvt("@anna", "ciao");
+        clip_msg *list = f.openList();
+        clip_pvt *window = f.openWindow(list, "@anna");
+        window->back->click();
+        QVERIFY(!list->_pvt);
+        QCOMPARE(f.chat->_clip_msg, list);
+        QVERIFY(f.routing().existPvt("@anna"));
+        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        // Lines for a window that was left are counted again.
+        f.pvt("@anna", "dove sei?");
+        QCOMPARE(f.badge(), 1);
+    }
+
+    void viewingWithoutAConnectionDoesNothing() {
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        window->view->click();
+        QCOMPARE(f.chat->User_selezionato->text(), QString("Nessun nick selezionato!"));
+    }
+};
+
+QTEST_MAIN(tst_window)
+#include "tst_window.moc"
