@@ -87,8 +87,8 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
         m_pvt = std::make_unique<noPvtRouting>();
     m_media = modules.mediaDevices();
     if (!m_media) {
-        m_ownMedia = std::make_unique<media::MediaDevices>(
-            mediaChoiceOf(root.platform().settings), root.platform().clock);
+        m_ownMedia = std::make_unique<media::MediaDevices>(mediaChoiceOf(root.platform().settings),
+                                                           root.platform().clock);
         m_media = m_ownMedia.get();
     }
     _count->setVisible(false);
