@@ -21,7 +21,7 @@ Item {
     signal tapped()
 
     readonly property bool zoomed: width > 400
-    readonly property bool pictureUp: view.visible && view.hasPicture
+    readonly property bool pictureUp: area.videoVisible && view.hasPicture
     readonly property var busyTexts: ["Loading...", "Stiamo attivando la tua cam"]
 
     function clearPicture() {
@@ -82,6 +82,8 @@ Item {
         anchors.margins: area.zoomed ? 0 : 3
         source: area.source
         visible: area.videoVisible
+        // Painted black until its first picture: the frame shows through till then.
+        opacity: hasPicture ? 1 : 0
     }
 
     // The cover or the status: in the middle without a picture, on a strip at the foot over one.
