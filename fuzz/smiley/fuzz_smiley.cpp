@@ -1,6 +1,6 @@
 // Arbitrary lines into the line conversion and into the rich text views (html and plain), with
-// scrolling, hit tests, resizing and painting. Each input gets views of its own, cleared and
-// destroyed at its end, so that every input is reproducible alone; leaks are checked.
+// scrolling, hit tests, resizing, painting and frames on screen. Each input gets views of its own,
+// cleared and destroyed at its end, so that every input is reproducible alone; leaks are checked.
 #include "htmlsubset.h"
 #include "richline.h"
 #include "spriterenderer.h"
@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,10 +19,19 @@ using namespace smiley;
 
 namespace {
 
+// The window the views are shown in, as the app shows them: it only frames them and holds
+// nothing of an input once its views are gone.
+QQuickWindow *screen() {
+    // Never destroyed: the process ends with it (a window destroyed among the statics at exit
+    // would go after parts of Qt it needs).
+    static QQuickWindow *window = new QQuickWindow;
+    return window;
+}
+
 // Everything one input works on, made afresh for it: no state is carried from input to input.
 struct World {
-    zorvelSmiley html;
-    zorvelSmiley plain;
+    zorvelSmiley html{screen()->contentItem()};
+    zorvelSmiley plain{screen()->contentItem()};
     QImage canvas{200, 120, QImage::Format_ARGB32_Premultiplied};
 
     World() {
@@ -29,7 +39,10 @@ struct World {
         html.setAutoScroll(true);
         html.setSize(200, 120);
         plain.setSize(200, 120);
+        plain.setY(120);
     }
+    // A frame on screen: the views lay out their visible lines and paint what changed.
+    void frame() { (void)screen()->grabWindow(); }
 };
 
 void check(bool ok, const char *what) {
@@ -64,11 +77,15 @@ extern "C" const char *__lsan_default_suppressions() {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
     static int args = 1;
     static char *argv0[] = {(*argv)[0], nullptr};
     (void)argc;
-    static QGuiApplication app(args, argv0);
+    static QGuiApplication *app = new QGuiApplication(args, argv0); // lives as long as the window
+    (void)app;
     static TestPictures pictures(QSize(24, 24));
+    screen()->resize(200, 240);
+    screen()->show();
     // Fonts and pictures load once, before the first input, so that what the font engines cache
     // is not taken for a leak of the first input that needs it.
     World warm;
@@ -79,6 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     warm.html.textfield()->paint(&painter);
     warm.html.sprites()->paint(&painter);
     warm.plain.textfield()->paint(&painter);
+    warm.frame();
     return 0;
 }
 
@@ -127,6 +145,9 @@ void feedLine(World &w, const QByteArray &bytes) {
         w.plain.setSize(width, 120);
         checkView(w.html);
     }
+    // Some lines get their frame as they come, as lines do on screen.
+    if (size > 4 && data[4] & 1)
+        w.frame();
 }
 
 } // namespace
@@ -143,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         feedLine(w, piece);
     }
+    w.frame();
     QPainter painter(&w.canvas);
     w.html.textfield()->paint(&painter);
     w.html.sprites()->paint(&painter);
@@ -150,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     painter.end();
     w.html.clear();
     w.plain.clear();
+    w.frame();
     check(w.html.sprites()->count() == 0 && w.html.textfield()->length() == 0, "clear");
     // The app runs an event loop: deferred deletions and cache timers get their turn.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -282,8 +282,9 @@ private:
     // Before a change: a container in an arena becomes one with its own list.
     void detachSpan();
 
-    // One payload at a time, chosen by the type; containers hold their list directly, so a
-    // decoded array costs one allocation and copies share it.
+    // One payload at a time, chosen by the type. A container built in code holds its list; one
+    // a decoder read is a span of its message's arena, so a decoded container costs no
+    // allocation of its own. Copies share either.
     union {
         quint64 m_raw[3];        // none of the others: kept initialised for the compiler's sake
         AmfText m_text;          // string, XML, byte-array bytes
