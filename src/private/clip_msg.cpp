@@ -46,7 +46,7 @@ QList<RowRecord> displayForm(const QList<RowRecord> &rows) {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const RowRecord &row = rows.at(i);
         display.append(i < last.rows.size() && last.rows.at(i) == row ? last.display.at(i)
-                                                                       : shownForm(row));
+                                                                      : shownForm(row));
     }
     last.rows = rows;
     last.display = display;
@@ -62,13 +62,12 @@ bool unreadFirst(const RowRecord &a, const RowRecord &b) {
 
 clip_msg::clip_msg(privateRouting &routing, QObject *parent)
     : QObject(parent)
-    , uiList1(new RowModel(this))
+    , uiList1(routing.listRows())
     , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Indietro")))
     , _removePvt(
           new ScreenControl(QStringLiteral("_removePvt"), this, QStringLiteral("Chiudi tutte")))
     , m_routing(routing) {
     setObjectName(QStringLiteral("clip_msg"));
-    uiList1->setObjectName(QStringLiteral("uiList1"));
 }
 
 clip_msg::~clip_msg() = default;
@@ -116,8 +115,7 @@ void clip_msg::check_new() {
     } else {
         // Rows that compare equal keep their order. Most refreshes find the rows in order
         // already, and a sorted list is left as it is.
-        if (vars::autoMessage &&
-            !std::is_sorted(rows.cbegin(), rows.cend(), unreadFirst))
+        if (vars::autoMessage && !std::is_sorted(rows.cbegin(), rows.cend(), unreadFirst))
             std::stable_sort(rows.begin(), rows.end(), unreadFirst);
         m_shownRows = rows;
     }
@@ -188,7 +186,7 @@ void clip_msg::removepvt() {
 void clip_msg::removeList() {
     setListening(false);
     m_refreshPending = false;
-    uiList1->clear();
+    // The rows stay in the chat screen's list rows, for the next list to start from.
     m_shownRows.clear();
     m_routing.chat().delete_msg_list();
 }

@@ -15,11 +15,16 @@
 #include "pvtowner.h"
 #include "sfondochat.h"
 #include "sharedobject.h"
+#include "spriterenderer.h"
 #include "textrenderer.h"
 #include "usersentry.h"
 #include "utility.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
+
+#include <QHash>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 // The places of the chat screen's cams column with the soft keyboard closed and open.
@@ -27,6 +32,17 @@ constexpr qreal kLowerLabel = 263;
 constexpr qreal kLowerCam = 290;
 constexpr qreal kUpperLabel = 4;
 constexpr qreal kUpperCam = 31;
+
+// A line's text and pictures, worked out once: a conversation's history is replayed each time
+// its window opens, and its lines do not change.
+smiley::RichLine richOf(const QString &line) {
+    static QHash<QString, smiley::RichLine> made;
+    if (const auto hit = made.constFind(line); hit != made.cend())
+        return hit.value();
+    if (made.size() >= 4096)
+        made.clear();
+    return made.insert(line, smiley::converStringToRich(line)).value();
+}
 } // namespace
 
 clip_pvt *clip_pvt::open(privateRouting &routing, pvtOwner &owner, const QString &nick,
@@ -107,13 +123,31 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
         if (!_output)
             createChat();
         // The replay scrolls once, at its end, rather than after every line.
+        const QStringList history = pvtHistory::lines(nick);
+        smiley::TextRenderer *text = _output->textfield();
         m_replaying = true;
         _output->setAutoScroll(false);
-        for (const QString &line : pvtHistory::lines(nick))
-            addToBuffer(line, false);
+        {
+            // The whole history as one edit of the view's text: it is laid out once, at the
+            // end, and the pictures are placed for that layout. A history is far shorter than
+            // the buffer, so the view is never emptied half way.
+            std::optional<QTextCursor> batch;
+            if (bufferPos + history.size() < CHAT_BUFF_LENGTH) {
+                text->numLines(); // the lines so far, before the edit starts
+                batch.emplace(text->document());
+                batch->beginEditBlock();
+            }
+            for (const QString &line : history)
+                addToBuffer(line, false);
+            if (batch)
+                batch->endEditBlock();
+        }
         _output->setAutoScroll(true);
         m_replaying = false;
-        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+        const int scroll = text->scrollV();
+        text->setScrollV(text->maxScrollV());
+        if (text->scrollV() == scroll)
+            _output->sprites()->render();
         return;
     }
     pvtHistory::create(nick);
@@ -180,7 +214,7 @@ void clip_pvt::addToBuffer(const QString &line, bool erase) {
         _output->clear();
         return;
     }
-    const smiley::RichLine rich = smiley::converStringToRich(line);
+    const smiley::RichLine rich = richOf(line);
     ++bufferPos;
     if (bufferPos > CHAT_BUFF_HALF)
         buffer.append(rich);

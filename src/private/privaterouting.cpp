@@ -61,7 +61,9 @@ QString cutLine(const QString &line) {
 
 privateRouting::privateRouting(sfondochat &chat, PhotoPlatform &photos)
     : m_chat(chat)
-    , m_photos(photos) {
+    , m_photos(photos)
+    , m_listRows(new RowModel(this)) {
+    m_listRows->setObjectName(QStringLiteral("uiList1"));
     // A new chat screen follows a login: no conversation of an earlier one goes on.
     pvtHistory::clear();
     s_current = this;

@@ -79,6 +79,9 @@ public:
     static clip_pvt *windowOf(QObject *panel);
     // The conversation list while the chat screen shows it.
     clip_msg *conversationList() const;
+    // The rows every conversation list of this chat screen shows, kept between one list and
+    // the next so that a list opens with the row views of the last one.
+    RowModel *listRows() const { return m_listRows; }
 
     // The open conversations, in order of opening; at most one row per nick.
     QList<RowRecord> listPvt;
@@ -92,4 +95,5 @@ private:
 
     sfondochat &m_chat;
     PhotoPlatform &m_photos;
+    RowModel *m_listRows;
 };
