@@ -163,6 +163,7 @@ void clip_msg::dropWindow() {
     clip_pvt *old = _pvt;
     _pvt = nullptr;
     emit pvtChanged();
+    old->keepOutput();
     old->deleteLater();
 }
 
