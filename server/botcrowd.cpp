@@ -110,8 +110,11 @@ void BotCrowd::onUserEntered(int id, const QString &nick) {
         if (botUser && botUser->app == user->app && botUser->instance == user->instance)
             here.append(bot);
     }
-    if (!here.isEmpty())
-        here.at(randomInt(0, int(here.size()) - 1))->greet(nick);
+    if (here.isEmpty())
+        return;
+    DemoBot *host = here.at(randomInt(0, int(here.size()) - 1));
+    host->greet(nick);
+    host->watchSoon(id);
 }
 
 } // namespace devserver

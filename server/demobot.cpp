@@ -139,6 +139,15 @@ void DemoBot::watchSomeone() {
         call(QStringLiteral("getUserStreamID"), {m_crowd->pick(ids)});
 }
 
+void DemoBot::watchSoon(int userId) {
+    // A fixed wait: the crowd's random draws stay as they were.
+    m_crowd->clock()->singleShot(int(6000 * m_crowd->pace()), this, [this, userId] {
+        const ChatUser *user = m_crowd->chat()->directory().find(userId);
+        if (isPresent() && user && user->hasCam())
+            call(QStringLiteral("getUserStreamID"), {QString::number(userId)});
+    });
+}
+
 void DemoBot::invoke(const QString &method, const rtmp::AmfValueList &args) {
     // Reactions run from the clock, never inside the server's own loop over the room.
     if (method == QLatin1String("receive_pvt")) {

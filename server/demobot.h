@@ -42,6 +42,9 @@ public:
     void leaveRoom(bool comeBack);
     // Says something in the room shortly (a newcomer arrived).
     void greet(const QString &nick);
+    // Looks at a newcomer's cam a few seconds after it came in, so that a new user's client is
+    // soon asked to publish, as it is in a busy room.
+    void watchSoon(int userId);
 
     // ChatPeer
     void invoke(const QString &method, const rtmp::AmfValueList &args) override;

@@ -1,9 +1,10 @@
 // An incoming public line to the screen: our rich text view against what a Qt developer would
 // write instead, a ListView with one Text delegate per line (with StyledText and with RichText),
 // showing the same lines with the same pictures as inline images at the same size, font and
-// leading, in the same run. All hold 39 lines when the 40th comes (a line with a status icon and
-// three smileys), and all go through the public chat's rebuild at the 40th line: clear, then the
-// 20 newest lines appended again. --screenshots=DIR writes what each shows, to compare.
+// leading, in the same run. All hold 39 lines, already shown in a frame (untimed), when the 40th
+// comes (a line with a status icon and three smileys), and all go through the public chat's
+// rebuild at the 40th line: clear, then the 20 newest lines appended again. --screenshots=DIR
+// writes what each shows, to compare.
 #include "smileypictures.h"
 #include "smileyvocabulary.h"
 #include "testpictures.h"
@@ -68,7 +69,11 @@ struct Ours {
         window.show();
     }
     void add() { view->append(zorvelSmiley::converStringToRich(line(next++))); }
-    void preset(int count) { refill(count); }
+    // `count` lines on screen, as a user has them when the next one comes.
+    void preset(int count) {
+        refill(count);
+        window.grabWindow();
+    }
     void refill(int count) {
         view->clear();
         for (int i = 0; i < count; ++i)
@@ -132,7 +137,10 @@ struct Peer {
         for (int i = 0; i < count; ++i)
             add();
     }
-    void preset(int count) { refill(count); }
+    void preset(int count) {
+        refill(count);
+        window.grabWindow();
+    }
 };
 
 // Made in main, after the application object and destroyed before it.

@@ -15,6 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<AmfValueList> viewed = fromView.readAll();
     if (values.has_value() != viewed.has_value() || (values && *values != *viewed))
         std::abort();
+    // The general reader alone (no container may hold as many elements as the input has
+    // bytes, which keeps the fast path off and no real input out): the same outcome and values.
+    AmfLimits generalOnly = fuzzLimits();
+    generalOnly.maxElements = qMin(generalOnly.maxElements, qMax<qsizetype>(0, bytes.size() - 1));
+    const std::optional<AmfValueList> general = Amf0Decoder::decodeAll(bytes, nullptr, generalOnly);
+    if (values.has_value() != general.has_value() || (values && *values != *general))
+        std::abort();
+
     if (!values) {
         if (error.isEmpty() || fromView.errorString() != error)
             std::abort();

@@ -14,6 +14,10 @@ namespace rtmp {
 class CallbackTarget;
 }
 
+namespace media {
+class MediaDevices;
+}
+
 // The four panels the chat screen's menu opens, one at a time, at (224, 0).
 enum class chatPanelKind { user_list, msg_list, room_list, opzioni_list };
 
@@ -79,6 +83,12 @@ public:
     void installCallbacks(sfondochat &chat, rtmp::CallbackTarget &callbacks) const;
     std::unique_ptr<pvtRouting> newPvtRouting(sfondochat &chat) const;
 
+    // The cameras and microphone of the chat screens. Without them each chat screen takes those
+    // its settings choose: the device's, or synthetic ones.
+    void setMediaDevices(media::MediaDevices *devices) { m_media = devices; }
+    media::MediaDevices *mediaDevices() const { return m_media; }
+
 private:
     QList<chatModule *> m_modules;
+    media::MediaDevices *m_media = nullptr;
 };

@@ -6,16 +6,24 @@
 #include "approot.h"
 #include "boxsmiley.h"
 #include "callbacktarget.h"
+#include "camera.h"
 #include "chatconnections.h"
 #include "chatlog.h"
 #include "chatpanel.h"
 #include "flood.h"
+#include "mediadevices.h"
+#include "microphone.h"
 #include "nopvtrouting.h"
 #include "platform.h"
 #include "textrenderer.h"
 #include "utility.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
+
+#include <QtQml/QQmlExtensionPlugin>
+
+// The design's cams are the media layer's video views: whoever shows the chat screen gets them.
+Q_IMPORT_QML_PLUGIN(Zorvel_MediaPlugin)
 
 namespace {
 const QString kRules = QStringLiteral(
@@ -54,6 +62,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , _convideo(new PlacedControl(QStringLiteral("_convideo"), this, 7, 31, 199, 166))
     , txt_status(new ScreenControl(QStringLiteral("txt_status"), this))
     , txt_sensibile(new ScreenControl(QStringLiteral("txt_sensibile"), this))
+    , _video(new ScreenControl(QStringLiteral("_video"), this))
     , _input(new ScreenControl(QStringLiteral("_input"), this, kPlaceholder))
     , _output(makeOutput(this))
     , sendBTN(new FocusCatchingButton(QStringLiteral("sendBTN"), this, QStringLiteral("Invia")))
@@ -76,6 +85,12 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();
+    m_media = modules.mediaDevices();
+    if (!m_media) {
+        m_ownMedia = std::make_unique<media::MediaDevices>(mediaChoiceOf(root.platform().settings),
+                                                           root.platform().clock);
+        m_media = m_ownMedia.get();
+    }
     _count->setVisible(false);
     btn_add_smi->_sendfake->setVisible(false);
     sendBTN->_sendfake->setVisible(false);
@@ -92,6 +107,8 @@ sfondochat::~sfondochat() {
     cancelVideoRetry();
     stopListeningChat();
     stopListeningVideo();
+    closeStream(streamUp);
+    closeStream(streamDown);
     // Calls that come while no chat screen is up find no method and are lost, as before the
     // first one; the handlers of the modules go with the screen they were installed for.
     if (installedBy == this) {
@@ -105,11 +122,8 @@ void sfondochat::shown() {
         return;
     m_shown = true;
 
-    // 1. Cams.
-    vars::gCam = vars::gMIC = vars::gSwitch = true;
-    AbuseUtente.clear();
-    if (vars::cam != QLatin1String("C"))
-        txt_Mystatus->setText(QStringLiteral("La tua cam è spenta"));
+    // 1. Cams (a tap on the watched-cam panel reaches _cli_camFun through the design).
+    setUpCams();
     // 2. Own nick.
     my_nick->setText(vars::nick);
     // 3. No conversation yet: the badge hidden.

@@ -23,8 +23,10 @@
 
 #include <memory>
 
+class Settings;
 class Timer;
 class allertCon;
+class cli_cam;
 class appRoot;
 class boxsmiley;
 class flood;
@@ -36,6 +38,15 @@ class CallbackTarget;
 class NetConnection;
 class NetStream;
 } // namespace rtmp
+
+namespace media {
+class Camera;
+class MediaDevices;
+class Microphone;
+class StreamPlayer;
+class StreamPublisher;
+struct MediaChoice;
+} // namespace media
 
 class sfondochat : public QObject, public rootChat, public boxsmileyHost {
     Q_OBJECT
@@ -49,6 +60,12 @@ class sfondochat : public QObject, public rootChat, public boxsmileyHost {
     Q_PROPERTY(PlacedControl *_convideo MEMBER _convideo CONSTANT)
     Q_PROPERTY(ScreenControl *txt_status MEMBER txt_status CONSTANT)
     Q_PROPERTY(ScreenControl *txt_sensibile MEMBER txt_sensibile CONSTANT)
+    Q_PROPERTY(ScreenControl *_video MEMBER _video CONSTANT)
+    // What the two video views show: the own camera while it is in the preview, the watched
+    // stream's player while it is in the watched video (null: nothing new to show).
+    Q_PROPERTY(QObject *mycamSource READ mycamSource NOTIFY mycamSourceChanged)
+    Q_PROPERTY(QObject *videoSource READ videoSource NOTIFY videoSourceChanged)
+    Q_PROPERTY(QObject *_cli_cam READ camOverlay NOTIFY camOverlayChanged)
     Q_PROPERTY(ScreenControl *_input MEMBER _input CONSTANT)
     Q_PROPERTY(smiley::zorvelSmiley *_output MEMBER _output CONSTANT)
     Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
@@ -131,6 +148,10 @@ public:
     void allargacam();
     void abuso();
     bool _checkAbuse(const QString &nick) const;
+    // The options' microphone switch: myMic, or no microphone, on streamUp while it exists.
+    void attachMicrophoneToStream(bool on);
+    // The watched-cam panel covers the whole canvas.
+    bool isZoomed() const;
 
     // Menu and panels.
     void attachusr();
@@ -181,6 +202,12 @@ public:
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_keyboardOpen; }
     bool isShown() const { return m_shown; }
+    QObject *mycamSource() const;
+    QObject *videoSource() const;
+    QObject *camOverlay() const;
+    media::MediaDevices &mediaDevices() const { return *m_media; }
+    // The cameras and microphone the settings choose.
+    static media::MediaChoice mediaChoiceOf(const Settings &settings);
 
     // Controls.
     PlacedControl *my_nick;
@@ -190,6 +217,8 @@ public:
     PlacedControl *_convideo;
     ScreenControl *txt_status;
     ScreenControl *txt_sensibile;
+    // The watched video inside _convideo: hidden under the restricted mode's cover.
+    ScreenControl *_video;
     ScreenControl *_input;
     smiley::zorvelSmiley *_output;
     FocusCatchingButton *sendBTN;
@@ -231,14 +260,16 @@ public:
     QString tmpnomeroom;
     Timer *connessione = nullptr;
 
-    // Cams.
-    QObject *personalCam = nullptr;
-    QObject *myMic = nullptr;
+    // Cams. The publisher and the player live on their streams and go with them.
+    std::unique_ptr<media::Camera> personalCam;
+    std::unique_ptr<media::Microphone> myMic;
     rtmp::NetStream *streamUp = nullptr;
+    media::StreamPublisher *streamUpSender = nullptr;
     rtmp::NetStream *streamDown = nullptr;
+    media::StreamPlayer *streamDownPlayer = nullptr;
     QString statoPublisher;
     QString nickCheGuardo;
-    QObject *_cli_cam = nullptr;
+    cli_cam *_cli_cam = nullptr;
     QStringList AbuseUtente;
 
 signals:
@@ -250,6 +281,11 @@ signals:
     void softKeyboardRequested();
     // Asks the design to take the focus away from every control.
     void focusCleared();
+    void mycamSourceChanged();
+    void videoSourceChanged();
+    // Asks the design to forget the watched video's last picture.
+    void videoCleared();
+    void camOverlayChanged();
 
 private:
     void installCallbacks();
@@ -260,6 +296,15 @@ private:
     void connectVideo();
     void cancelVideoRetry();
     void closeStream(rtmp::NetStream *&stream);
+    void setUpCams();
+    bool openCamera(const QString &index);
+    void adoptCamera(std::unique_ptr<media::Camera> camera);
+    void dropCamera();
+    void showInPreview(bool on);
+    void stopWatching();
+    void clearWatchedVideo();
+    void onCameraFailed();
+    void publish(bool withMicrophone);
     void greyNotice(const QString &text);
     void setMenuListening(bool on);
     void openPanel(chatPanelKind kind, QObject *&field);
@@ -270,6 +315,12 @@ private:
     appRoot &m_root;
     const chatModules &m_modules;
     std::unique_ptr<pvtRouting> m_pvt;
+    std::unique_ptr<media::MediaDevices> m_ownMedia;
+    media::MediaDevices *m_media = nullptr;
+    bool m_previewShown = false;
+    bool m_videoShown = false;
+    // The private room asked for through cambiostanzapvt, until its receive_room.
+    bool m_askedPvt = false;
     QUrl m_panelDesign;
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;

@@ -1,26 +1,166 @@
-// The cams column: the own camera and its stream, and the watched cam. Cameras, microphones
-// and video views come with the media layer; until then the column shows its captions and its
-// state lines, and these operations keep the state that other screens read.
+// The cams column: the own camera, its preview and its published stream, and the watched cam
+// with its status line, the restricted mode's cover, the zoom, the overlay and abuse reports.
 #include "sfondochat.h"
 
 #include "approot.h"
+#include "camera.h"
 #include "chatconnections.h"
+#include "chatlog.h"
+#include "cli_cam.h"
+#include "mediadevices.h"
+#include "microphone.h"
 #include "netconnection.h"
 #include "netstream.h"
+#include "platform.h"
+#include "streamplayer.h"
+#include "streampublisher.h"
 #include "utility.h"
 #include "vars.h"
 
+namespace {
+const QString kActive = QStringLiteral("Stream Attivo");
+const QString kCamOff = QStringLiteral("La tua cam è spenta");
+const QString kCamStarting = QStringLiteral("Stiamo attivando la tua cam");
+const QString kLoading = QStringLiteral("Loading...");
+const QString kVideoStop = QStringLiteral("Video stop");
+const QString kCover =
+    QStringLiteral("Possono esserci contenuti sensibili.Clicca qui per rimuovere il filtro.");
+constexpr int kCamWidth = 192;
+constexpr int kCamHeight = 162;
+constexpr int kCamFps = 10;
+
+bool isC(const QString &text) {
+    return text == QLatin1String("C");
+}
+} // namespace
+
+media::MediaChoice sfondochat::mediaChoiceOf(const Settings &settings) {
+    media::MediaChoice choice;
+    choice.synthetic = settings.cameraSource() == Settings::CameraSource::Synthetic;
+    if (settings.publishCodecs() == Settings::PublishCodecs::H264Aac) {
+        choice.videoCodec = media::VideoCodec::H264;
+        choice.audioCodec = media::AudioCodec::Aac;
+    }
+    return choice;
+}
+
+QObject *sfondochat::mycamSource() const {
+    return m_previewShown ? personalCam.get() : nullptr;
+}
+
+QObject *sfondochat::videoSource() const {
+    return m_videoShown ? streamDownPlayer : nullptr;
+}
+
+QObject *sfondochat::camOverlay() const {
+    return _cli_cam;
+}
+
+bool sfondochat::isZoomed() const {
+    return _convideo->x() == 0;
+}
+
+void sfondochat::setUpCams() {
+    vars::gCam = vars::gMIC = vars::gSwitch = true;
+    AbuseUtente.clear();
+    if (!isC(vars::cam)) {
+        txt_Mystatus->setText(kCamOff);
+        return;
+    }
+    if (m_media->cameraCount() == 1)
+        vars::idcam = QStringLiteral("0");
+    if (!openCamera(vars::idcam)) {
+        // No camera and no microphone: nothing is ever published from this screen.
+        qCWarning(lcChat) << "no camera" << vars::idcam << "on this device";
+        mycam->setVisible(false);
+        txt_Mystatus->setText(kCamOff);
+        return;
+    }
+    showInPreview(true);
+    myMic = m_media->microphone(this);
+    if (myMic)
+        connect(myMic.get(), &media::Microphone::failed, this, [](const QString &reason) {
+            // The stream goes on without sound: the microphone sends nothing more.
+            qCWarning(lcChat) << "microphone:" << reason;
+        });
+}
+
+bool sfondochat::openCamera(const QString &index) {
+    std::unique_ptr<media::Camera> camera = m_media->camera(index, this);
+    if (!camera)
+        return false;
+    camera->setQuality(camqualita, 0);
+    camera->setMode(kCamWidth, kCamHeight, kCamFps);
+    camera->setLoopback(true);
+    adoptCamera(std::move(camera));
+    return true;
+}
+
+void sfondochat::adoptCamera(std::unique_ptr<media::Camera> camera) {
+    if (camera)
+        connect(camera.get(), &media::Camera::failed, this, &sfondochat::onCameraFailed);
+    if (streamUpSender)
+        streamUpSender->attachCamera(camera.get());
+    // The old camera may be the one reporting its failure right now: it goes once that is over.
+    if (personalCam)
+        personalCam.release()->deleteLater();
+    personalCam = std::move(camera);
+    emit mycamSourceChanged();
+}
+
+void sfondochat::dropCamera() {
+    adoptCamera(nullptr);
+    m_previewShown = false;
+}
+
+void sfondochat::showInPreview(bool on) {
+    if (m_previewShown == on)
+        return;
+    m_previewShown = on;
+    emit mycamSourceChanged();
+}
+
+void sfondochat::onCameraFailed() {
+    qCWarning(lcChat) << "the camera went away";
+    // As the camera switch would: the stream stops, the room hears the cam is off.
+    if (vars::gCam)
+        attaattacacam();
+    dropCamera();
+}
+
 void sfondochat::publishStream() {
-    // Publishing needs the camera of the media layer.
+    publish(vars::gMIC);
 }
 
 void sfondochat::publishStreamSee(const QString &name) {
     (void)name;
-    publishStream();
+    publish(true);
+}
+
+void sfondochat::publish(bool withMicrophone) {
+    const QString name = chatConnections::streamName(vars::nick);
+    rtmp::NetConnection *video = chatConnections::video();
+    if (!isC(vars::cam) || statoPublisher == kActive || !video || !video->connected() ||
+        !vars::stato.endsWith(QLatin1Char('C')))
+        return;
+    // A camera that failed or never was: nothing to send.
+    if (!personalCam || personalCam->isFailed())
+        return;
+    statoPublisher = kActive;
+    streamUp = new rtmp::NetStream(video, this);
+    streamUp->publish(name, QStringLiteral("live"));
+    streamUpSender = new media::StreamPublisher(streamUp, m_media->clock(), streamUp);
+    streamUpSender->attachCamera(personalCam.get());
+    streamUpSender->attachMicrophone(withMicrophone ? myMic.get() : nullptr);
 }
 
 void sfondochat::publishStreamStop(const QString &nick) {
     WebcamStatus(nick);
+}
+
+void sfondochat::attachMicrophoneToStream(bool on) {
+    if (streamUpSender)
+        streamUpSender->attachMicrophone(on ? myMic.get() : nullptr);
 }
 
 void sfondochat::attaattacacam() {
@@ -29,17 +169,21 @@ void sfondochat::attaattacacam() {
         vars::cam.clear();
         statoPublisher.clear();
         levacam(vars::nick);
-        txt_Mystatus->setText(QStringLiteral("La tua cam è spenta"));
-    } else {
-        vars::gCam = true;
-        vars::cam = QStringLiteral("C");
-        Attivacam(vars::nick);
-        txt_Mystatus->setText(QStringLiteral("Stiamo attivando la tua cam"));
+        txt_Mystatus->setText(kCamOff);
+        return;
     }
+    // A camera that went away may be back; without one nothing is published all the same.
+    if (!personalCam || personalCam->isFailed())
+        openCamera(m_media->cameraCount() == 1 ? QStringLiteral("0") : vars::idcam);
+    vars::gCam = true;
+    vars::cam = QStringLiteral("C");
+    Attivacam(vars::nick);
+    txt_Mystatus->setText(kCamStarting);
 }
 
 void sfondochat::levacam(const QString &) {
     closeStream(streamUp);
+    showInPreview(false);
     mycam->setVisible(false);
     rtmp::NetConnection *chat = chatConnections::chat();
     if (chat)
@@ -50,6 +194,7 @@ void sfondochat::levacam(const QString &) {
 }
 
 void sfondochat::Attivacam(const QString &) {
+    showInPreview(true);
     mycam->setVisible(true);
     vars::stato = vars::statoglobal + QStringLiteral("C");
     if (rtmp::NetConnection *chat = chatConnections::chat())
@@ -57,14 +202,29 @@ void sfondochat::Attivacam(const QString &) {
 }
 
 bool sfondochat::_switchCam() {
-    // Which device cameras exist is known to the media layer.
+    if (m_media->cameraCount() <= 1) {
+        if (m_root.newalert)
+            m_root.newalert->alertWindow(
+                QStringLiteral("Il tuo dispositivo non supporta la camera posteriore.!"),
+                QStringLiteral("Avviso"), true);
+        return vars::gSwitch;
+    }
+    const bool front = !vars::gSwitch;
+    std::unique_ptr<media::Camera> camera =
+        m_media->camera(front ? QStringLiteral("1") : QStringLiteral("0"), this);
+    if (!camera)
+        return vars::gSwitch;
+    vars::gSwitch = front;
+    // The set-up's quality, mode and loopback stay with the first camera.
+    adoptCamera(std::move(camera));
+    showInPreview(true);
     return vars::gSwitch;
 }
 
 void sfondochat::Selezioneuser(const QString &nick, bool hasCam, const QString &age,
                                const QString &id) {
     if (!_checkAbuse(nick)) {
-        closeStream(streamDown);
+        stopWatching();
         txt_status->setText(QStringLiteral("Utente segnalato"));
         return;
     }
@@ -74,25 +234,53 @@ void sfondochat::Selezioneuser(const QString &nick, bool hasCam, const QString &
         getStream(chatConnections::streamName(nick), id);
         return;
     }
-    closeStream(streamDown);
+    stopWatching();
     txt_status->setText(QStringLiteral("L'utente è senza cam"));
 }
 
 void sfondochat::getStream(const QString &streamName, const QString &id) {
-    (void)streamName;
-    (void)id;
-    // Playing a cam needs the video view of the media layer.
-    txt_status->setText(QStringLiteral("Loading..."));
+    const bool restricted = !vars::debug;
+    _video->setVisible(!restricted);
+    txt_sensibile->setText(restricted ? kCover : QString());
+    txt_status->setVisible(!restricted);
+    stopWatching();
+    txt_status->setText(kLoading);
+    rtmp::NetConnection *video = chatConnections::video();
+    if (!video || !video->connected()) {
+        txt_status->setText(QStringLiteral("Video Down "));
+        return;
+    }
+    if (rtmp::NetConnection *chat = chatConnections::chat())
+        chat->call(QStringLiteral("getUserStreamID"), {id});
+    streamDown = new rtmp::NetStream(video, this);
+    streamDown->setBufferTime(1);
+    streamDownPlayer = new media::StreamPlayer(streamDown, streamDown);
+    m_videoShown = true;
+    emit videoSourceChanged();
+    streamDown->play(streamName);
+    connect(streamDown, &rtmp::NetStream::netStatus, this,
+            [this](const QString &code) { oStreamStatus(code); });
 }
 
 void sfondochat::oStreamStatus(const QString &code) {
     if (code == QLatin1String("NetStream.Play.Start") ||
         code == QLatin1String("NetStream.Buffer.Full"))
-        txt_status->setText(QStringLiteral("Loading..."));
+        txt_status->setText(kLoading);
     else if (code == QLatin1String("NetStream.Play.StreamNotFound"))
         txt_status->setText(QStringLiteral("Video Mancante"));
     else if (code == QLatin1String("NetStream.Play.Stop"))
-        txt_status->setText(QStringLiteral("Video stop"));
+        txt_status->setText(kVideoStop);
+}
+
+void sfondochat::stopWatching() {
+    closeStream(streamDown);
+    clearWatchedVideo();
+}
+
+void sfondochat::clearWatchedVideo() {
+    m_videoShown = false;
+    emit videoSourceChanged();
+    emit videoCleared();
 }
 
 void sfondochat::WebcamStato() {
@@ -100,39 +288,53 @@ void sfondochat::WebcamStato() {
     nickCheGuardo.clear();
     if (!streamDown)
         return;
-    closeStream(streamDown);
-    txt_status->setText(QStringLiteral("Video stop"));
+    stopWatching();
+    txt_status->setText(kVideoStop);
 }
 
 void sfondochat::WebcamStatus(const QString &nick) {
     if (!streamDown || nickCheGuardo != nick)
         return;
-    if (_convideo->x() == 0)
+    if (isZoomed())
         allargacam();
     closeStream(streamDown);
     User_selezionato->setText(QString());
     nickCheGuardo.clear();
-    txt_status->setText(QStringLiteral("Video stop"));
+    clearWatchedVideo();
+    txt_status->setText(kVideoStop);
 }
 
 void sfondochat::_cli_camFun() {
-    if (_convideo->x() == 0) {
+    if (isZoomed()) {
         allargacam();
         return;
     }
-    // The cam overlay opens over a live watched stream, which the media layer plays.
+    if (!streamDown)
+        return;
+    if (!vars::debug && !_video->isVisible()) {
+        _video->setVisible(true);
+        txt_sensibile->setText(QString());
+        txt_status->setVisible(true);
+        return;
+    }
+    if (!_cli_cam && streamDown->live()) {
+        _cli_cam = new cli_cam(*this, this);
+        emit camOverlayChanged();
+    }
 }
 
 void sfondochat::_cli_camChiudi() {
     if (!_cli_cam)
         return;
-    QObject *old = _cli_cam;
+    cli_cam *old = _cli_cam;
     _cli_cam = nullptr;
+    emit camOverlayChanged();
+    // Its control's tap may still be on the stack.
     old->deleteLater();
 }
 
 void sfondochat::allargacam() {
-    if (_convideo->x() == 0) {
+    if (isZoomed()) {
         _convideo->setGeometry(7, m_keyboardOpen ? 290 : 31, 199, 166);
         return;
     }
@@ -163,4 +365,22 @@ void sfondochat::abuso() {
 
 bool sfondochat::_checkAbuse(const QString &nick) const {
     return !AbuseUtente.contains(nick);
+}
+
+void sfondochat::closeStream(rtmp::NetStream *&stream) {
+    if (!stream)
+        return;
+    // Its media go at once: the camera stops encoding for it, the sound stops now.
+    if (&stream == &streamUp) {
+        delete streamUpSender;
+        streamUpSender = nullptr;
+    } else if (&stream == &streamDown) {
+        delete streamDownPlayer;
+        streamDownPlayer = nullptr;
+        emit videoSourceChanged();
+    }
+    stream->disconnect(this);
+    stream->close();
+    stream->deleteLater();
+    stream = nullptr;
 }

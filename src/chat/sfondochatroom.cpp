@@ -32,6 +32,7 @@ void sfondochat::cambiostanza(QString name) {
                                          QStringLiteral("\nStiamo verificando i nick presenti"),
                                      kWaitTitle, false);
     WebcamStato();
+    m_askedPvt = false;
     if (rtmp::NetConnection *chat = chatConnections::chat())
         chat->call(QStringLiteral("join_Room_"), {name, true});
 }
@@ -45,6 +46,7 @@ void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
                                      kWaitTitle, false);
     WebcamStato();
     tmpnomeroom = name;
+    m_askedPvt = true;
     if (rtmp::NetConnection *chat = chatConnections::chat())
         chat->call(QStringLiteral("join_Room_"), {key, false});
 }
@@ -63,8 +65,11 @@ void sfondochat::receive_room(const QString &room, bool isPublic) {
     addToBuffer(QString(), true);
     vars::room = room;
     vars::roomlabel = utility::newroom(room);
-    if (!vars::statolocation)
+    // A private room the user asked for keeps the asked name whatever the room list shows: the
+    // server's room text for it is not a name to show.
+    if (!vars::statolocation || (!isPublic && m_askedPvt))
         vars::room = tmpnomeroom;
+    m_askedPvt = false;
     QString address;
     if (isPublic) {
         vars::document_location1 = vars::_roomMap(vars::room);
@@ -173,7 +178,7 @@ void sfondochat::CloseConnection() {
     closeStream(streamUp);
     closeStream(streamDown);
     if (vars::cam == QLatin1String("C"))
-        personalCam = nullptr;
+        dropCamera();
     stopListeningVideo();
     if (rtmp::NetConnection *video = chatConnections::video(); video && video->connected())
         video->close();
@@ -227,13 +232,4 @@ void sfondochat::stopListeningChat() {
 
 void sfondochat::stopListeningVideo() {
     disconnect(m_videoStatus);
-}
-
-void sfondochat::closeStream(rtmp::NetStream *&stream) {
-    if (!stream)
-        return;
-    stream->disconnect(this);
-    stream->close();
-    stream->deleteLater();
-    stream = nullptr;
 }

@@ -35,6 +35,9 @@ public:
     MediaDevices(const MediaChoice &choice, Clock *clock);
 
     const MediaChoice &choice() const { return m_choice; }
+    // The clock the cameras and microphones stamp their pictures and samples with: a
+    // publisher of them counts its stream time on the same one.
+    Clock *clock() const { return m_clock; }
     int cameraCount() const;
     bool hasMicrophone() const;
     // index is "0", "1", ...; the camera captures only while viewed or published.

@@ -9,10 +9,8 @@ bool opzioniMedia::hasOutgoingStream(const sfondochat &chat) const {
 }
 
 void opzioniMedia::attachMicrophone(sfondochat &chat, bool on) {
-    // The stream carries what the media layer captures; until it publishes, vars::gMIC alone
-    // decides whether the next stream takes the microphone.
-    (void)chat;
     qCDebug(lcOptions) << "microphone on the outgoing stream:" << on;
+    chat.attachMicrophoneToStream(on);
 }
 
 void opzioniMedia::setSoundVolume(qreal volume) {

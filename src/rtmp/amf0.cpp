@@ -1,16 +1,366 @@
 #include "amf0.h"
 
 #include "amf3reader_p.h"
+#include "amfarena_p.h"
 #include "amfbytewriter_p.h"
 #include "amfdecoder_p.h"
 
 #include <QVarLengthArray>
 
+#include <cstdlib>
 #include <memory>
 
 namespace rtmp {
 
 namespace {
+
+using detail::AmfArenaStore;
+using detail::AmfValueAccess;
+
+quint16 be16(const char *p) {
+    quint16 v;
+    std::memcpy(&v, p, 2);
+    return qFromBigEndian(v);
+}
+
+quint32 be32(const char *p) {
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return qFromBigEndian(v);
+}
+
+// The properties of the objects being read on the fast path, until each object ends and its
+// properties move to the arena. They are weak (see amfarena_p.h): nothing here is destroyed.
+class PropertyStack {
+public:
+    PropertyStack() = default;
+    PropertyStack(const PropertyStack &) = delete;
+    PropertyStack &operator=(const PropertyStack &) = delete;
+    ~PropertyStack() {
+        if (m_data != inlineSlots())
+            std::free(m_data);
+    }
+    qsizetype size() const { return m_size; }
+    AmfProperty *at(qsizetype i) { return m_data + i; }
+    AmfProperty *push() {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            grow();
+        return new (m_data + m_size++) AmfProperty();
+    }
+    void popTo(qsizetype size) { m_size = size; }
+
+private:
+    static constexpr qsizetype inlineCount = 16;
+    AmfProperty *inlineSlots() { return reinterpret_cast<AmfProperty *>(m_inline); }
+    Q_NEVER_INLINE void grow() {
+        // The elements are weak and relocatable: moved as bytes.
+        const qsizetype capacity = 2 * m_capacity;
+        void *bigger = std::malloc(size_t(capacity) * sizeof(AmfProperty));
+        if (!bigger)
+            qBadAlloc();
+        std::memcpy(bigger, m_data, size_t(m_size) * sizeof(AmfProperty));
+        if (m_data != inlineSlots())
+            std::free(m_data);
+        m_data = static_cast<AmfProperty *>(bigger);
+        m_capacity = capacity;
+    }
+
+    alignas(AmfProperty) char m_inline[inlineCount * sizeof(AmfProperty)];
+    AmfProperty *m_data = inlineSlots();
+    qsizetype m_size = 0;
+    qsizetype m_capacity = inlineCount;
+};
+
+// The fast path of the AMF0 decoder, for one top-level value: plain AMF0 (no references, typed
+// objects or AMF3) read with one bound check per read, containers put in the message's arena.
+// The caller only takes it when no limit can be reached within the bytes left (a value takes at
+// least a byte, a container four, a property three), so that the totals are merely summed and
+// only the depth is checked. Anything else, a malformed value included, gives nullptr: the
+// general reader then reads the value again from its start, with every check and the exact
+// error.
+class Amf0Fast {
+public:
+    // `handed`: where to count the references that the results take to the arena, when no
+    // other thread can see it yet; null to take them at once.
+    Amf0Fast(const char *end, QArrayData *block, AmfArenaStore *arena, PropertyStack &stack,
+             int depth, int maxDepth, qsizetype *handed)
+        : m_end(end)
+        , m_block(block)
+        , m_arena(arena)
+        , m_stack(stack)
+        , m_handed(handed)
+        , m_depth(depth)
+        , m_maxDepth(maxDepth) {}
+
+    // What the values read so far add to the decoder's totals. (Values and bytes apart: read
+    // together, as one wide load of two narrow stores, they would stall.)
+    struct Counts {
+        qsizetype values = 0;
+        qsizetype containers = 0;
+        qsizetype bytes = 0;
+    };
+    const Counts &counts() const { return m_counts; }
+
+    // A value at the top level, into the undefined `out`: its texts hold their own references,
+    // and a container its reference to the arena.
+    const char *top(const char *p, AmfValue &out) {
+        p = value<true>(p, out);
+        if (p && AmfValueAccess::isWeakSpan(out)) {
+            if (m_handed) {
+                AmfValueAccess::claim(out);
+                ++*m_handed;
+            } else {
+                AmfValueAccess::strengthen(out);
+            }
+        }
+        return p;
+    }
+    // A bare name and a value, as a shared object's change lists its slots.
+    const char *top(const char *p, AmfProperty &out) {
+        if (m_end - p < 2)
+            return nullptr;
+        const qsizetype n = be16(p);
+        p += 2;
+        if (n > m_end - p)
+            return nullptr;
+        text<true>(p, n, out.name);
+        return top(p + n, out.value);
+    }
+
+private:
+    static bool isContainer(quint8 marker) {
+        return marker == quint8(Amf0Marker::Object) || marker == quint8(Amf0Marker::EcmaArray) ||
+               marker == quint8(Amf0Marker::StrictArray);
+    }
+
+    // n bytes of text at p, which the caller made sure are there.
+    template <bool Strong> void text(const char *p, qsizetype n, AmfText &out) {
+        m_counts.bytes += n;
+        if (n <= AmfText::inlineCapacity)
+            AmfByteReader::inlineText(out, p, n, m_end - p >= AmfText::inlineCapacity);
+        else if (Strong)
+            AmfByteReader::sharedText(out, m_block, p, n);
+        else
+            AmfByteReader::weakText(out, m_block, p, n);
+    }
+
+    // One value into `out`, which is undefined and stays where it is while the value is read.
+    // Strings, most of what a chat message holds, inline; the rest out of line.
+    template <bool Strong> Q_ALWAYS_INLINE const char *value(const char *p, AmfValue &out) {
+        if (Q_LIKELY(m_end - p >= 3 && *p == char(Amf0Marker::String))) {
+            const qsizetype n = be16(p + 1);
+            p += 3;
+            if (n > m_end - p)
+                return nullptr;
+            ++m_counts.values;
+            text<Strong>(p, n, AmfValueAccess::initText(out, AmfValue::Type::String));
+            return p + n;
+        }
+        return other<Strong>(p, out);
+    }
+
+    template <bool Strong> Q_NEVER_INLINE const char *other(const char *p, AmfValue &out) {
+        using Type = AmfValue::Type;
+        if (p == m_end)
+            return nullptr;
+        const auto marker = Amf0Marker(quint8(*p++));
+        ++m_counts.values;
+        switch (marker) {
+        case Amf0Marker::String: // value() reads every string whose length is there
+            return nullptr;
+        case Amf0Marker::Number: {
+            if (m_end - p < 8)
+                return nullptr;
+            quint64 bits;
+            std::memcpy(&bits, p, 8);
+            AmfValueAccess::initScalar(out, Type::Number,
+                                       std::bit_cast<double>(qFromBigEndian(bits)));
+            return p + 8;
+        }
+        case Amf0Marker::Boolean:
+            if (p == m_end)
+                return nullptr;
+            AmfValueAccess::initScalar(out, Type::Boolean, *p != 0 ? 1 : 0);
+            return p + 1;
+        case Amf0Marker::Null:
+            AmfValueAccess::initScalar(out, Type::Null);
+            return p;
+        case Amf0Marker::Undefined:
+            return p;
+        case Amf0Marker::Unsupported:
+            AmfValueAccess::initScalar(out, Type::Unsupported);
+            return p;
+        case Amf0Marker::Date: {
+            if (m_end - p < 10)
+                return nullptr;
+            quint64 bits;
+            std::memcpy(&bits, p, 8);
+            AmfValueAccess::initScalar(out, Type::Date, std::bit_cast<double>(qFromBigEndian(bits)),
+                                       qint16(be16(p + 8)));
+            return p + 10;
+        }
+        case Amf0Marker::LongString:
+        case Amf0Marker::XmlDocument: {
+            if (m_end - p < 4)
+                return nullptr;
+            const qsizetype n = be32(p);
+            p += 4;
+            if (n > m_end - p)
+                return nullptr;
+            const Type type = marker == Amf0Marker::LongString ? Type::String : Type::XmlDocument;
+            text<Strong>(p, n, AmfValueAccess::initText(out, type));
+            return p + n;
+        }
+        case Amf0Marker::StrictArray:
+            return strictArray(p, out);
+        case Amf0Marker::Object:
+            return properties(p, out, Type::Object, 0);
+        case Amf0Marker::EcmaArray: {
+            if (m_end - p < 4)
+                return nullptr;
+            const quint32 count = be32(p);
+            return properties(p + 4, out, Type::EcmaArray, count);
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    bool enter() {
+        ++m_counts.containers;
+        return ++m_depth <= m_maxDepth;
+    }
+
+    Q_NEVER_INLINE const char *strictArray(const char *p, AmfValue &out) {
+        if (m_end - p < 4 || !enter())
+            return nullptr;
+        const qsizetype count = be32(p);
+        p += 4;
+        // Every item takes a byte at least.
+        if (count > m_end - p)
+            return nullptr;
+        if (count == 0) {
+            AmfValueAccess::items(out); // an empty list, which allocates nothing
+        } else {
+            // The items are read in their final place, so nested containers need no care.
+            auto *items = static_cast<AmfValue *>(
+                m_arena->take(count * qsizetype(sizeof(AmfValue)), m_end - p));
+            for (qsizetype i = 0; i < count; ++i) {
+                p = value<false>(p, *new (items + i) AmfValue());
+                if (!p)
+                    return nullptr;
+            }
+            AmfValueAccess::weakSpan(out, AmfValue::Type::StrictArray, m_arena, items,
+                                     quint32(count));
+        }
+        --m_depth;
+        return p;
+    }
+
+    // The properties of an object or ECMA array, up to its end marker. They are written where
+    // they will stay, at the end of the arena, until something else takes room there (a nested
+    // container, or a new chunk): from then on they gather on the stack, moved there once, and
+    // go to the arena when the object ends.
+    Q_NEVER_INLINE const char *properties(const char *p, AmfValue &out, AmfValue::Type type,
+                                          quint64 countHint) {
+        if (!enter())
+            return nullptr;
+        constexpr qsizetype size = sizeof(AmfProperty);
+        AmfProperty *placed = nullptr; // the properties in place, while they are
+        qsizetype count = 0;
+        const qsizetype base = m_stack.size();
+        bool stacked = false;
+        auto toStack = [&] {
+            for (qsizetype i = 0; i < count; ++i)
+                std::memcpy(static_cast<void *>(m_stack.push()), placed + i, size);
+            stacked = true;
+        };
+        for (;;) {
+            if (m_end - p < 3)
+                return nullptr;
+            const qsizetype n = be16(p);
+            p += 2;
+            if (n == 0 && *p == char(Amf0Marker::ObjectEnd)) {
+                ++p;
+                break;
+            }
+            if (n >= m_end - p)
+                return nullptr;
+            const bool nested = isContainer(quint8(p[n]));
+            if (!stacked) {
+                if (nested) // it takes room in the arena behind these properties
+                    toStack();
+                else if (count == 0)
+                    placed = static_cast<AmfProperty *>(m_arena->take(size, m_end - p));
+                else if (!m_arena->extend(placed + count, size))
+                    toStack();
+            }
+            AmfProperty *prop = stacked ? m_stack.push() : new (placed + count++) AmfProperty();
+            const qsizetype index = m_stack.size() - 1;
+            text<false>(p, n, prop->name);
+            p += n;
+            if (!nested) {
+                p = value<false>(p, prop->value);
+            } else {
+                // A nested container grows the stack, which may move: read it aside, then
+                // move its bytes into the slot (weak values own nothing).
+                AmfValue aside;
+                p = value<false>(p, aside);
+                if (p) {
+                    std::memcpy(static_cast<void *>(&m_stack.at(index)->value), &aside,
+                                sizeof(AmfValue));
+                    new (&aside) AmfValue(); // forget it without destroying what it pointed at
+                }
+            }
+            if (!p)
+                return nullptr;
+        }
+        if (stacked) {
+            count = m_stack.size() - base;
+            placed = static_cast<AmfProperty *>(m_arena->take(count * size, m_end - p));
+            std::memcpy(static_cast<void *>(placed), m_stack.at(base), size_t(count * size));
+            m_stack.popTo(base);
+        }
+        if (count == 0) {
+            if (type == AmfValue::Type::Object)
+                AmfValueAccess::object(out);
+            else
+                AmfValueAccess::ecmaArray(out, qint64(countHint));
+        } else {
+            AmfValueAccess::weakSpan(out, type, m_arena, placed, quint32(count), countHint);
+        }
+        --m_depth;
+        return p;
+    }
+
+    const char *const m_end;
+    QArrayData *const m_block;
+    AmfArenaStore *const m_arena;
+    PropertyStack &m_stack;
+    qsizetype *const m_handed;
+    int m_depth;
+    const int m_maxDepth;
+    Counts m_counts;
+};
+
+// Appends n values by their bytes (values are relocatable): the slots they leave are not
+// destroyed. Grows geometrically unless these are the last ones.
+template <typename T> void appendRelocated(QList<T> &list, T *from, qsizetype n, bool last) {
+    const qsizetype size = list.size() + n;
+    if (list.isEmpty()) {
+        // Made around the values: no default elements to write first.
+        QArrayDataPointer<T> d(QTypedArrayData<T>::allocate(last ? n : 2 * n));
+        std::memcpy(static_cast<void *>(d.data()), from, size_t(n) * sizeof(T));
+        d.size = n;
+        list = QList<T>(std::move(d));
+        return;
+    }
+    if (size > list.capacity())
+        list.reserve(last ? size : qMax(size, 2 * list.capacity()));
+    // Default elements own nothing: overwritten without being destroyed.
+    list.resize(size);
+    std::memcpy(static_cast<void *>(list.data() + size - n), from, size_t(n) * sizeof(T));
+}
 
 struct Amf0Private final : AmfDecoder::Private {
     template <typename... Args>
@@ -19,6 +369,9 @@ struct Amf0Private final : AmfDecoder::Private {
 
     bool readValue(AmfValue &out) override;
     bool readTop(AmfValue &out) override;
+    std::optional<AmfValueList> readAll() override;
+    std::optional<AmfPropertyList> readNamedAll();
+    bool readGeneral(AmfValue &out);
     bool rebuildReferences();
     bool readContainer(Amf0Marker marker, AmfValue &out);
     bool readProperties(AmfPropertyList &props);
@@ -37,13 +390,138 @@ struct Amf0Private final : AmfDecoder::Private {
     // (values are deterministic, so they come out the same), then reads the current one anew.
     AmfReferenceTable references{in};
     bool eager = false;
-    bool restart = false; // a reference turned up while not eager: unwind to readTop()
+    bool restart = false; // a reference turned up while not eager: unwind to readGeneral()
     qsizetype containers = 0;
     QVarLengthArray<qsizetype, 8> containerValues; // top-level values holding containers
     std::unique_ptr<Amf3Reader> amf3;              // made at the first switch to AMF3
+
+    // The fast path (see Amf0Fast), until a reference turns up.
+    bool fastFits() const;
+    template <typename T> qsizetype readFast(T *cells, qsizetype max, qsizetype *handed);
+    template <typename T> bool readSequence(QList<T> &list);
+    AmfArenaStore *arena = nullptr; // made at the first container
+    PropertyStack stack;
+
+    ~Amf0Private() override {
+        if (arena && !arena->ref.deref())
+            arena->destroy();
+    }
 };
 
+// The fast path takes what is left of the input only when no limit can be reached within it:
+// every value costs a byte at least, every container four, so that the bytes left bound the
+// values, texts, elements and containers to come. (Only the depth needs checking as it goes.)
+bool Amf0Private::fastFits() const {
+    const qsizetype left = in.remaining();
+    const AmfLimits &limits = in.limits();
+    const AmfByteReader::Weight totals = in.total();
+    return !eager && left > 0 && left <= limits.maxStringBytes && left <= limits.maxElements &&
+           left <= limits.maxTotalValues - totals.values &&
+           left <= limits.maxTotalBytes - totals.bytes &&
+           containers + left / 4 <= limits.maxReferences;
+}
+
+// Reads up to `max` top-level values (or named pairs) into the raw `cells` on the fast path and
+// returns how many; it stops before the first one the fast path does not take, which the
+// general reader then reads from its start.
+template <typename T> qsizetype Amf0Private::readFast(T *cells, qsizetype max, qsizetype *handed) {
+    QArrayData *block = in.sharedBlock();
+    if (!block)
+        return 0;
+    if (!arena)
+        arena = AmfArenaStore::create(in.handOverBlock());
+    Amf0Fast fast(in.end(), block, arena, stack, in.depth(), in.maxDepth(), handed);
+    const char *const begin = in.cursor() - in.position();
+    const char *p = in.cursor();
+    // What the values read whole add up to.
+    qsizetype values = 0, bytes = 0, made = 0;
+    qsizetype n = 0;
+    while (n < max && p != in.end()) {
+        T *cell = new (cells + n) T();
+        const char *next = fast.top(p, *cell);
+        if (!next) {
+            *cell = T(); // a pair's name may hold a reference
+            break;
+        }
+        const Amf0Fast::Counts &counts = fast.counts();
+        if (counts.containers != made) {
+            // Where the value begins, for reading it again (a pair's value follows its name).
+            const char *at = p;
+            if constexpr (std::is_same_v<T, AmfProperty>)
+                at += 2 + be16(p);
+            containerValues.append(at - begin);
+        }
+        values = counts.values;
+        bytes = counts.bytes;
+        made = counts.containers;
+        p = next;
+        ++n;
+    }
+    in.advance(p, {values, bytes});
+    containers += made;
+    return n;
+}
+
+// Top-level values (or pairs) up to the end: runs of them on the fast path, with the general
+// reader for each one it does not take.
+template <typename T> bool Amf0Private::readSequence(QList<T> &list) {
+    constexpr qsizetype batch = 16;
+    // An arena made in this call stays on this thread until it returns: the results' references
+    // to it are counted here and set in one go at the end, without atomic operations.
+    const bool fresh = !arena;
+    qsizetype handed = 0;
+    while (!in.failed() && !in.atEnd()) {
+        if (fastFits()) {
+            alignas(T) char raw[batch * sizeof(T)];
+            T *cells = reinterpret_cast<T *>(raw);
+            const qsizetype n = readFast(cells, batch, fresh ? &handed : nullptr);
+            if (n > 0) {
+                appendRelocated(list, cells, n, in.atEnd());
+                continue;
+            }
+        }
+        T &cell = list.emplace_back();
+        if constexpr (std::is_same_v<T, AmfProperty>) {
+            if (!readText16(cell.name) || !readGeneral(cell.value))
+                break;
+        } else if (!readGeneral(cell)) {
+            break;
+        }
+    }
+    // The input is read through (or the decoder failed, which it stays): the decoder has no
+    // more use for the arena, and leaves it to the results.
+    if (fresh && arena) {
+        const int refs = arena->ref.loadRelaxed() - 1 + int(handed);
+        if (refs == 0)
+            arena->destroy();
+        else
+            arena->ref.storeRelaxed(refs);
+        arena = nullptr;
+    }
+    return !in.failed();
+}
+
+std::optional<AmfValueList> Amf0Private::readAll() {
+    std::optional<AmfValueList> values(std::in_place);
+    if (!readSequence(*values))
+        values.reset();
+    return values;
+}
+
+std::optional<AmfPropertyList> Amf0Private::readNamedAll() {
+    std::optional<AmfPropertyList> pairs(std::in_place);
+    if (in.failed() || !readSequence(*pairs))
+        pairs.reset();
+    return pairs;
+}
+
 bool Amf0Private::readTop(AmfValue &out) {
+    if (fastFits() && readFast(&out, 1, nullptr) == 1)
+        return true;
+    return readGeneral(out);
+}
+
+bool Amf0Private::readGeneral(AmfValue &out) {
     const qsizetype start = in.position();
     const AmfByteReader::Weight totals = in.total();
     const Amf3Reader::Mark amf3Mark = amf3 ? amf3->mark() : Amf3Reader::Mark();
@@ -265,19 +743,7 @@ std::optional<AmfText> Amf0Decoder::readUtf8() {
 }
 
 std::optional<AmfPropertyList> Amf0Decoder::readNamedAll() {
-    auto *p = static_cast<Amf0Private *>(d);
-    std::optional<AmfPropertyList> pairs(std::in_place);
-    // A name and a value take at least 3 bytes.
-    AmfListFiller<AmfPropertyList> list(*pairs, qMin<qsizetype>(p->in.remaining() / 3, 16));
-    while (!p->in.failed() && !p->in.atEnd()) {
-        AmfProperty &pair = list.next();
-        if (!p->readText16(pair.name) || !p->readTop(pair.value))
-            break;
-    }
-    list.finish();
-    if (p->in.failed())
-        pairs.reset();
-    return pairs;
+    return static_cast<Amf0Private *>(d)->readNamedAll();
 }
 
 std::optional<AmfValue> Amf0Decoder::decode(const QByteArray &data, QString *error,

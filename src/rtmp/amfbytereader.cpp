@@ -20,10 +20,12 @@ AmfByteReader::AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype
                  .arg(data.size()));
         offset = length = 0;
     }
-    // Raw data (QByteArray::fromRawData) does not own its bytes, so texts must copy them.
-    if (data.capacity() != 0) {
-        m_owner = data;
-        m_block = m_owner.data_ptr().d_ptr();
+    // Raw data (QByteArray::fromRawData) has no block: texts must copy its bytes.
+    // (Qt 6.4 offers data_ptr() only on a non-const array; it is only read here.)
+    m_block = const_cast<QByteArray &>(data).data_ptr().d_ptr();
+    if (m_block) {
+        m_block->ref();
+        m_ownsBlock = true;
     }
     m_begin = m_pos = data.constData() + offset;
     m_end = m_begin + length;
@@ -36,7 +38,23 @@ AmfByteReader::AmfByteReader(QByteArrayView data, const AmfLimits &limits)
     , m_limits(limits)
     , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {}
 
-AmfByteReader::~AmfByteReader() = default;
+AmfByteReader::~AmfByteReader() {
+    if (m_ownsBlock && !m_block->deref())
+        QTypedArrayData<char>::deallocate(m_block);
+}
+
+void AmfByteReader::adoptCopy() {
+    if (m_begin == m_end)
+        return;
+    const qsizetype at = position();
+    QByteArray copy(m_begin, m_end - m_begin);
+    m_block = copy.data_ptr().d_ptr();
+    m_block->ref();
+    m_ownsBlock = true;
+    m_begin = copy.constData();
+    m_pos = m_begin + at;
+    m_end = m_begin + copy.size();
+}
 
 bool AmfByteReader::fail(const QString &reason) {
     if (!m_failed) {

@@ -105,12 +105,49 @@ public:
     // makes up (names for entries that had none).
     bool addToTotals(const Weight &weight);
 
+    // For readers that keep the cursor themselves (the AMF0 fast path): the bytes, the depth
+    // ceiling, and the step past what they read with what it added to the totals.
+    const char *cursor() const { return m_pos; }
+    const char *end() const { return m_end; }
+    int depth() const { return m_depth; }
+    int maxDepth() const { return m_maxDepth; }
+    void advance(const char *to, const Weight &added) {
+        m_pos = to;
+        m_totalValues += added.values;
+        m_totalBytes += added.bytes;
+    }
+    // The data block that long texts share; for input that owns none (a view, raw data), the
+    // range is copied once into a block of its own, which the cursor then reads.
+    QArrayData *sharedBlock() {
+        if (!m_block)
+            adoptCopy();
+        return m_block;
+    }
+    // Hands the reader's reference to the block to whoever keeps it from now on (a decoder's
+    // arena), which must outlive the reader's use of it.
+    QArrayData *handOverBlock() {
+        m_ownsBlock = false;
+        return m_block;
+    }
+    // Texts of a decoder's arena (see amfarena_p.h): n bytes at `at`, inline when short, else
+    // pointing into `block` without a reference of their own.
+    static void inlineText(AmfText &out, const char *at, qsizetype n, bool mayReadFull) {
+        out.setInline(at, n, mayReadFull);
+    }
+    static void weakText(AmfText &out, QArrayData *block, const char *at, qsizetype n) {
+        out.setSharedWeak(block, at, n);
+    }
+    static void sharedText(AmfText &out, QArrayData *block, const char *at, qsizetype n) {
+        out.setShared(block, at, n);
+    }
+
     ~AmfByteReader();
     AmfByteReader(const AmfByteReader &) = delete;
     AmfByteReader &operator=(const AmfByteReader &) = delete;
 
 private:
     bool textFailed(qsizetype n);
+    void adoptCopy();
     template <typename T> bool fixed(T &v) {
         v = 0;
         if (m_end - m_pos < qsizetype(sizeof(T)))
@@ -122,8 +159,11 @@ private:
         return true;
     }
 
-    QByteArray m_owner;            // set when texts may share the input
-    QArrayData *m_block = nullptr; // its data block, which long texts share
+    // The input's data block, which long texts share, with a reference of the reader's own (a
+    // plain one rather than a QByteArray: the arena takes it over). None for views and raw data
+    // until adoptCopy().
+    QArrayData *m_block = nullptr;
+    bool m_ownsBlock = false;
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;

@@ -44,7 +44,7 @@ protected:
     Private *d = nullptr;
 
 private:
-    alignas(std::max_align_t) unsigned char m_storage[512];
+    alignas(std::max_align_t) unsigned char m_storage[1536];
 };
 
 } // namespace rtmp

@@ -18,7 +18,7 @@ struct AmfDecoder::Private {
     virtual bool readTop(AmfValue &out) { return readValue(out); }
 
     std::optional<AmfValue> read();
-    std::optional<AmfValueList> readAll();
+    virtual std::optional<AmfValueList> readAll();
     // One value filling the whole range; trailing bytes are an error.
     std::optional<AmfValue> decodeWhole(QString *error);
 

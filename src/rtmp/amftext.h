@@ -73,14 +73,35 @@ private:
         release();
         if (mayReadFull)
             std::memcpy(m_raw, src, inlineCapacity);
-        else if (n > 0)
-            std::memcpy(m_raw, src, size_t(n));
+        else
+            copyShort(m_raw, src, n);
         m_size = quint32(n);
+    }
+    // n <= inlineCapacity bytes in a few fixed-size moves that may overlap (no call to memcpy).
+    static void copyShort(char *to, const char *from, qsizetype n) noexcept {
+        if (n >= 8) {
+            std::memcpy(to, from, 8);
+            if (n > 16)
+                std::memcpy(to + 8, from + 8, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
     }
     // Makes this the n bytes at data, inside the bytes of `block` (a QByteArray's data block).
     void setShared(QArrayData *block, const char *data, qsizetype n) noexcept {
         release();
         block->ref();
+        setSharedWeak(block, data, n);
+    }
+    // The same without a reference of its own, on an empty text: for the texts inside a
+    // decoder's arena, which holds one reference to the block for all of them and never
+    // destroys them one by one. A copy of such a text takes its own reference as usual.
+    void setSharedWeak(QArrayData *block, const char *data, qsizetype n) noexcept {
         std::memcpy(m_raw, &block, sizeof(block));
         std::memcpy(m_raw + sizeof(block), &data, sizeof(data));
         m_size = quint32(n) | sharedFlag;

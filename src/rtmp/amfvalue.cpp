@@ -14,16 +14,6 @@ const AmfValue &undefinedValue() {
     return undefined;
 }
 
-const AmfPropertyList &emptyProperties() {
-    static const AmfPropertyList empty;
-    return empty;
-}
-
-const AmfValueList &emptyItems() {
-    static const AmfValueList empty;
-    return empty;
-}
-
 bool sameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -41,6 +31,12 @@ AmfValue::AmfValue(const char *utf8)
     , m_type(Type::String) {}
 
 void AmfValue::copyPayload(const AmfValue &other) {
+    if (other.isSpan()) {
+        m_span = other.m_span;
+        m_span.arena->ref.ref();
+        m_form = Form::Span;
+        return;
+    }
     switch (payloadOf(m_type)) {
     case Payload::None:
         break;
@@ -59,6 +55,12 @@ void AmfValue::copyPayload(const AmfValue &other) {
 }
 
 void AmfValue::destroyPayload() noexcept {
+    if (isSpan()) {
+        // A weak span is part of its arena, which goes as a whole.
+        if (m_form == Form::Span && !m_span.arena->ref.deref())
+            detail::releaseArena(m_span.arena);
+        return;
+    }
     switch (payloadOf(m_type)) {
     case Payload::None:
         break;
@@ -74,6 +76,23 @@ void AmfValue::destroyPayload() noexcept {
             delete classHolder();
         break;
     }
+}
+
+void AmfValue::detachSpan() {
+    if (!isSpan())
+        return;
+    // Copies of the elements: the containers among them take their own references.
+    AmfValue copy;
+    copy.m_bits = m_bits;
+    copy.m_type = m_type;
+    if (m_type == Type::StrictArray) {
+        const AmfItems view = items();
+        new (&copy.m_items) AmfValueList(view.begin(), view.end());
+    } else {
+        const AmfProperties view = properties();
+        new (&copy.m_props) AmfPropertyList(view.begin(), view.end());
+    }
+    *this = std::move(copy);
 }
 
 AmfValue AmfValue::unsupported() {
@@ -182,25 +201,35 @@ const AmfText &AmfValue::classNameText() const {
     return m_type == Type::TypedObject ? classHolder()->name : detail::emptyText;
 }
 
-const AmfPropertyList &AmfValue::properties() const {
-    return hasProperties() ? m_props : emptyProperties();
+AmfProperties AmfValue::properties() const {
+    if (!hasProperties())
+        return {};
+    if (isSpan())
+        return {static_cast<const AmfProperty *>(m_span.data), m_span.size};
+    return {m_props.constData(), m_props.size()};
 }
 
-const AmfValueList &AmfValue::items() const {
-    return m_type == Type::StrictArray ? m_items : emptyItems();
+AmfItems AmfValue::items() const {
+    if (m_type != Type::StrictArray)
+        return {};
+    if (isSpan())
+        return {static_cast<const AmfValue *>(m_span.data), m_span.size};
+    return {m_items.constData(), m_items.size()};
 }
 
 qint64 AmfValue::countHint() const {
     if (m_type != Type::EcmaArray)
         return 0;
     const qint64 hint = qint64(m_bits);
-    return hint < 0 ? m_props.size() : hint;
+    return hint < 0 ? size() : hint;
 }
 
 qsizetype AmfValue::size() const {
-    if (m_type == Type::StrictArray)
-        return m_items.size();
-    return hasProperties() ? m_props.size() : 0;
+    if (payloadOf(m_type) != Payload::Items && payloadOf(m_type) != Payload::Properties)
+        return 0;
+    if (isSpan())
+        return m_span.size;
+    return m_type == Type::StrictArray ? m_items.size() : m_props.size();
 }
 
 const AmfValue &AmfValue::property(QAnyStringView name) const {
@@ -220,13 +249,14 @@ bool AmfValue::hasProperty(QAnyStringView name) const {
 }
 
 const AmfValue &AmfValue::item(qsizetype index) const {
-    const AmfValueList &list = items();
+    const AmfItems list = items();
     return index >= 0 && index < list.size() ? list.at(index) : undefinedValue();
 }
 
 void AmfValue::setProperty(AmfText name, AmfValue value) {
     if (!hasProperties())
         return;
+    detachSpan();
     for (AmfProperty &p : m_props) {
         if (p.name == name) {
             p.value = std::move(value);
@@ -237,13 +267,17 @@ void AmfValue::setProperty(AmfText name, AmfValue value) {
 }
 
 void AmfValue::appendProperty(AmfText name, AmfValue value) {
-    if (hasProperties())
-        m_props.append({std::move(name), std::move(value)});
+    if (!hasProperties())
+        return;
+    detachSpan();
+    m_props.append({std::move(name), std::move(value)});
 }
 
 void AmfValue::append(AmfValue item) {
-    if (m_type == Type::StrictArray)
-        m_items.append(std::move(item));
+    if (m_type != Type::StrictArray)
+        return;
+    detachSpan();
+    m_items.append(std::move(item));
 }
 
 bool AmfValue::operator==(const AmfValue &other) const {
@@ -264,12 +298,13 @@ bool AmfValue::operator==(const AmfValue &other) const {
     case Type::ByteArray:
         return m_text == other.m_text;
     case Type::TypedObject:
-        return classHolder()->name == other.classHolder()->name && m_props == other.m_props;
+        return classHolder()->name == other.classHolder()->name &&
+               properties() == other.properties();
     case Type::Object:
     case Type::EcmaArray:
-        return m_props == other.m_props;
+        return properties() == other.properties();
     case Type::StrictArray:
-        return m_items == other.m_items;
+        return items() == other.items();
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -32,7 +33,82 @@ struct AmfClassName {
 };
 struct AmfValueAccess; // lets the decoders build values in place
 inline constinit const AmfText emptyText;
+
+// The storage a decoder puts the containers of one message in: their elements side by side,
+// written once and never changed, freed with the last value that uses them. See amfarena_p.h.
+struct AmfArena {
+    QAtomicInt ref;
+};
+void releaseArena(AmfArena *arena) noexcept;
+
+// A container that lives in an arena: its elements, in place.
+struct AmfSpan {
+    AmfArena *arena;
+    const void *data;
+    quint32 size;
+    quint32 unused;
+};
 } // namespace detail
+
+// Read-only view of a container's elements (a strict array's items or an object's properties),
+// wherever they are kept; it converts to a QList, which copies the elements (cheaply: they are
+// shared), so that it keeps them alive. A view is only valid as long as the value it came from.
+template <typename T> class AmfView {
+public:
+    using value_type = T;
+    using const_iterator = const T *;
+    using iterator = const T *;
+    using const_reference = const T &;
+    using reference = const T &;
+    using size_type = qsizetype;
+
+    constexpr AmfView() noexcept = default;
+    constexpr AmfView(const T *data, qsizetype size) noexcept
+        : m_data(data)
+        , m_size(size) {}
+
+    qsizetype size() const { return m_size; }
+    qsizetype count() const { return m_size; }
+    qsizetype length() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    bool empty() const { return m_size == 0; }
+    const T *data() const { return m_data; }
+    const T *constData() const { return m_data; }
+    const T *begin() const { return m_data; }
+    const T *end() const { return m_data + m_size; }
+    const T *cbegin() const { return begin(); }
+    const T *cend() const { return end(); }
+    const T *constBegin() const { return begin(); }
+    const T *constEnd() const { return end(); }
+    const T &at(qsizetype i) const {
+        Q_ASSERT(i >= 0 && i < m_size);
+        return m_data[i];
+    }
+    const T &operator[](qsizetype i) const { return at(i); }
+    const T &first() const { return at(0); }
+    const T &last() const { return at(m_size - 1); }
+    const T &constFirst() const { return first(); }
+    const T &constLast() const { return last(); }
+    const T &front() const { return first(); }
+    const T &back() const { return last(); }
+    bool contains(const T &t) const { return std::find(begin(), end(), t) != end(); }
+
+    QList<T> toList() const { return QList<T>(begin(), end()); }
+    operator QList<T>() const { return toList(); }
+
+    friend bool operator==(const AmfView &a, const AmfView &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const AmfView &a, const QList<T> &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    const T *m_data = nullptr;
+    qsizetype m_size = 0;
+};
+using AmfItems = AmfView<AmfValue>;
+using AmfProperties = AmfView<AmfProperty>;
 
 // One AMF value. The distinctions of the wire are kept (undefined is not null, an ECMA array is
 // not an object, a typed object keeps its class name) so that a value re-encodes to what a peer
@@ -126,16 +202,16 @@ public:
         return m_type == Type::String || m_type == Type::XmlDocument ? m_text : detail::emptyText;
     }
     QByteArrayView toUtf8() const { return text().utf8(); }
-    QString toXml() const;                     // an XML document's text, "" for anything else
-    QByteArray toByteArray() const;            // a byte array's bytes, empty for anything else
-    double dateMs() const;                     // a date's milliseconds, 0 for anything else
-    qint16 dateTimezone() const;               // a date's timezone in minutes, 0 otherwise
-    QDateTime toDateTime() const;              // a date as UTC, invalid for anything else
-    QString className() const;                 // a typed object's class, "" otherwise
-    const AmfText &classNameText() const;      // same without conversion
-    const AmfPropertyList &properties() const; // empty unless hasProperties()
-    const AmfValueList &items() const;         // a strict array's items, empty otherwise
-    qint64 countHint() const;                  // an ECMA array's announced count, 0 otherwise
+    QString toXml() const;                // an XML document's text, "" for anything else
+    QByteArray toByteArray() const;       // a byte array's bytes, empty for anything else
+    double dateMs() const;                // a date's milliseconds, 0 for anything else
+    qint16 dateTimezone() const;          // a date's timezone in minutes, 0 otherwise
+    QDateTime toDateTime() const;         // a date as UTC, invalid for anything else
+    QString className() const;            // a typed object's class, "" otherwise
+    const AmfText &classNameText() const; // same without conversion
+    AmfProperties properties() const;     // empty unless hasProperties()
+    AmfItems items() const;               // a strict array's items, empty otherwise
+    qint64 countHint() const;             // an ECMA array's announced count, 0 otherwise
     // Items of a strict array or properties of the others; 0 for scalars.
     qsizetype size() const;
     // Missing property or item, or a value without any: undefined.
@@ -165,8 +241,13 @@ public:
 private:
     friend struct detail::AmfValueAccess;
 
-    // Which member of the union a type uses.
+    // Which member of the union a type uses. Containers hold their list, or an m_span when a
+    // decoder put them in a message's arena (m_form says which).
     enum class Payload : quint8 { None, Text, Items, Properties };
+    // How a container is kept: its own list, or a span of an arena. A weak span is part of the
+    // arena (an element of another container there) and holds no reference to it; a strong one
+    // holds one. Every copy or move of a span is strong.
+    enum class Form : quint8 { List, WeakSpan, Span };
     static constexpr Payload payloadOf(Type type) {
         switch (type) {
         case Type::String:
@@ -197,6 +278,9 @@ private:
     inline void destroy() noexcept;
     void copyPayload(const AmfValue &other);
     void destroyPayload() noexcept;
+    bool isSpan() const { return m_form != Form::List; }
+    // Before a change: a container in an arena becomes one with its own list.
+    void detachSpan();
 
     // One payload at a time, chosen by the type; containers hold their list directly, so a
     // decoded array costs one allocation and copies share it.
@@ -205,11 +289,13 @@ private:
         AmfText m_text;          // string, XML, byte-array bytes
         AmfValueList m_items;    // strict array
         AmfPropertyList m_props; // object, typed object, ECMA array
+        detail::AmfSpan m_span;  // strict array, object or ECMA array in an arena
     };
     // Number, date and boolean: the double's bits. ECMA array: the count hint. Typed object:
     // its detail::AmfClassName.
     quint64 m_bits = 0;
     Type m_type = Type::Undefined;
+    Form m_form = Form::List;
     qint16 m_timezone = 0;
 };
 
@@ -277,12 +363,44 @@ struct AmfValueAccess {
         v.m_type = AmfValue::Type::TypedObject;
         return props;
     }
+    // The same as scalar() and text() on a value known to be undefined, which they leave as it
+    // is first: the decoders' fast path writes only into fresh values.
+    static void initScalar(AmfValue &v, AmfValue::Type type, double number = 0, qint16 tz = 0) {
+        v.m_bits = std::bit_cast<quint64>(number);
+        v.m_type = type;
+        v.m_timezone = tz;
+    }
+    static AmfText &initText(AmfValue &v, AmfValue::Type type) {
+        new (&v.m_text) AmfText();
+        v.m_type = type;
+        return v.m_text;
+    }
+    // Turns the undefined `v` into a weak span: a strict array, object or ECMA array (with its
+    // count hint in `bits`) whose `size` elements are at `data` in `arena`.
+    static void weakSpan(AmfValue &v, AmfValue::Type type, AmfArena *arena, const void *data,
+                         quint32 size, quint64 bits = 0) {
+        v.m_span = {arena, data, size, 0};
+        v.m_bits = bits;
+        v.m_type = type;
+        v.m_form = AmfValue::Form::WeakSpan;
+    }
+    static bool isWeakSpan(const AmfValue &v) { return v.m_form == AmfValue::Form::WeakSpan; }
+    // A weak span that leaves the arena (a decoder's result) takes a reference...
+    static void strengthen(AmfValue &v) {
+        if (v.m_form == AmfValue::Form::WeakSpan) {
+            v.m_span.arena->ref.ref();
+            v.m_form = AmfValue::Form::Span;
+        }
+    }
+    // ...or becomes strong for a reference that the caller adds to the arena's count itself.
+    static void claim(AmfValue &v) { v.m_form = AmfValue::Form::Span; }
 };
 } // namespace detail
 
 inline void AmfValue::construct(const AmfValue &other) {
     m_bits = other.m_bits;
     m_type = other.m_type;
+    m_form = other.m_form;
     m_timezone = other.m_timezone;
     if (payloadOf(m_type) != Payload::None)
         copyPayload(other);
@@ -294,6 +412,7 @@ inline void AmfValue::construct(const AmfValue &other) {
 inline void AmfValue::construct(AmfValue &&other) noexcept {
     m_bits = other.m_bits;
     m_type = other.m_type;
+    m_form = other.m_form;
     m_timezone = other.m_timezone;
     switch (payloadOf(m_type)) {
     case Payload::None:
@@ -302,13 +421,23 @@ inline void AmfValue::construct(AmfValue &&other) noexcept {
         new (&m_text) AmfText(std::move(other.m_text));
         break;
     case Payload::Items:
-        new (&m_items) AmfValueList(std::move(other.m_items));
-        break;
     case Payload::Properties:
-        new (&m_props) AmfPropertyList(std::move(other.m_props));
+        if (m_form != Form::List) {
+            m_span = other.m_span;
+            // A weak span stays owned by its arena: what is taken out of it needs a reference.
+            if (m_form == Form::WeakSpan) {
+                m_span.arena->ref.ref();
+                m_form = Form::Span;
+            }
+        } else if (m_type == Type::StrictArray) {
+            new (&m_items) AmfValueList(std::move(other.m_items));
+        } else {
+            new (&m_props) AmfPropertyList(std::move(other.m_props));
+        }
         break;
     }
     other.m_type = Type::Undefined;
+    other.m_form = Form::List;
 }
 
 inline void AmfValue::destroy() noexcept {
@@ -318,6 +447,7 @@ inline void AmfValue::destroy() noexcept {
     else if (payload != Payload::None)
         destroyPayload();
     m_type = Type::Undefined;
+    m_form = Form::List;
 }
 
 inline AmfValue::AmfValue(const AmfValue &other)

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace smiley {
@@ -12,8 +13,26 @@ namespace smiley {
 RichLine converStringToRich(const QString &str) {
     RichLine rich;
     rich.mess = str;
-    for (const QString &name : vocabulary())
-        rich.mess.remove(codeOf(name), Qt::CaseSensitive);
+    // Codes are cut in the vocabulary's order (a cut may join a later code). A code starts at a
+    // colon: only the colons are tried, and once fewer than two are left no code can be cut.
+    QList<qsizetype> colons;
+    auto findColons = [&] {
+        colons.clear();
+        for (qsizetype at = rich.mess.indexOf(u':'); at >= 0; at = rich.mess.indexOf(u':', at + 1))
+            colons.append(at);
+    };
+    findColons();
+    for (const QString &code : vocabularyCodes()) {
+        if (colons.size() < 2)
+            break;
+        const bool present = std::any_of(colons.cbegin(), colons.cend(), [&](qsizetype at) {
+            return QStringView(rich.mess).sliced(at).startsWith(code);
+        });
+        if (!present)
+            continue;
+        rich.mess.remove(code, Qt::CaseSensitive);
+        findColons();
+    }
 
     // Names hold no colon, so the only candidate at a colon is the run up to the next colon.
     const QString plain = htmlPlainText(str);
@@ -27,10 +46,11 @@ RichLine converStringToRich(const QString &str) {
         const qsizetype length = next - i - 1;
         if (length == 0 || length > longestName())
             continue;
-        const QString name = plain.mid(i + 1, length);
+        const QStringView name = QStringView(plain).mid(i + 1, length);
         if (!isVocabularyName(name))
             continue;
-        rich.faces.append({QVariant::fromValue(PictureKind(name)), int(std::abs(i - removed + 1))});
+        rich.faces.append(
+            {QVariant::fromValue(PictureKind(name.toString())), int(std::abs(i - removed + 1))});
         removed += length + 2;
     }
     return rich;

@@ -6,16 +6,22 @@
 namespace smiley {
 
 ScaledPaintedItem::ScaledPaintedItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent) {}
+    : QQuickPaintedItem(parent) {
+    // Made under an item already on screen, it entered the window before this class existed.
+    watchWindow(window());
+}
 
 void ScaledPaintedItem::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickPaintedItem::itemChange(change, value);
-    if (change != ItemSceneChange)
-        return;
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
+}
+
+void ScaledPaintedItem::watchWindow(QQuickWindow *window) {
     disconnect(m_frames);
     // Transforms of the ancestors change without telling us; check before every frame.
-    if (value.window)
-        m_frames = connect(value.window, &QQuickWindow::afterAnimating, this,
+    if (window)
+        m_frames = connect(window, &QQuickWindow::afterAnimating, this,
                            &ScaledPaintedItem::syncTextureSize);
 }
 

@@ -16,6 +16,7 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    void watchWindow(QQuickWindow *window);
     void syncTextureSize();
     QMetaObject::Connection m_frames;
 };

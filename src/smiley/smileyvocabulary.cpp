@@ -1,6 +1,7 @@
 #include "smileyvocabulary.h"
 
-#include <QSet>
+#include <algorithm>
+#include <vector>
 
 namespace smiley {
 
@@ -39,9 +40,26 @@ const QStringList &reservedNames() {
     return names;
 }
 
+const QStringList &vocabularyCodes() {
+    static const QStringList codes = [] {
+        QStringList all;
+        for (const QString &name : vocabulary())
+            all.append(codeOf(name));
+        return all;
+    }();
+    return codes;
+}
+
 bool isVocabularyName(QStringView name) {
-    static const QSet<QString> set(vocabulary().cbegin(), vocabulary().cend());
-    return set.contains(name.toString());
+    // Sorted, for a lookup that makes no string of its own.
+    static const std::vector<QString> sorted = [] {
+        std::vector<QString> names(vocabulary().cbegin(), vocabulary().cend());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                     [](const QString &a, QStringView b) { return a < b; });
+    return it != sorted.end() && *it == name;
 }
 
 int longestName() {

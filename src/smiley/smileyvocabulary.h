@@ -9,6 +9,8 @@ namespace smiley {
 
 // All 69 names, in the order in which their codes are cut out of a line.
 const QStringList &vocabulary();
+// Their codes, in the same order.
+const QStringList &vocabularyCodes();
 // The 27 names the picker offers, in its order.
 const QStringList &pickerNames();
 // Names only the system writes; typed text is renamed so it cannot form their codes.

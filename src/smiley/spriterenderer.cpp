@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -27,6 +28,16 @@ SpriteRenderer::SpriteRenderer(TextRenderer *text, QChar placeholder, QQuickItem
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setAntialiasing(true);
+    // The text's line items draw the pictures on their lines (in the texture each line keeps),
+    // so that a scroll or a new line paints no layer the size of the view.
+    setFlag(ItemHasContents, false);
+    if (text)
+        text->m_pictures = this;
+}
+
+void SpriteRenderer::redraw() {
+    if (m_text)
+        m_text->polish();
 }
 
 SpriteRenderer::~SpriteRenderer() {
@@ -37,6 +48,9 @@ void SpriteRenderer::render() {
     if (m_records.empty() || !m_text)
         return;
     std::vector<Drawn> next;
+    std::vector<QPointF> exact;
+    // Offsets in the view are document offsets less the scroll.
+    const qreal scroll = m_text->lineOffset(m_text->scrollV());
     if (const auto range = m_text->visibleRange()) {
         auto it = std::lower_bound(m_records.begin(), m_records.end(), range->first,
                                    [](const Record &r, int index) { return r.index < index; });
@@ -45,23 +59,34 @@ void SpriteRenderer::render() {
             if (it->index == previous || m_text->characterAt(it->index) != m_placeholder)
                 continue;
             previous = it->index;
-            const auto box = m_text->charBox(it->index);
-            if (!box)
-                continue;
+            // The box in the paragraph is kept while the paragraph stays as it was: only the
+            // pictures of changed lines are measured again.
+            const QTextBlock block = m_text->document()->findBlock(it->index);
+            if (it->stamp != block.userState() || it->generation != m_text->m_layoutGeneration) {
+                const auto inBlock = m_text->boxInBlock(block, it->index);
+                if (!inBlock)
+                    continue;
+                it->box = *inBlock;
+                it->stamp = block.userState();
+                it->generation = m_text->m_layoutGeneration;
+            }
+            const std::optional<TextRenderer::CharBox> box = m_text->placed(block, it->box);
             const QSizeF size = it->sprite->size();
             qreal offset = (box->rect.height() - size.height()) / 2;
             // Never above the baseline.
             if (offset + size.height() < box->ascent)
                 offset = box->ascent - size.height();
-            const QPointF position(
-                roundHalfUp(box->rect.left() + (box->rect.width() - size.width()) / 2),
-                roundHalfUp(box->rect.top() + offset));
-            next.push_back({it->sprite.get(), it->index, position});
+            const QPointF at(box->rect.left() + (box->rect.width() - size.width()) / 2,
+                             box->rect.top() + offset);
+            next.push_back(
+                {it->sprite.get(), it->index, QPointF(roundHalfUp(at.x()), roundHalfUp(at.y()))});
+            exact.push_back(at + QPointF(0, scroll));
         }
     }
     setPlaying(next);
     m_layer = std::move(next);
-    update();
+    m_inDocument = std::move(exact);
+    redraw();
     emit rendered();
 }
 
@@ -85,7 +110,10 @@ void SpriteRenderer::setPlaying(const std::vector<Drawn> &next) {
         if (!before.count(source))
             source->play();
         m_frameConnections.push_back(
-            connect(source, &SpriteSource::frameChanged, this, [this] { update(); }));
+            connect(source, &SpriteSource::frameChanged, this, [this, source] {
+                if (m_text)
+                    m_text->redrawPictures(source);
+            }));
     }
     for (SpriteSource *source : before) {
         if (!after.count(source))
@@ -108,11 +136,13 @@ bool SpriteRenderer::removeSprite(int index) {
     const auto drawn = std::find_if(m_layer.begin(), m_layer.end(),
                                     [sprite](const Drawn &d) { return d.sprite == sprite; });
     if (drawn != m_layer.end()) {
+        const auto at = drawn - m_layer.begin();
         std::vector<Drawn> next = m_layer;
-        next.erase(next.begin() + (drawn - m_layer.begin()));
+        next.erase(next.begin() + at);
         setPlaying(next);
         m_layer = std::move(next);
-        update();
+        m_inDocument.erase(m_inDocument.begin() + at);
+        redraw();
     }
     m_records.erase(it);
     return true;
@@ -142,8 +172,9 @@ bool SpriteRenderer::adjustSpritesIndex(int changeIndex, int changeLength) {
 void SpriteRenderer::clear() {
     setPlaying({});
     m_layer.clear();
+    m_inDocument.clear();
     m_records.clear();
-    update();
+    redraw();
 }
 
 std::vector<int> SpriteRenderer::indexes() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sprite.h"
+#include "textrenderer.h"
 
 #include "scaledpainteditem.h"
 #include <QPointer>
@@ -11,11 +12,10 @@
 
 namespace smiley {
 
-class TextRenderer;
-
 // The picture layer over a text renderer. It keeps a record per picture (the offset of its
-// placeholder character) and draws, on every render, only the pictures of the visible lines at
-// their characters' boxes. It takes no taps: they reach the text below.
+// placeholder character) and places, on every render, only the pictures of the visible lines at
+// their characters' boxes; the text's line items draw them, each those on its line (paint()
+// draws the whole layer for whoever asks). It takes no taps: they reach the text below.
 class SpriteRenderer : public ScaledPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(SpriteRenderer)
@@ -52,17 +52,29 @@ signals:
     void rendered();
 
 private:
+    friend class TextRenderer; // its line items draw the layer
+
     struct Record {
         int index;
         std::unique_ptr<Sprite> sprite;
+        // Its character's box in its paragraph, as last found; good while the paragraph's
+        // stamp and the text's layout generation are these.
+        TextRenderer::BlockBox box{};
+        int stamp = -2;
+        int generation = -1;
     };
 
     void setPlaying(const std::vector<Drawn> &next);
+    // The lines that show the layer draw it again.
+    void redraw();
 
     QPointer<TextRenderer> m_text;
     QChar m_placeholder;
     std::vector<Record> m_records; // sorted by index, earlier insertions first
     std::vector<Drawn> m_layer;
+    // Where each picture of the layer stands in the document, unrounded: a line places its
+    // pictures from these, so that they stay put on it whatever the scroll.
+    std::vector<QPointF> m_inDocument;
     std::vector<QMetaObject::Connection> m_frameConnections;
 };
 

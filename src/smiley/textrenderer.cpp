@@ -2,6 +2,8 @@
 
 #include "htmlsubset.h"
 #include "safetextdocument.h"
+#include "spriterenderer.h"
+#include "textline.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -45,12 +47,127 @@ TextRenderer::TextRenderer(QQuickItem *parent)
     , m_newTextFormat(m_defaultFormat) {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    // What it shows is drawn by one child item per visible paragraph (see TextLine), which keep
+    // their textures while the view scrolls; it has no texture of its own.
+    setFlag(ItemHasContents, false);
+    setClip(true);
     m_doc->setDocumentMargin(kGutter);
     m_doc->setTextWidth(width());
     QFont font(fontFamilies(*m_defaultFormat.font));
     font.setPixelSize(int(*m_defaultFormat.size));
     m_doc->setDefaultFont(font);
+    connect(m_doc, &QTextDocument::contentsChange, this, &TextRenderer::keepGlyphs);
     connect(m_doc, &QTextDocument::contentsChanged, this, &TextRenderer::contentChanged);
+}
+
+void TextRenderer::keepGlyphs(int from, int removed, int added) {
+    // A block's layout drops its shaped glyphs once laid out, and every box asked for and every
+    // paint would shape its lines again: the changed blocks keep them (before their layout).
+    // Each changed block also gets a new stamp (its user state, which nothing else here uses),
+    // by which the picture layer knows the boxes it keeps of its characters are out of date.
+    const QTextBlock last = m_doc->findBlock(from + added);
+    for (QTextBlock block = m_doc->findBlock(from); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+        block.setUserState(++m_blockStamp);
+        if (block == last)
+            break;
+    }
+    // Removed text may have taken the paragraphs of the line items with it. (A change of a
+    // paragraph's text shows in its text.)
+    if (removed > 0) {
+        for (TextLine *line : m_shown)
+            line->markChanged(true);
+        for (TextLine *line : m_spare)
+            line->markChanged(true);
+    }
+}
+
+void TextRenderer::redrawPictures(const SpriteSource *source) {
+    for (TextLine *line : m_shown) {
+        if (line->shows(source))
+            line->update();
+    }
+}
+
+void TextRenderer::updatePolish() {
+    // The visible paragraphs, each on a line item; an item that showed the same paragraph
+    // before keeps it and only moves.
+    struct Shown {
+        QTextBlock block;
+        QRectF rect;
+        TextLine *line = nullptr;
+    };
+    std::vector<Shown> visible;
+    const auto &all = lines();
+    const qreal offset = lineOffset(m_scrollV);
+    if (!all.empty() && !m_doc->isEmpty()) {
+        QAbstractTextDocumentLayout *layout = m_doc->documentLayout();
+        const QTextBlock first = all[std::min<size_t>(m_scrollV, all.size()) - 1].block;
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            if (rect.top() - offset >= height())
+                break;
+            visible.push_back({block, rect});
+        }
+    }
+    std::vector<TextLine *> before = std::move(m_shown);
+    m_shown.clear();
+    for (Shown &s : visible) {
+        for (TextLine *&line : before) {
+            if (line && !line->isChanged() && line->block() == s.block) {
+                s.line = std::exchange(line, nullptr);
+                break;
+            }
+        }
+    }
+    std::erase(before, nullptr);
+    for (Shown &s : visible) {
+        if (!s.line) {
+            if (!before.empty()) {
+                s.line = before.back();
+                before.pop_back();
+            } else if (!m_spare.empty()) {
+                s.line = m_spare.back();
+                m_spare.pop_back();
+            } else {
+                s.line = new TextLine(this);
+            }
+        }
+        s.line->setPosition(QPointF(0, s.rect.top() - offset));
+        s.line->setSize(QSizeF(width(), s.rect.height()));
+        s.line->setVisible(true);
+        s.line->show(s.block);
+        m_shown.push_back(s.line);
+    }
+    for (TextLine *line : before) {
+        line->setVisible(false);
+        m_spare.push_back(line);
+    }
+    // A few spare items for the next lines; the rest go.
+    while (m_spare.size() > 4) {
+        delete m_spare.back();
+        m_spare.pop_back();
+    }
+    // The picture layer's pictures, on the lines they stand on, placed from where they stand in
+    // the document (whole pixels of the line, as the layer has them in the view).
+    if (!m_pictures)
+        return;
+    const std::vector<SpriteRenderer::Drawn> &drawn = m_pictures->layer();
+    const std::vector<QPointF> &inDocument = m_pictures->m_inDocument;
+    size_t next = 0;
+    for (const Shown &s : visible) {
+        const int start = s.block.position();
+        const int end = start + s.block.length();
+        std::vector<SpriteRenderer::Drawn> own;
+        for (; next < drawn.size() && drawn[next].index < end; ++next) {
+            if (drawn[next].index < start || next >= inDocument.size())
+                continue;
+            const QPointF at = inDocument[next] - QPointF(0, s.rect.top());
+            own.push_back({drawn[next].sprite, drawn[next].index,
+                           QPointF(std::floor(at.x() + 0.5), std::floor(at.y() + 0.5))});
+        }
+        s.line->setPictures(own);
+    }
 }
 
 TextRenderer::~TextRenderer() {
@@ -178,7 +295,7 @@ void TextRenderer::recoverDefaultFormat() {
 void TextRenderer::contentChanged() {
     // Lines are counted again only when asked: one append inserts several times.
     m_linesValid = false;
-    update();
+    polish();
     emit textChanged();
 }
 
@@ -215,7 +332,7 @@ void TextRenderer::setScrollV(int line) {
     if (m_scrollV == line)
         return;
     m_scrollV = line;
-    update();
+    polish();
     emit scrolled();
 }
 
@@ -274,6 +391,14 @@ int TextRenderer::lineIndexOfChar(int index) const {
 
 std::optional<TextRenderer::CharBox> TextRenderer::charBox(int index) const {
     const QTextBlock block = m_doc->findBlock(index);
+    const std::optional<BlockBox> box = boxInBlock(block, index);
+    if (!box)
+        return std::nullopt;
+    return placed(block, *box);
+}
+
+std::optional<TextRenderer::BlockBox> TextRenderer::boxInBlock(const QTextBlock &block,
+                                                               int index) const {
     if (!block.isValid() || index - block.position() >= block.length() - 1)
         return std::nullopt;
     lines();
@@ -284,10 +409,12 @@ std::optional<TextRenderer::CharBox> TextRenderer::charBox(int index) const {
         return std::nullopt;
     const qreal x1 = line.cursorToX(local);
     const qreal x2 = line.cursorToX(local + 1);
-    const QPointF origin = layout->position() - QPointF(0, lineOffset(m_scrollV));
-    const QRectF rect(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1),
-                      line.height());
-    return CharBox{rect, line.ascent()};
+    return BlockBox{std::min(x1, x2), std::abs(x2 - x1), line.y(), line.height(), line.ascent()};
+}
+
+TextRenderer::CharBox TextRenderer::placed(const QTextBlock &block, const BlockBox &box) const {
+    const QPointF origin = block.layout()->position() - QPointF(0, lineOffset(m_scrollV));
+    return {QRectF(origin.x() + box.left, origin.y() + box.top, box.width, box.height), box.ascent};
 }
 
 int TextRenderer::lineAtY(qreal y) const {
@@ -345,7 +472,12 @@ void TextRenderer::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     if (newGeometry.width() != oldGeometry.width()) {
         m_doc->setTextWidth(newGeometry.width());
         m_linesValid = false;
+        ++m_layoutGeneration;
+        for (TextLine *line : m_shown)
+            line->markChanged(false);
     }
+    if (newGeometry.size() != oldGeometry.size())
+        polish();
     if (newGeometry.size() != oldGeometry.size() && m_scrollV > numLines())
         setScrollV(numLines());
 }

@@ -4,6 +4,7 @@
 
 #include "scaledpainteditem.h"
 
+#include <QPointer>
 #include <QTextBlock>
 
 class QTextCursor;
@@ -15,10 +16,15 @@ class QTextDocument;
 namespace smiley {
 
 class SafeTextDocument;
+class SpriteRenderer;
+class SpriteSource;
+class TextLine;
 
 // The text layer of a rich text view: a multi-line, word-wrapping, read-only text field over a
 // QTextDocument, scrolled by whole lines. It tells the box of a character, the ascent of its
-// line, the character and the link under a point, and reports taps and scrolls.
+// line, the character and the link under a point, and reports taps and scrolls. On screen each
+// visible paragraph is an item of its own with the pictures on it (see TextLine), painted when it
+// changes and moved when the view scrolls; paint() draws the visible text for whoever asks.
 //
 // Text model of an html view: the first paragraph starts with one separator; every paragraph
 // ends with two separators and its paragraph end, the last one included. An empty view has
@@ -102,12 +108,15 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    friend class SpriteRenderer; // the picture layer whose pictures the shown lines draw
+
     struct Line {
         QTextBlock block;
         int index; // within the block's layout
@@ -115,7 +124,17 @@ private:
         qreal height;
     };
 
+    void keepGlyphs(int from, int removed, int added);
     void contentChanged();
+    // A character's box in its block's layout, and the same box in the view: what charBox()
+    // does in two steps, so that the picture layer can keep the first while the block stays.
+    struct BlockBox {
+        qreal left, width, top, height, ascent;
+    };
+    std::optional<BlockBox> boxInBlock(const QTextBlock &block, int index) const;
+    CharBox placed(const QTextBlock &block, const BlockBox &box) const;
+    // The shown lines of the pictures of `source`, which moved to their next frame.
+    void redrawPictures(const SpriteSource *source);
     const std::vector<Line> &lines() const;
     qreal lineOffset(int line) const;
     int lineAtY(qreal y) const;
@@ -129,7 +148,13 @@ private:
     int m_scrollV = 1;
     mutable std::vector<Line> m_lines;
     mutable bool m_linesValid = false;
+    int m_layoutGeneration = 0; // moves on when every paragraph is laid out anew
+    int m_blockStamp = 0;       // the last stamp given to a changed block (see keepGlyphs)
     QTextCursor *m_change = nullptr;
+    // On screen: one item per visible paragraph, in order, and items kept for reuse.
+    std::vector<TextLine *> m_shown;
+    std::vector<TextLine *> m_spare;
+    QPointer<SpriteRenderer> m_pictures;
     QPointF m_pressPos;
     qreal m_dragRest = 0;
     bool m_dragging = false;

@@ -142,13 +142,21 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
     if (faces)
         insertFaces(*faces, oldLength, oldLength + newLength, html() && oldLength != 0);
     m_text->endChange();
-    if (m_autoScroll) {
-        if (!m_text->lastLineVisible())
-            m_text->setScrollV(m_text->maxScrollV());
-    } else if (m_text->scrollV() != firstLine) {
-        m_text->setScrollV(firstLine);
+    // A scroll places the pictures again, which the faces ask for anyway: once is enough.
+    const int before = m_text->scrollV();
+    {
+        const QSignalBlocker quiet(m_text);
+        if (m_autoScroll) {
+            if (!m_text->lastLineVisible())
+                m_text->setScrollV(m_text->maxScrollV());
+        } else if (m_text->scrollV() != firstLine) {
+            m_text->setScrollV(firstLine);
+        }
     }
-    if (faces)
+    const bool scrolled = m_text->scrollV() != before;
+    if (scrolled)
+        emit m_text->scrolled();
+    if (faces && !scrolled)
         m_sprites->render();
 }
 
@@ -209,14 +217,16 @@ bool zorvelSmiley::isSpriteAt(int index) const {
 }
 
 qreal zorvelSmiley::placeholderWidth(const QFont &font) const {
-    // Measuring resolves the font each time; a view meets only a few fonts and sizes.
-    const QString key = font.key();
-    if (auto it = m_placeholderWidths.constFind(key); it != m_placeholderWidths.cend())
-        return *it;
+    // Measuring resolves the font each time; a view meets only a few fonts and sizes, most
+    // often the one it met last. (Fonts compare faster than their keys are made.)
+    for (auto it = m_placeholderWidths.rbegin(); it != m_placeholderWidths.rend(); ++it) {
+        if (it->first == font)
+            return it->second;
+    }
     const qreal width = QFontMetricsF(font).horizontalAdvance(m_placeholder);
     if (m_placeholderWidths.size() >= 64)
         m_placeholderWidths.clear();
-    m_placeholderWidths.insert(key, width);
+    m_placeholderWidths.emplace_back(font, width);
     return width;
 }
 

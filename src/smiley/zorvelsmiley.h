@@ -4,10 +4,13 @@
 #include "textformat.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace smiley {
 
@@ -94,7 +97,7 @@ private:
     int m_verticalMargin = 0;
     bool m_autoScroll = false;
     QMetaObject::Connection m_scrollConnection;
-    mutable QHash<QString, qreal> m_placeholderWidths;
+    mutable std::vector<std::pair<QFont, qreal>> m_placeholderWidths;
 };
 
 } // namespace smiley

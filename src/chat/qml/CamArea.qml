@@ -1,42 +1,54 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Zorvel.Shell
+import Zorvel.Media
 import Zorvel.Chat
 
-// One video area of the cams column: a dark frame with the state of its cam written in the
-// middle. The picture itself comes with the media layer.
+// One video area of the cams column: the picture of its camera or stream on a dark frame, and
+// the state of its cam written in the middle while there is no picture (at its foot while the
+// picture plays, unless it only says that the picture is on its way).
 Item {
     id: area
 
     property PlacedControl place
+    // The camera or the stream's player; null keeps the last picture until clearPicture().
+    property QtObject source
+    property bool videoVisible: true
     property string status
+    property bool statusVisible: true
     property string cover
-    property bool own: false
 
     signal tapped()
 
+    readonly property bool zoomed: width > 400
+    readonly property bool pictureUp: area.videoVisible && view.hasPicture
+    readonly property var busyTexts: ["Loading...", "Stiamo attivando la tua cam"]
+
+    function clearPicture() {
+        view.clear()
+    }
+
     x: place ? place.x : 0
     y: place ? place.y : 0
-    z: place ? place.z : 0
     width: place ? place.width : 199
     height: place ? place.height : 166
-    visible: place ? place.visible : true
 
     Rectangle {
         anchors.fill: parent
-        radius: area.width > 400 ? 0 : 10
-        color: "#0D1333"
+        radius: area.zoomed ? 0 : 10
+        color: area.zoomed ? "#000000" : "#0D1333"
         border.color: "#3949AB"
-        border.width: 1
+        border.width: area.zoomed ? 0 : 1
     }
 
-    // A camera drawn from plain rectangles, dimmed: the area holds no picture yet.
+    // A camera drawn from plain rectangles, dimmed: the area has no picture.
     Item {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -14
         width: 54
         height: 34
         opacity: 0.35
+        visible: !area.pictureUp
 
         Rectangle {
             width: 38
@@ -62,17 +74,46 @@ Item {
         }
     }
 
-    Text {
+    VideoView {
+        id: view
+
+        objectName: area.objectName + "_view"
+        anchors.fill: parent
+        anchors.margins: area.zoomed ? 0 : 3
+        source: area.source
+        visible: area.videoVisible
+        // Painted black until its first picture: the frame shows through till then.
+        opacity: hasPicture ? 1 : 0
+    }
+
+    // The cover or the status: in the middle without a picture, on a strip at the foot over one.
+    Rectangle {
+        readonly property string shown: area.cover !== "" ? area.cover
+                                                          : area.statusVisible ? area.status : ""
+        readonly property bool onPicture: area.pictureUp && area.cover === ""
+
+        visible: shown !== "" && !(onPicture && area.busyTexts.indexOf(shown) >= 0)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
-        width: parent.width - 16
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: area.cover !== "" ? area.cover : area.status
-        font.family: Theme.fontFamily
-        font.pixelSize: 13
-        color: "#C5CAE9"
+        anchors.bottomMargin: onPicture ? 3 : 10
+        width: parent.width - (onPicture ? 6 : 16)
+        height: caption.implicitHeight + 8
+        radius: 6
+        color: onPicture ? "#A0000000" : "transparent"
+
+        Text {
+            id: caption
+
+            objectName: area.objectName + "_status"
+            anchors.centerIn: parent
+            width: parent.width - 8
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: parent.shown
+            font.family: Theme.fontFamily
+            font.pixelSize: area.zoomed ? 20 : 13
+            color: area.cover !== "" ? "#FFE082" : "#E8EAF6"
+        }
     }
 
     MouseArea {

@@ -42,22 +42,53 @@ Item {
         width: root.screen.User_selezionato.width - 4
         height: root.screen.User_selezionato.height
         verticalAlignment: Text.AlignVCenter
+        // Long nicks and the empty caption shrink to the column's width before they are cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
         elide: Text.ElideRight
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
         font.family: Theme.fontFamily
-        font.pixelSize: 13
+        font.pixelSize: 14
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
 
+    // While zoomed the watched cam lies over everything but the open panel, and the own
+    // preview over it.
+    readonly property bool camZoomed: root.screen._convideo.x === 0
+                                      && root.screen._convideo.width > 400
+
     CamArea {
+        id: watched
+
         objectName: "_convideo"
         place: root.screen._convideo
+        z: root.screen._convideo.z + (root.camZoomed ? 10 : 0)
+        source: root.screen.videoSource
+        videoVisible: root.screen._video.visible
         status: root.screen.txt_status.text !== "" ? root.screen.txt_status.text
                                                    : "Tocca un utente con la cam per guardarla"
+        statusVisible: root.screen.txt_status.visible
         cover: root.screen.txt_sensibile.text
         onTapped: root.screen._cli_camFun()
+
+        Connections {
+            target: root.screen
+
+            function onVideoCleared() {
+                watched.clearPicture()
+            }
+        }
+    }
+
+    Loader {
+        objectName: "camOverlayHost"
+        z: 25
+        active: root.screen._cli_cam !== null
+        sourceComponent: CliCam {
+            controller: root.screen._cli_cam
+        }
     }
 
     // Own cam and its caption.
@@ -79,7 +110,9 @@ Item {
     CamArea {
         objectName: "mycam"
         place: root.screen.mycam
-        own: true
+        z: root.screen.mycam.z + (root.camZoomed ? 10 : 0)
+        source: root.screen.mycamSource
+        videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
     }
 

@@ -152,6 +152,8 @@ private slots:
 
     void fortiethLineAndReplay() {
         QVERIFY(run->logIn());
+        // The video server's notice comes when it will: let it come before the lines counted.
+        QVERIFY(run->client->waitForOutput("SERVER VIDEO"));
         chat()->user_clear();
         for (int i = 1; i <= 45; ++i)
             brunoSays(QStringLiteral("riga %1").arg(i));

@@ -1,18 +1,32 @@
-#include "chatdirectory.h"
 #include "audiooutput.h"
+#include "botcamera.h"
+#include "botcrowd.h"
+#include "chatconnections.h"
+#include "chatdirectory.h"
 #include "clip_opzioni.h"
+#include "demobot.h"
 #include "directoriesrun.h"
 #include "login.h"
+#include "manualclock.h"
 #include "memorypreferencesstore.h"
+#include "moderation.h"
+#include "netconnection.h"
+#include "netstream.h"
 #include "optionsmodule.h"
 #include "opzionimedia.h"
+#include "pulseserver.h"
 #include "sfondochat.h"
 #include "smileypictures.h"
 #include "soundvolume.h"
+#include "streamplayer.h"
 #include "vars.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QTest>
+
+#include <cmath>
+#include <functional>
 
 // The options screen against the development server: each switch changes what it says on the
 // real objects, as the room and the server see it.
@@ -24,7 +38,45 @@ class tst_options_server : public QObject {
     std::unique_ptr<directoriesRun> d;
     WireClient *bruno = nullptr;
 
+    mediatest::PulseServer pulse;
+    bool havePulse = false;
+
     sfondochat *chat() const { return d->chat(); }
+    // Lets both clocks run (the bots' cams, our camera and microphone) until done holds.
+    bool pump(const std::function<bool()> &done) {
+        return QTest::qWaitFor(
+            [&] {
+                d->run->server.advance(100, 100);
+                d->run->client->platform->manualClock->advance(100);
+                return done();
+            },
+            kNetworkWaitMs);
+    }
+    // The root mean square of a second of what the sound server's output plays, recorded from
+    // its monitor.
+    double outputLevel() {
+        QProcess rec;
+        rec.start("parec", {"-d", "zorvel_out.monitor", "--raw", "--format=s16le", "--rate=11025",
+                            "--channels=1", "--latency-msec=50"});
+        if (!rec.waitForStarted(10000))
+            return -1;
+        QByteArray bytes;
+        // Half a second to let the stream settle, then a second to measure.
+        const int skip = 11025, want = 11025 * 2;
+        pump([&] {
+            bytes += rec.readAllStandardOutput();
+            return bytes.size() >= skip + want;
+        });
+        rec.kill();
+        rec.waitForFinished(5000);
+        if (bytes.size() < skip + want)
+            return -1;
+        const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData() + skip);
+        double sum = 0;
+        for (int i = 0; i < want / 2; ++i)
+            sum += double(samples[i]) * samples[i];
+        return std::sqrt(sum / (want / 2));
+    }
     clip_opzioni *open() {
         chat()->create_opzioni_list();
         auto *screen = qobject_cast<clip_opzioni *>(chat()->panel());
@@ -48,6 +100,11 @@ class tst_options_server : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        // Before anything touches Qt Multimedia.
+        havePulse = mediatest::PulseServer::available() && pulse.start();
+    }
+
     void init() {
         options = std::make_unique<optionsModule>(media);
         d = std::make_unique<directoriesRun>();
@@ -147,6 +204,75 @@ private slots:
         QTRY_VERIFY(d->run->client->loginScreen());
         QVERIFY(!vars::gAUDIO);
         QCOMPARE(media::AudioOutput().volume(), 0.0);
+    }
+
+    // The microphone switch on a live outgoing stream: its sound stops and comes back, as a
+    // player of the stream on the relay receives it.
+    void microphoneOnTheWire() {
+        QVERIFY(d->run->moderation().askToPublish(d->run->idOf("@Giulia88")));
+        QVERIFY(pump([this] { return chat()->streamUp && chat()->streamUp->live(); }));
+        rtmp::NetConnection viewer;
+        viewer.connect(QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_")
+                           .arg(d->run->server.server()->rtmpPort()),
+                       {"@viewer", ""});
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.connected(), kNetworkWaitMs);
+        rtmp::NetStream down(&viewer);
+        int audio = 0, video = 0;
+        connect(&down, &rtmp::NetStream::audioMessage, this, [&] { ++audio; });
+        connect(&down, &rtmp::NetStream::videoMessage, this, [&] { ++video; });
+        down.play("I_3_Zorvel_@Giulia88");
+        QVERIFY(pump([&] { return audio > 10 && video > 10; }));
+
+        clip_opzioni *screen = open();
+        flip(screen->group5);
+        QVERIFY(!vars::gMIC);
+        // What was on its way has come after a second of pictures; then no sound at all.
+        int mark = video;
+        QVERIFY(pump([&] { return video > mark + 10; }));
+        const int silentFrom = audio;
+        mark = video;
+        QVERIFY(pump([&] { return video > mark + 30; }));
+        QCOMPARE(audio, silentFrom);
+
+        flip(screen->group5);
+        QVERIFY(vars::gMIC);
+        QVERIFY(pump([&] { return audio > silentFrom + 10; }));
+    }
+
+    // "Attiva Audio" off: the watched cam's sound no longer reaches the speaker.
+    void soundOffSilencesTheWatchedCam() {
+        if (!havePulse)
+            QSKIP("pulseaudio is not installed (scripts/deps/media.txt)");
+        d.reset();
+        d = std::make_unique<directoriesRun>();
+        QVERIFY(d->start(1, {options.get()}));
+        d->run->server.advance(20000);
+        QVERIFY(d->run->logIn());
+        devserver::DemoBot *bot = nullptr;
+        for (devserver::DemoBot *b : d->run->server.server()->bots()->bots())
+            bot = b->isPresent() ? b : bot;
+        QVERIFY(bot);
+        chat()->Selezioneuser(bot->profile().nick, true, bot->profile().age,
+                              QString::number(bot->userId()));
+        QVERIFY(pump([this] {
+            return chat()->streamDownPlayer &&
+                   chat()->streamDownPlayer->audioOutput()->framesWritten() > 11025;
+        }));
+        const double on = outputLevel();
+        QVERIFY2(on > 500, qPrintable(QString::number(on)));
+
+        clip_opzioni *screen = open();
+        flip(screen->group6);
+        QVERIFY(!vars::gAUDIO);
+        const qint64 written = chat()->streamDownPlayer->audioOutput()->framesWritten();
+        const double off = outputLevel();
+        // The samples still flow to the device, silenced.
+        QVERIFY(chat()->streamDownPlayer->audioOutput()->framesWritten() > written);
+        QVERIFY2(off < 20, qPrintable(QString::number(off)));
+
+        flip(screen->group6);
+        const double back = outputLevel();
+        QVERIFY2(back > 500, qPrintable(QString::number(back)));
     }
 
     void privateMessagesBlocked() {

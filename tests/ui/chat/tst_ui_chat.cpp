@@ -1,10 +1,15 @@
+#include "botcamera.h"
+#include "botcrowd.h"
 #include "chatclient.h"
+#include "cli_cam.h"
+#include "demobot.h"
 #include "demotour.h"
 #include "devserverrun.h"
 #include "fakenetworkinformation.h"
 #include "login.h"
 #include "manualclock.h"
 #include "moderation.h"
+#include "netstream.h"
 #include "sfondochat.h"
 #include "uiharness.h"
 #include "vars.h"
@@ -13,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
@@ -184,6 +190,73 @@ private slots:
         ui->settle();
         QCOMPARE(client->chat()->mycam->y(), 31.0);
         QVERIFY(!ui->screenshot(shot("keyboard")).isEmpty());
+    }
+
+    // Our own camera in its preview once the server asks us to publish, and a bot's cam watched
+    // as a tap in the user list chooses it: both with real pictures; then zoomed, and the
+    // overlay.
+    void cams_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x480") << QSize(800, 480);
+        QTest::newRow("1080x1920") << QSize(1080, 1920);
+    }
+    void cams() {
+        QFETCH(QSize, size);
+        QVERIFY(enterRoom(size));
+        sfondochat *chat = client->chat();
+        ManualClock *clock = client->platform->manualClock;
+        const auto pump = [&](const std::function<bool()> &done) {
+            return QTest::qWaitFor(
+                [&] {
+                    server->advance(100, 100);
+                    clock->advance(100);
+                    return done();
+                },
+                kNetworkWaitMs);
+        };
+        ui->settle();
+        QVERIFY(!ui->screenshot(shot("cams_none")).isEmpty());
+
+        QVERIFY(server->server()->moderation()->askToPublish(server->idOf("@Giulia88")));
+        QVERIFY(pump([&] { return chat->streamUp && chat->streamUp->live(); }));
+        QQuickItem *own = ui->find("mycam_view");
+        QVERIFY(own);
+        QVERIFY(pump([&] { return own->property("hasPicture").toBool(); }));
+
+        devserver::DemoBot *bot = nullptr;
+        for (devserver::DemoBot *b : server->server()->bots()->bots()) {
+            if (b->isPresent() && !bot)
+                bot = b;
+        }
+        QVERIFY(bot);
+        chat->Selezioneuser(bot->profile().nick, true, bot->profile().age,
+                            QString::number(bot->userId()));
+        QQuickItem *watched = ui->find("_convideo_view");
+        QVERIFY(watched);
+        QVERIFY(pump(
+            [&] { return watched->property("hasPicture").toBool() && chat->streamDown->live(); }));
+        // A few more pictures, so that both views move on from their first.
+        for (int i = 0; i < 10; ++i) {
+            server->advance(100, 100);
+            clock->advance(100);
+        }
+        ui->settle();
+        QVERIFY(!ui->screenshot(shot("cams")).isEmpty());
+
+        QVERIFY(ui->tap("_convideo"));
+        QVERIFY(chat->_cli_cam);
+        ui->settle();
+        QVERIFY(ui->find("_zoom"));
+        QVERIFY(!ui->screenshot(shot("cam_overlay")).isEmpty());
+        QVERIFY(ui->tap("_zoom"));
+        ui->settle();
+        QVERIFY(chat->isZoomed());
+        QVERIFY(!ui->find("_zoom"));
+        QCOMPARE(watched->width(), 800.0);
+        QVERIFY(!ui->screenshot(shot("cam_zoomed")).isEmpty());
+        QVERIFY(ui->tap("_convideo"));
+        ui->settle();
+        QVERIFY(!chat->isZoomed());
     }
 };
 

@@ -65,6 +65,10 @@ private slots:
     void referencesCannotMultiplyWork();
     void decoderRangeAndState();
     void textsShareOrCopyTheInput();
+    void everyPathDecodesAlike_data();
+    void everyPathDecodesAlike();
+    void decodedContainersLiveOnTheirOwn();
+    void namedPairs();
 };
 
 void tst_Amf0::exactBytes_data() {
@@ -422,6 +426,145 @@ void tst_Amf0::textsShareOrCopyTheInput() {
     storage.fill('z');
     QVERIFY(copied);
     QCOMPARE(copied->toUtf8(), QByteArrayView(text));
+}
+
+// The same bytes through the decoder's fast path (default limits, a short message) and through
+// its general reader alone (a string limit just under the message's size keeps the fast path
+// from taking it): the same values, or an error on both, also when the fast path gives up midway.
+void tst_Amf0::everyPathDecodesAlike_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("every kind") << Amf0Encoder::encode(everyKind());
+    QTest::newRow("nested containers") << Amf0Encoder::encodeAll(
+        {AmfValue::strictArray({AmfValue::object({{"a", AmfValue::strictArray({1, "x"})},
+                                                  {"b", AmfValue::ecmaArray({})}}),
+                                AmfValue::strictArray({}), AmfValue::object()}),
+         "tail"});
+    QTest::newRow("objects nested between flat properties")
+        << Amf0Encoder::encode(AmfValue::object({
+               {"one", 1},
+               {"two", AmfValue::object({{"deep", AmfValue::object({{"x", "a long text, past "
+                                                                          "the inline size"}})}})},
+               {"three", "3"},
+               {"four", AmfValue::strictArray({AmfValue::object({{"k", true}})})},
+               {"five", nullptr},
+           }));
+    QTest::newRow("a typed object deep inside") << Amf0Encoder::encodeAll(
+        {"first", AmfValue::strictArray({1, AmfValue::typedObject("T", {{"x", 2}})})});
+    QTest::newRow("a reference after fast values")
+        << hex("03 0001 61 05 0000 09  0a 00000002 03 0001 62 05 0000 09 07 0001");
+    QTest::newRow("AMF3 inside an array") << hex("0a 00000002 02 0001 78 11 06 05 6162");
+    QTest::newRow("truncated in a nested object") << hex("0a 00000001 03 0001 61 03 0001 62 05");
+    QTest::newRow("array count past the input") << hex("0a 00000003 05 05");
+    QTest::newRow("object end alone, nested") << hex("0a 00000001 09");
+    QTest::newRow("unknown marker, nested") << hex("03 0001 61 0e 0000 09");
+    QByteArray deep;
+    for (int i = 0; i < 70; ++i)
+        deep += hex("0a 00000001");
+    QTest::newRow("too deep") << deep + hex("05");
+    QTest::newRow("many pairs of values") << [] {
+        AmfValueList values;
+        for (int i = 0; i < 40; ++i)
+            values.append(AmfValue::strictArray({i, QStringLiteral("item %1").arg(i)}));
+        return Amf0Encoder::encodeAll(values);
+    }();
+}
+
+void tst_Amf0::everyPathDecodesAlike() {
+    QFETCH(QByteArray, bytes);
+    AmfLimits general;
+    general.maxStringBytes = bytes.size() - 1;
+    QString fastError, generalError;
+    const std::optional<AmfValueList> fast = Amf0Decoder::decodeAll(bytes, &fastError);
+    const std::optional<AmfValueList> slow = Amf0Decoder::decodeAll(bytes, &generalError, general);
+    QCOMPARE(fast.has_value(), slow.has_value());
+    QCOMPARE(fastError, generalError);
+    if (fast) {
+        QCOMPARE(*fast, *slow);
+        QCOMPARE(Amf0Decoder::decodeAll(Amf0Encoder::encodeAll(*fast)), fast);
+    }
+    // One value at a time, as read() takes them.
+    Amf0Decoder decoder(bytes);
+    AmfValueList oneByOne;
+    while (!decoder.atEnd() && !decoder.hasError()) {
+        if (const std::optional<AmfValue> v = decoder.read())
+            oneByOne.append(*v);
+    }
+    QCOMPARE(decoder.hasError(), !fast.has_value());
+    if (fast)
+        QCOMPARE(oneByOne, *fast);
+}
+
+// Containers decoded from a message keep what they need when the message, the decoder and the
+// other values are gone; a change to a copy is the copy's own.
+void tst_Amf0::decodedContainersLiveOnTheirOwn() {
+    const QString longText = QStringLiteral("a text long enough to point into the message");
+    AmfValue user;
+    AmfValue name;
+    AmfValueList list;
+    {
+        QByteArray bytes = Amf0Encoder::encodeAll(
+            {"users", AmfValue::strictArray({AmfValue::object({{"nick", longText}, {"age", 30}}),
+                                             AmfValue::strictArray({"@a", longText})})});
+        std::optional<AmfValueList> values;
+        {
+            Amf0Decoder decoder(bytes);
+            values = decoder.readAll();
+        }
+        QVERIFY(values);
+        user = values->at(1).item(0);
+        name = user.property("nick");
+        list = values->at(1).item(1).items();
+        bytes.fill('z');
+    }
+    QCOMPARE(user.property("nick").toString(), longText);
+    QCOMPARE(name.toString(), longText);
+    QCOMPARE(list, (AmfValueList{"@a", longText}));
+
+    AmfValue changed = user;
+    changed.setProperty("age", 31);
+    changed.appendProperty("city", "Roma");
+    QCOMPARE(changed, AmfValue::object({{"nick", longText}, {"age", 31}, {"city", "Roma"}}));
+    QCOMPARE(user, AmfValue::object({{"nick", longText}, {"age", 30}}));
+
+    AmfValue array = AmfValue::strictArray(list).item(0);
+    QCOMPARE(array, AmfValue("@a"));
+    AmfValue grown = Amf0Decoder::decode(Amf0Encoder::encode(AmfValue::strictArray({1})))->item(0);
+    QCOMPARE(grown, AmfValue(1));
+    std::optional<AmfValue> whole = Amf0Decoder::decode(
+        Amf0Encoder::encode(AmfValue::strictArray({1, AmfValue::strictArray({2})})));
+    QVERIFY(whole);
+    AmfValue inner = whole->item(1);
+    whole.reset();
+    inner.append(3);
+    QCOMPARE(inner, AmfValue::strictArray({2, 3}));
+    // Views convert to lists and compare with them.
+    QCOMPARE(inner.items().toList(), (AmfValueList{2, 3}));
+    QVERIFY(inner.items() == (AmfValueList{2, 3}));
+}
+
+void tst_Amf0::namedPairs() {
+    // A shared object's change: bare names and values, the fast path and the general reader
+    // (after a reference) in one message.
+    Amf0Encoder encoder;
+    for (int i = 0; i < 20; ++i) {
+        encoder.writeUtf8(AmfText(QStringLiteral("u%1").arg(i)));
+        encoder.write(AmfValue::strictArray({i, QStringLiteral("@user_%1").arg(i)}));
+    }
+    QByteArray bytes = encoder.take();
+    bytes += hex("0001 72 07 0000");
+    Amf0Decoder decoder(bytes);
+    const std::optional<AmfPropertyList> pairs = decoder.readNamedAll();
+    QVERIFY2(pairs, qPrintable(decoder.errorString()));
+    QCOMPARE(pairs->size(), 21);
+    QVERIFY(pairs->at(19).name.equals(u"u19"));
+    QCOMPARE(pairs->at(19).value, AmfValue::strictArray({19, "@user_19"}));
+    QVERIFY(pairs->at(20).name.equals(u"r"));
+    QCOMPARE(pairs->at(20).value, pairs->at(0).value);
+
+    // A pair cut short is an error.
+    Amf0Decoder cut(hex("0001 61 05 0002 62"));
+    QVERIFY(!cut.readNamedAll());
+    QVERIFY(cut.errorString().contains("input ends early"));
 }
 
 QTEST_APPLESS_MAIN(tst_Amf0)

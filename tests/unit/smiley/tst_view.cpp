@@ -4,8 +4,10 @@
 #include "textrenderer.h"
 #include "zorvelsmiley.h"
 
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 using namespace smiley;
 
@@ -71,6 +73,9 @@ private slots:
     void autoScroll();
     void plainView();
     void animatedPicturePlaysWhileShown();
+    void picturesFollowTheirPlaceholders();
+    void shownLinesMatchAFreshView_data();
+    void shownLinesMatchAFreshView();
 };
 
 void tst_view::placement_data() {
@@ -360,6 +365,126 @@ void tst_view::animatedPicturePlaysWhileShown() {
         view.append(u"riga %1"_qs.arg(i), QList<Face>{});
     QVERIFY(view.sprites()->layer().empty());
     QCOMPARE(clap->bitmap(1).pixel(10, 10) | 0xFF000000, qRgb(255, 0, 0));
+}
+
+// The layer keeps where each picture's character stands in its paragraph: a change of that
+// paragraph, or a new width, places its pictures anew, and only the pictures of that paragraph.
+void tst_view::picturesFollowTheirPlaceholders() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 490, 420);
+    view.append(zorvelSmiley::converStringToRich(u"ab:smile:cd:wink:e"_qs));
+    view.append(zorvelSmiley::converStringToRich(u"sotto :cool: resta"_qs));
+    auto onTheirBoxes = [&view] {
+        for (const auto &d : view.sprites()->layer()) {
+            const auto box = view.textfield()->charBox(d.index);
+            QVERIFY(box);
+            const QRectF picture(d.position, d.sprite->size());
+            QVERIFY2(qAbs(picture.center().x() - box->rect.center().x()) <= 0.5,
+                     qPrintable(d.sprite->name()));
+            QVERIFY(picture.top() >= box->rect.top() - 0.5);
+        }
+    };
+    onTheirBoxes();
+    const QPointF below = view.sprites()->layer().back().position;
+    QVERIFY(view.insertSprite(u"heart"_qs, 1)); // "a" then the heart, in the first paragraph
+    QCOMPARE(view.sprites()->layer().size(), size_t(4));
+    onTheirBoxes();
+    QCOMPARE(view.sprites()->layer().back().position, below);
+    view.setSize(120, 420); // words wrap: every paragraph is laid out anew
+    view.sprites()->render();
+    onTheirBoxes();
+    QVERIFY(view.sprites()->layer().back().position.y() > below.y());
+}
+
+namespace {
+
+// A view on screen, as the chat shows one.
+struct OnScreen {
+    QQuickWindow window;
+    zorvelSmiley *view = new zorvelSmiley(window.contentItem());
+    OnScreen() {
+        window.resize(300, 200);
+        setUpLikeTheScreens(*view, 300, 200);
+        window.show();
+    }
+    QImage frame() { return window.grabWindow(); }
+};
+
+using Steps = std::function<void(zorvelSmiley &, const std::function<void()> &frame)>;
+
+void lines(zorvelSmiley &view, int from, int to, const std::function<void()> &frame) {
+    for (int i = from; i < to; ++i) {
+        view.append(zorvelSmiley::converStringToRich(
+            u":UomoC: <B>@utente%1:</B> riga %1 :smile: che va a capo :wink: forse"_qs.arg(i)));
+        frame();
+    }
+}
+
+} // namespace
+
+// Each line on screen keeps what it painted while the view scrolls and grows: after any
+// change, shown frame by frame, the view looks exactly as a view made in one go to the same
+// state.
+void tst_view::shownLinesMatchAFreshView_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::newRow("lines coming in")
+        << Steps([](zorvelSmiley &v, auto frame) { lines(v, 0, 30, frame); });
+    QTest::newRow("scrolled back and forth") << Steps([](zorvelSmiley &v, auto frame) {
+        lines(v, 0, 30, frame);
+        for (int line : {3, 9, 4, 10}) {
+            v.textfield()->setScrollV(line);
+            frame();
+        }
+    });
+    QTest::newRow("a picture at the start") << Steps([](zorvelSmiley &v, auto frame) {
+        lines(v, 0, 6, frame);
+        v.textfield()->setScrollV(1);
+        frame();
+        QVERIFY(v.insertSprite(u"heart"_qs, 0));
+        frame();
+    });
+    QTest::newRow("a picture taken off") << Steps([](zorvelSmiley &v, auto frame) {
+        lines(v, 0, 3, frame);
+        QVERIFY(v.sprites()->removeSprite(v.sprites()->indexes().back()));
+        v.sprites()->render();
+        frame();
+    });
+    QTest::newRow("plain text joining the last paragraph")
+        << Steps([](zorvelSmiley &v, auto frame) {
+               v.setHtml(false);
+               v.append(u"uno, "_qs);
+               frame();
+               v.append(u"due e tre"_qs);
+               frame();
+           });
+    QTest::newRow("cleared and filled again") << Steps([](zorvelSmiley &v, auto frame) {
+        lines(v, 0, 20, frame);
+        v.clear();
+        frame();
+        lines(v, 40, 52, frame);
+    });
+    QTest::newRow("narrower") << Steps([](zorvelSmiley &v, auto frame) {
+        lines(v, 0, 12, frame);
+        v.setSize(220, 200);
+        frame();
+        lines(v, 12, 14, frame);
+    });
+}
+
+void tst_view::shownLinesMatchAFreshView() {
+    QFETCH(Steps, steps);
+    TestPictures pictures;
+    OnScreen shown;
+    steps(*shown.view, [&shown] { shown.frame(); });
+    OnScreen fresh;
+    steps(*fresh.view, [] {});
+    fresh.view->textfield()->setScrollV(shown.view->textfield()->scrollV());
+    QCOMPARE(fresh.view->textfield()->scrollV(), shown.view->textfield()->scrollV());
+    const QImage a = shown.frame();
+    const QImage b = fresh.frame();
+    QCOMPARE(a.size(), b.size());
+    QVERIFY2(a == b, "a line on screen differs from what a fresh view shows");
 }
 
 QTEST_MAIN(tst_view)

@@ -13,6 +13,9 @@
 ChatClient::ChatClient(QSize stage, bool startNow, const QVariantMap &stored)
     : platform(makeTestPlatform()) {
     vars::reset();
+    // This machine has no camera: the chat screen gets the moving test picture and the tone,
+    // on the client's manual clock.
+    platform->settings.setCameraSource(Settings::CameraSource::Synthetic);
     QVariantMap contents = stored;
     contents.insert(QStringLiteral("term"), true);
     platform->deviceContents(QStringLiteral("zorvel")) = contents;

@@ -1,0 +1,478 @@
+#include "alert.h"
+#include "amfvalue.h"
+#include "botcamera.h"
+#include "botcrowd.h"
+#include "camera.h"
+#include "chatconnections.h"
+#include "chatrun.h"
+#include "chatservice.h"
+#include "cli_cam.h"
+#include "demobot.h"
+#include "liverelay.h"
+#include "manualclock.h"
+#include "mediadevices.h"
+#include "moderation.h"
+#include "netconnection.h"
+#include "netstream.h"
+#include "roomcatalog.h"
+#include "rtmpserver.h"
+#include "serversession.h"
+#include "sfondochat.h"
+#include "streamcheck.h"
+#include "streamplayer.h"
+#include "streampublisher.h"
+#include "systemclock.h"
+#include "toolprocess.h"
+#include "utility.h"
+#include "vars.h"
+
+#include <QLoggingCategory>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using rtmp::AmfValue;
+
+namespace {
+const QString kOwnStream = QStringLiteral("I_3_Zorvel_@Giulia88");
+const QString kCover =
+    QStringLiteral("Possono esserci contenuti sensibili.Clicca qui per rimuovere il filtro.");
+} // namespace
+
+// The cams of the chat screen against the development server: the own camera published when the
+// server asks, the cam of a demo bot watched, the status texts, the restricted mode's cover, the
+// zoom, the overlay and abuse reports, and our stream read back from the relay by ffprobe.
+class tst_chat_cams : public QObject {
+    Q_OBJECT
+
+    struct Call {
+        QString method;
+        rtmp::AmfValueList args;
+    };
+
+    // Outlive the run, whose cameras they made and drive.
+    SystemClock realTime;
+    std::unique_ptr<media::MediaDevices> devices;
+    std::unique_ptr<ChatRun> run;
+    // What the client called on the chat server.
+    QList<Call> calls;
+    int ownPublishes = 0;
+
+    sfondochat *chat() const { return run->client->chat(); }
+    ManualClock *clientClock() const { return run->client->platform->manualClock; }
+    rtmp::LiveRelay *relay() const { return run->server.server()->rtmp()->liveRelay(); }
+    int myId() const { return run->idOf(QStringLiteral("@Giulia88")); }
+
+    // Lets both clocks run (the bots' cams, our camera) until the condition holds.
+    bool pump(const std::function<bool()> &done, int timeoutMs = kNetworkWaitMs) {
+        return QTest::qWaitFor(
+            [&] {
+                run->server.advance(100, 100);
+                clientClock()->advance(100);
+                return done();
+            },
+            timeoutMs);
+    }
+    // Everything the server sent before this has been handled by the client.
+    bool settle() {
+        static int mark = 0;
+        const QString text = QStringLiteral("segno %1").arg(++mark);
+        return run->moderation().invoke(myId(), QStringLiteral("welcome"), {text}) &&
+               run->client->waitForOutput(text);
+    }
+    QList<Call> callsOf(const QString &method) const {
+        QList<Call> out;
+        for (const Call &c : calls) {
+            if (c.method == method)
+                out.append(c);
+        }
+        return out;
+    }
+    devserver::DemoBot *bot() const {
+        const QList<devserver::DemoBot *> bots = run->server.server()->bots()->bots();
+        for (devserver::DemoBot *b : bots) {
+            if (b->isPresent())
+                return b;
+        }
+        return nullptr;
+    }
+    bool logIn() {
+        if (!run->logIn())
+            return false;
+        return QTest::qWaitFor(
+            [] { return chatConnections::video() && chatConnections::video()->connected(); },
+            kNetworkWaitMs);
+    }
+    // Chooses the bot in the user list, as a tap on its row does, and waits for its picture.
+    bool watchBot() {
+        devserver::DemoBot *b = bot();
+        if (!b)
+            return false;
+        chat()->Selezioneuser(b->profile().nick, true, QStringLiteral("30"),
+                              QString::number(b->userId()));
+        return pump([this] {
+            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesDecoded() > 2 &&
+                   chat()->streamDown->live();
+        });
+    }
+    bool ask(bool withMicrophone = false) {
+        return run->moderation().askToPublish(myId(), withMicrophone) && settle();
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules("zorvel.devserver.*.info=false"); }
+
+    void init() {
+        calls.clear();
+        ownPublishes = 0;
+        run = std::make_unique<ChatRun>();
+        QVERIFY(run->start(1));
+        connect(run->server.server()->rtmp(), &rtmp::RtmpServer::connectRequested, this,
+                [this](rtmp::ServerSession *session) {
+                    if (session->app() != QLatin1String("videozorvelchat"))
+                        return;
+                    connect(session, &rtmp::ServerSession::called, this,
+                            [this](const QString &method, const QList<AmfValue> &args, double) {
+                                calls.append({method, args});
+                            });
+                });
+        connect(relay(), &rtmp::LiveRelay::published, this,
+                [this](const QString &, const QString &, const QString &name) {
+                    if (name == kOwnStream)
+                        ++ownPublishes;
+                });
+        // The bot comes in a few seconds after the server starts.
+        run->server.advance(20000);
+        QVERIFY(bot());
+    }
+    void cleanup() {
+        run.reset();
+        devices.reset();
+    }
+
+    void publishOnlyWhenAsked_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("publishes");
+        QTest::addColumn<bool>("publishedAtEnd");
+        QTest::newRow("asked") << QStringList{"ask"} << 1 << true;
+        QTest::newRow("asked twice") << QStringList{"ask", "ask"} << 1 << true;
+        QTest::newRow("asked with the camera off") << QStringList{"off", "ask"} << 0 << false;
+        QTest::newRow("off and on") << QStringList{"ask", "off", "on"} << 1 << false;
+        QTest::newRow("off and on, asked again")
+            << QStringList{"ask", "off", "on", "ask"} << 2 << true;
+    }
+    void publishOnlyWhenAsked() {
+        QFETCH(QStringList, steps);
+        QVERIFY(logIn());
+        rtmp::NetStream *first = nullptr;
+        for (const QString &step : std::as_const(steps)) {
+            if (step == "ask") {
+                QVERIFY(ask());
+                first = first ? first : chat()->streamUp;
+                // Published, when it was, before the next step.
+                if (chat()->streamUp)
+                    QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUp->live(), kNetworkWaitMs);
+            } else {
+                chat()->attaattacacam();
+                QVERIFY(settle());
+            }
+        }
+        QFETCH(bool, publishedAtEnd);
+        QCOMPARE(chat()->streamUp != nullptr, publishedAtEnd);
+        QCOMPARE(chat()->statoPublisher, publishedAtEnd ? "Stream Attivo" : "");
+        QTRY_COMPARE_WITH_TIMEOUT(relay()->isPublished("videozorvel", "I_3_Zorvel_", kOwnStream),
+                                  publishedAtEnd, kNetworkWaitMs);
+        if (steps == QStringList{"ask", "ask"})
+            QCOMPARE(chat()->streamUp, first);
+        QTEST(ownPublishes, "publishes");
+        if (publishedAtEnd) {
+            // Our camera's pictures reach the relay.
+            QVERIFY(pump([this] { return chat()->streamUpSender->videoTagsSent() > 5; }));
+        }
+    }
+
+    void cameraOffTellsTheRoom() {
+        QVERIFY(logIn());
+        QVERIFY(ask());
+        chat()->attaattacacam();
+        QCOMPARE(chat()->txt_Mystatus->text(), "La tua cam è spenta");
+        QVERIFY(!chat()->mycam->isVisible());
+        QVERIFY(!chat()->mycamSource());
+        QVERIFY(settle());
+        QCOMPARE(callsOf("UserStreamStop").size(), 1);
+        QCOMPARE(callsOf("UserStreamStop").first().args.value(0).toString(), "@Giulia88");
+        QCOMPARE(callsOf("new_icon_Iph").last().args.value(0).toString(), "Donna");
+        chat()->attaattacacam();
+        QCOMPARE(chat()->txt_Mystatus->text(), "Stiamo attivando la tua cam");
+        QCOMPARE(chat()->mycamSource(), chat()->personalCam.get());
+        QVERIFY(settle());
+        QCOMPARE(callsOf("new_icon_Iph").last().args.value(0).toString(), "DonnaC");
+    }
+
+    void cameraVanishesWhilePublished() {
+        QVERIFY(logIn());
+        QVERIFY(ask());
+        QVERIFY(chat()->streamUp);
+        emit chat()->personalCam->failed(QStringLiteral("unplugged"));
+        QVERIFY(!chat()->streamUp);
+        QVERIFY(!chat()->mycamSource());
+        QCOMPARE(chat()->txt_Mystatus->text(), "La tua cam è spenta");
+        QTRY_VERIFY_WITH_TIMEOUT(!relay()->isPublished("videozorvel", "I_3_Zorvel_", kOwnStream),
+                                 kNetworkWaitMs);
+        // Asked again, nothing is published from a camera that is gone.
+        QVERIFY(ask());
+        QVERIFY(!chat()->streamUp);
+    }
+
+    void watchABotAndAUserWithoutCam() {
+        QVERIFY(logIn());
+        devserver::DemoBot *b = bot();
+        QVERIFY(watchBot());
+        QCOMPARE(chat()->nickCheGuardo, b->profile().nick);
+        QCOMPARE(chat()->User_selezionato->text(), b->profile().nick + " 30");
+        QCOMPARE(chat()->txt_status->text(), "Loading...");
+        QCOMPARE(chat()->streamDown->bufferTime(), 1.0);
+        QCOMPARE(chat()->videoSource(), chat()->streamDownPlayer);
+        QCOMPARE(chat()->streamDownPlayer->videoSize(), QSize(192, 162));
+        const QList<Call> asked = callsOf("getUserStreamID");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().args.value(0).toString(), QString::number(b->userId()));
+
+        QSignalSpy cleared(chat(), &sfondochat::videoCleared);
+        chat()->Selezioneuser("@Bruno77", false, "40", "99");
+        QVERIFY(!chat()->streamDown);
+        QVERIFY(!chat()->videoSource());
+        QVERIFY(!cleared.isEmpty());
+        QCOMPARE(chat()->txt_status->text(), "L'utente è senza cam");
+        QCOMPARE(chat()->User_selezionato->text(), "@Bruno77 40");
+        // The relay lost its player.
+        QVERIFY(pump([&] {
+            return relay()->playerCount("videozorvel", "I_3_Zorvel_",
+                                        "I_3_Zorvel_" + b->profile().nick) == 0;
+        }));
+    }
+
+    void streamStatusTexts() {
+        QVERIFY(logIn());
+        // Nobody publishes under that name.
+        chat()->Selezioneuser("@Bruno77", true, "40", "99");
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video Mancante", kNetworkWaitMs);
+        // Without the video connection nothing is played.
+        chatConnections::video()->close();
+        chat()->Selezioneuser("@Bruno77", true, "40", "99");
+        QCOMPARE(chat()->txt_status->text(), "Video Down ");
+        QVERIFY(!chat()->streamDown);
+    }
+
+    void reportAndAfter() {
+        QVERIFY(logIn());
+        devserver::DemoBot *b = bot();
+        const QString nick = b->profile().nick;
+        QVERIFY(watchBot());
+        chat()->_cli_camFun();
+        QVERIFY(chat()->_cli_cam);
+        chat()->_cli_cam->_abuse->click();
+        QVERIFY(!chat()->_cli_cam);
+        QCOMPARE(chat()->txt_status->text(), "Video segnalato");
+        QCOMPARE(chat()->User_selezionato->text(), "");
+        QVERIFY(!chat()->streamDown);
+        QCOMPARE(run->client->alertTitle(), "Connecting");
+        QCOMPARE(run->client->alertText(),
+                 "L'utente: " + nick +
+                     " è stato segnalato. Entro 24 ore lo staff verifica la tua segnalazione. In "
+                     "ogni caso la sua cam non sarà più visibile per te!");
+        QVERIFY(settle());
+        const QList<Call> reports = callsOf("Iabuse");
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.first().args.value(0).isStrictArray());
+        QCOMPARE(reports.first().args.value(0).size(), 2);
+        QCOMPARE(reports.first().args.value(0).item(0).toString(), "@Giulia88");
+        QCOMPARE(reports.first().args.value(0).item(1).toString(), "Video segnalato");
+        QCOMPARE(run->server.server()->chat()->abuseReports().size(), 1);
+
+        // From then on the reported user's cam is not played.
+        chat()->Selezioneuser(nick, true, "30", QString::number(b->userId()));
+        QCOMPARE(chat()->txt_status->text(), "Utente segnalato");
+        QVERIFY(!chat()->streamDown);
+        QCOMPARE(chat()->User_selezionato->text(), "");
+        QVERIFY(settle());
+        QCOMPARE(callsOf("getUserStreamID").size(), 1);
+    }
+
+    void restrictedCover() {
+        QVERIFY(logIn());
+        QVERIFY(run->moderation().setRestricted(myId(), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!vars::debug, kNetworkWaitMs);
+        QVERIFY(watchBot());
+        QVERIFY(!chat()->_video->isVisible());
+        QVERIFY(!chat()->txt_status->isVisible());
+        QCOMPARE(chat()->txt_sensibile->text(), kCover);
+        // The first tap takes the cover away, the second opens the overlay.
+        chat()->_cli_camFun();
+        QVERIFY(chat()->_video->isVisible());
+        QVERIFY(chat()->txt_status->isVisible());
+        QCOMPARE(chat()->txt_sensibile->text(), "");
+        QVERIFY(!chat()->_cli_cam);
+        chat()->_cli_camFun();
+        QVERIFY(chat()->_cli_cam);
+        QCOMPARE(QPointF(chat()->_cli_cam->x(), chat()->_cli_cam->y()), QPointF(6, 35));
+        chat()->_cli_cam->back->click();
+        QVERIFY(!chat()->_cli_cam);
+        // A cam chosen anew is covered again.
+        QVERIFY(watchBot());
+        QVERIFY(!chat()->_video->isVisible());
+        QCOMPARE(chat()->txt_sensibile->text(), kCover);
+    }
+
+    void zoom_data() {
+        QTest::addColumn<bool>("keyboardOpen");
+        QTest::newRow("keyboard closed") << false;
+        QTest::newRow("keyboard open: refused") << true;
+    }
+    void zoom() {
+        QFETCH(bool, keyboardOpen);
+        QVERIFY(logIn());
+        QVERIFY(watchBot());
+        if (keyboardOpen)
+            chat()->onDisplayAreaChangeMove();
+        QVERIFY(chat()->keyboardOpen() == keyboardOpen);
+        chat()->_cli_camFun();
+        QVERIFY(chat()->_cli_cam);
+        chat()->_cli_cam->_zoom->click();
+        QVERIFY(!chat()->_cli_cam);
+        QCOMPARE(chat()->isZoomed(), !keyboardOpen);
+        if (keyboardOpen) {
+            QCOMPARE(chat()->_convideo->y(), 290);
+            return;
+        }
+        QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),
+                        chat()->_convideo->height()),
+                 QRectF(0, 0, 800, 482));
+        QVERIFY(chat()->mycam->z() > chat()->_convideo->z());
+        // A tap on the zoomed cam gives the panel its place back.
+        chat()->_cli_camFun();
+        QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),
+                        chat()->_convideo->height()),
+                 QRectF(7, 31, 199, 166));
+        QVERIFY(!chat()->_cli_cam);
+    }
+
+    void watchedUserLeavesWhileZoomed() {
+        QVERIFY(logIn());
+        devserver::DemoBot *b = bot();
+        QVERIFY(watchBot());
+        chat()->allargacam();
+        QVERIFY(chat()->isZoomed());
+        b->leaveRoom(false);
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video stop", kNetworkWaitMs);
+        QVERIFY(!chat()->isZoomed());
+        QCOMPARE(chat()->_convideo->x(), 7);
+        QCOMPARE(chat()->_convideo->width(), 199);
+        QVERIFY(!chat()->streamDown);
+        QCOMPARE(chat()->User_selezionato->text(), "");
+        QCOMPARE(chat()->nickCheGuardo, "");
+    }
+
+    void switchCameras_data() {
+        QTest::addColumn<int>("cameras");
+        QTest::newRow("two cameras") << 2;
+        QTest::newRow("one camera: the alert") << 1;
+    }
+    void switchCameras() {
+        QFETCH(int, cameras);
+        media::MediaChoice choice;
+        choice.synthetic = true;
+        choice.syntheticCameras = cameras;
+        run->newClient();
+        devices = std::make_unique<media::MediaDevices>(choice, clientClock());
+        run->client->modules.setMediaDevices(devices.get());
+        QVERIFY(logIn());
+        QCOMPARE(vars::idcam, cameras == 1 ? "0" : "1");
+        QCOMPARE(chat()->personalCam->index(), vars::idcam);
+        QVERIFY(ask());
+        QVERIFY(chat()->_switchCam() == (cameras == 1));
+        if (cameras == 1) {
+            QCOMPARE(run->client->alertTitle(), "Avviso");
+            QCOMPARE(run->client->alertText(),
+                     "Il tuo dispositivo non supporta la camera posteriore.!");
+            QCOMPARE(chat()->personalCam->index(), "0");
+        } else {
+            QCOMPARE(chat()->personalCam->index(), "0");
+            QCOMPARE(chat()->streamUpSender->camera(), chat()->personalCam.get());
+            QCOMPARE(chat()->mycamSource(), chat()->personalCam.get());
+            QVERIFY(chat()->_switchCam());
+            QCOMPARE(chat()->personalCam->index(), "1");
+        }
+    }
+
+    void ourStreamReadBack_data() {
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("see");
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("publishStream, microphone on") << true << false << "nellymoser";
+        QTest::newRow("publishStream, microphone off") << false << false << "";
+        QTest::newRow("publishStreamSee, microphone off") << false << true << "nellymoser";
+    }
+    void ourStreamReadBack() {
+        QFETCH(bool, microphone);
+        QFETCH(bool, see);
+        QVERIFY(!rtmptest::ffmpegProgram().isEmpty());
+        // The camera and the microphone in real time, as ffmpeg reads them.
+        media::MediaChoice choice;
+        choice.synthetic = true;
+        run->newClient();
+        devices = std::make_unique<media::MediaDevices>(choice, &realTime);
+        run->client->modules.setMediaDevices(devices.get());
+        QVERIFY(logIn());
+        vars::gMIC = microphone;
+        QVERIFY(ask(see));
+        QVERIFY(chat()->streamUp);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUpSender->videoTagsSent() > 0, kNetworkWaitMs);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("own.flv");
+        const QString url = QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_/%2")
+                                .arg(run->server.server()->rtmpPort())
+                                .arg(kOwnStream);
+        rtmptest::ToolProcess recorder;
+        QVERIFY(recorder.start(rtmptest::ffmpegProgram(),
+                               {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", url,
+                                "-t", "5", "-c", "copy", "-f", "flv", file}));
+        QVERIFY2(recorder.waitForExit(90000), qPrintable(recorder.transcript()));
+        QCOMPARE(recorder.exitCode(), 0);
+        const mediatest::RecordedStream r = mediatest::probeRecording(file);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.videoCodec, "flv1");
+        QCOMPARE(r.width, 192);
+        QCOMPARE(r.height, 162);
+        QTEST(r.audioCodec, "audio");
+        const QString figures = QStringLiteral("%1 frames in %2 s, %3 bytes/s, %4 audio packets")
+                                    .arg(r.videoPackets)
+                                    .arg(r.videoSeconds)
+                                    .arg(r.videoBytesPerSecond())
+                                    .arg(r.audioPackets);
+        QVERIFY2(r.framesPerSecond() > 8.5 && r.framesPerSecond() < 11, qPrintable(figures));
+        QVERIFY2(r.videoBytesPerSecond() <= 32768, qPrintable(figures));
+        QVERIFY2((r.audioPackets > 0) == (microphone || see), qPrintable(figures));
+    }
+
+    // The private room panel's request, while the room list shows public rooms: the banner
+    // shows the asked name, the label is the server's room.
+    void privateRoomKeepsItsAskedName() {
+        QVERIFY(logIn());
+        QVERIFY(vars::statolocation);
+        const QString key = QStringLiteral(" 1Casa Nuova");
+        chat()->cambiostanzapvt(key, "Casa Nuova");
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->labelstanza->text().startsWith("Sei nella stanza: "),
+                                 kNetworkWaitMs);
+        QCOMPARE(chat()->labelstanza->text(), "Sei nella stanza: Casa Nuova");
+        QCOMPARE(vars::room, "Casa Nuova");
+        QVERIFY(!vars::loc_room);
+        QCOMPARE(vars::roomlabel, utility::newroom(devserver::roomcatalog::privateRoomText(key)));
+    }
+};
+
+QTEST_MAIN(tst_chat_cams)
+#include "tst_chat_cams.moc"
