@@ -1,11 +1,16 @@
 // Private conversations with 500 open conversations of 21 lines each: opening the conversation
-// list (sorting listPvt and showing its rows), refreshing it after a new line, and opening a
-// private window that replays 21 lines. The peer is what a Qt developer would write instead: a
-// plain QML ListView over a ListModel filled from JavaScript, sorted in JavaScript by the same
-// key, with delegates drawing the same row (icon, nick, summary, unread note, StyledText) or,
-// for the window, one StyledText delegate per line with the smileys as inline images of the
-// same pictures. Both sides draw a frame of an 800 by 480 window each time; ours draws the whole
-// chat screen with the panel over it, the peer only its list, so the comparison leans its way.
+// list (sorting listPvt and showing its rows), refreshing it after a new line has come in, and
+// opening a private window that replays 21 lines. The peer is what a Qt developer would write
+// instead: a plain QML ListView over a ListModel filled from JavaScript in one append, sorted in
+// JavaScript by the same key and, on a refresh, brought up to date row by row with set() so that
+// unchanged rows keep their delegates. Its rows are drawn as ours are (icon, nick, summary,
+// unread note as StyledText in the same font and colours, the divider, a MouseArea that opens
+// the conversation and highlights the pressed row); for the window, one StyledText delegate per
+// line, the smileys as inline images of the same pictures, filled in one append and scrolled to
+// its end. Both sides draw a frame of an 800 by 480 window each time; ours draws the whole chat
+// screen with the panel over it, the peer only its list, so the comparison leans its way. Each
+// refresh follows a new line for a conversation other than the window's, routed on our side and
+// mirrored into the peer's rows, untimed.
 // --screenshots=DIR writes what each side shows.
 #include "approot.h"
 #include "chatmodule.h"
@@ -116,6 +121,7 @@ struct Ours {
             routing.listPvt[c].label3 = pvtLines::unreadNote(unread);
         }
     }
+    privateRouting &routing() const { return dynamic_cast<privateRouting &>(chat->pvt()); }
     ~Ours() {
         design.reset();
         root.reset();
@@ -130,6 +136,9 @@ struct Ours {
         if (list())
             list()->removeList();
         settle();
+    }
+    void newLine(int conversation, int i) {
+        routing().WindowPvt({nickOf(conversation), lineOf(conversation, i), u"UomoC"_qs});
     }
     void refresh() {
         list()->check_new();
@@ -152,22 +161,34 @@ Item {
     width: 800; height: 480
     property var rows: []
     property var lines: []
+    function byNote(a, b) { return a.label3 < b.label3 ? 1 : a.label3 > b.label3 ? -1 : 0 }
     function openList() {
-        rows.sort(function(a, b) { return a.label3 < b.label3 ? 1 : a.label3 > b.label3 ? -1 : 0 })
-        listModel.clear()
-        for (var i = 0; i < rows.length; ++i)
-            listModel.append(rows[i])
+        rows.sort(byNote)
+        listModel.append(rows)
         list.visible = true
+    }
+    function refresh() {
+        rows.sort(byNote)
+        for (var i = 0; i < rows.length; ++i)
+            listModel.set(i, rows[i])
+    }
+    function newLine(nick, label2, label3) {
+        for (var i = 0; i < rows.length; ++i) {
+            if (rows[i].label === nick) {
+                rows[i].label2 = label2
+                rows[i].label3 = label3
+                return
+            }
+        }
     }
     function closeList() { list.visible = false; listModel.clear() }
     function openWindow() {
-        lineModel.clear()
-        for (var i = 0; i < lines.length; ++i)
-            lineModel.append({line: lines[i]})
+        lineModel.append(lines)
         output.visible = true
         output.positionViewAtEnd()
     }
     function closeWindow() { output.visible = false; lineModel.clear() }
+    function pick(nick) {}
     ListModel { id: listModel }
     ListModel { id: lineModel }
     ListView {
@@ -176,16 +197,25 @@ Item {
         clip: true
         visible: false
         model: listModel
-        delegate: Item {
+        delegate: Rectangle {
             width: ListView.view.width
             height: 66
-            Image { x: 9; y: 17; width: 32; height: 32; source: picture }
+            color: tap.pressed ? "#C5CAE9" : "transparent"
+            Image { x: 9; y: 17; width: 32; height: 32; fillMode: Image.PreserveAspectFit
+                    source: picture }
             Text { x: 50; y: 10; width: 200; elide: Text.ElideRight; text: label
-                   textFormat: Text.StyledText; font.pixelSize: 17; font.bold: true }
+                   textFormat: Text.StyledText; font.family: "DejaVu Sans"; font.pixelSize: 17
+                   font.bold: true; color: "#212121" }
             Text { x: parent.width - 212; y: 12; width: 200; horizontalAlignment: Text.AlignRight
-                   text: label3; textFormat: Text.StyledText; font.pixelSize: 14 }
+                   elide: Text.ElideLeft; text: label3; textFormat: Text.StyledText
+                   font.family: "DejaVu Sans"; font.pixelSize: 14; font.bold: true
+                   color: "#E53935" }
             Text { x: 50; y: 37; width: parent.width - 62; elide: Text.ElideRight; text: label2
-                   textFormat: Text.StyledText; font.pixelSize: 13 }
+                   textFormat: Text.StyledText; font.family: "DejaVu Sans"; font.pixelSize: 13
+                   color: "#616161" }
+            Rectangle { anchors.bottom: parent.bottom; x: 50; width: parent.width - 50
+                        height: 1; color: "#E0E0E0" }
+            MouseArea { id: tap; anchors.fill: parent; onClicked: root.pick(label) }
         }
     }
     ListView {
@@ -199,6 +229,7 @@ Item {
             text: line
             textFormat: Text.StyledText
             wrapMode: Text.Wrap
+            font.family: "DejaVu Sans"
             font.pixelSize: 18
             lineHeightMode: Text.FixedHeight
             lineHeight: 28
@@ -208,6 +239,7 @@ Item {
 )";
 
 struct Peer {
+    std::map<QString, int> unread;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> root;
@@ -231,9 +263,12 @@ struct Peer {
                                     {u"picture"_qs, smiley::pictureUrl(row.image)},
                                     {u"label2"_qs, safeRowHtml(row.label2)},
                                     {u"label3"_qs, safeRowHtml(row.label3)}});
+        // The history as the peer would keep it: lines ready to show, one model row each.
         QVariantList lines;
         for (const QString &line : pvtHistory::lines(nickOf(kConversations / 2)))
-            lines.append(withImages(line));
+            lines.append(QVariantMap{{u"line"_qs, withImages(line)}});
+        for (int c = 0; c < kConversations; ++c)
+            unread[nickOf(c)] = routing.pvtCOunt.value(nickOf(c));
         root->setProperty("rows", rows);
         root->setProperty("lines", lines);
     }
@@ -243,7 +278,16 @@ struct Peer {
     }
     void openList() { call("openList"); }
     void closeList() { QMetaObject::invokeMethod(root.get(), "closeList"); }
-    void refresh() { call("openList"); }
+    // The same row texts as our routing makes for the line, made safe the same way.
+    void newLine(int conversation, int i) {
+        const QString nick = nickOf(conversation);
+        const int count = ++unread[nick];
+        QMetaObject::invokeMethod(
+            root.get(), "newLine", Q_ARG(QVariant, nick),
+            Q_ARG(QVariant, safeRowHtml(pvtLines::receivedLabel2(lineOf(conversation, i)))),
+            Q_ARG(QVariant, safeRowHtml(pvtLines::unreadNote(count))));
+    }
+    void refresh() { call("refresh"); }
     void openWindow() { call("openWindow"); }
     void closeWindow() { QMetaObject::invokeMethod(root.get(), "closeWindow"); }
 };
@@ -268,11 +312,23 @@ template <typename View> void openList(benchmark::State &state) {
     }
 }
 
+// A conversation other than the window's: the window's replay stays the same 21 lines.
+int conversationForLine(int n) {
+    const int c = (n * 37) % kConversations;
+    return c == kConversations / 2 ? c + 1 : c;
+}
+
 template <typename View> void refreshList(benchmark::State &state) {
     View &v = side<View>();
+    static std::map<const void *, int> lines;
     v.openList();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = lines[&v]++;
+        v.newLine(conversationForLine(n), kLines + n);
+        state.ResumeTiming();
         v.refresh();
+    }
     v.closeList();
 }
 

@@ -146,13 +146,29 @@ void sfondochat::setMenuListening(bool on) {
 }
 
 void sfondochat::forceMemory() {
-    // A hint only: the scene graph lets go of what no item holds any more.
+    // A hint only. On the desktop there is memory to spare, and letting go of the scene graph's
+    // pictures would only make the panel's first frame load them all again. On a phone the
+    // scene graph lets go of what no item holds any more, once the frame that shows the panel
+    // change is out, so that the user never waits for it.
+#ifdef Q_OS_ANDROID
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
+    static const char *const kPending = "zorvelReleasePending";
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (auto *quick = qobject_cast<QQuickWindow *>(window))
-            quick->releaseResources();
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!quick || quick->property(kPending).toBool())
+            continue;
+        quick->setProperty(kPending, true);
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, quick,
+            [quick] {
+                quick->setProperty(kPending, false);
+                quick->releaseResources();
+            },
+            Qt::SingleShotConnection);
+        quick->update();
     }
+#endif
 }
 
 void sfondochat::exitApp() {

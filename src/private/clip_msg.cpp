@@ -32,17 +32,42 @@ RowRecord shownForm(const RowRecord &row) {
             shownText(row.label3)};
 }
 
+// The rows shown last, with their safe forms, kept from one list to the next: a list opens and
+// refreshes with most rows as they were, and a row that has not changed keeps its safe form.
+struct ShownRows {
+    QList<RowRecord> rows;
+    QList<RowRecord> display;
+};
+
+QList<RowRecord> displayForm(const QList<RowRecord> &rows) {
+    static ShownRows last;
+    QList<RowRecord> display;
+    display.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const RowRecord &row = rows.at(i);
+        display.append(i < last.rows.size() && last.rows.at(i) == row ? last.display.at(i)
+                                                                      : shownForm(row));
+    }
+    last.rows = rows;
+    last.display = display;
+    return display;
+}
+
+// Descending by character codes: unread rows first, "(9)" before "(10)", read rows last.
+bool unreadFirst(const RowRecord &a, const RowRecord &b) {
+    return QString::compare(a.label3, b.label3, Qt::CaseSensitive) > 0;
+}
+
 } // namespace
 
 clip_msg::clip_msg(privateRouting &routing, QObject *parent)
     : QObject(parent)
-    , uiList1(new RowModel(this))
+    , uiList1(routing.listRows())
     , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Indietro")))
     , _removePvt(
           new ScreenControl(QStringLiteral("_removePvt"), this, QStringLiteral("Chiudi tutte")))
     , m_routing(routing) {
     setObjectName(QStringLiteral("clip_msg"));
-    uiList1->setObjectName(QStringLiteral("uiList1"));
 }
 
 clip_msg::~clip_msg() = default;
@@ -88,20 +113,14 @@ void clip_msg::check_new() {
     if (rows.isEmpty()) {
         m_shownRows = {kInfoRow};
     } else {
-        if (vars::autoMessage) {
-            // Descending by character codes: unread rows first, "(9)" before "(10)", read rows
-            // last; rows that compare equal keep their order.
-            std::stable_sort(rows.begin(), rows.end(), [](const RowRecord &a, const RowRecord &b) {
-                return QString::compare(a.label3, b.label3, Qt::CaseSensitive) > 0;
-            });
-        }
+        // Rows that compare equal keep their order. Most refreshes find the rows in order
+        // already, and a sorted list is left as it is.
+        if (vars::autoMessage && !std::is_sorted(rows.cbegin(), rows.cend(), unreadFirst))
+            std::stable_sort(rows.begin(), rows.end(), unreadFirst);
         m_shownRows = rows;
     }
-    QList<RowRecord> display;
-    display.reserve(m_shownRows.size());
-    for (const RowRecord &row : std::as_const(m_shownRows))
-        display.append(shownForm(row));
-    uiList1->setRows(std::move(display));
+    // Only the rows that changed are redrawn; the others keep their row views.
+    uiList1->updateRows(displayForm(m_shownRows));
 }
 
 void clip_msg::requestCheckNew() {
@@ -144,6 +163,7 @@ void clip_msg::dropWindow() {
     clip_pvt *old = _pvt;
     _pvt = nullptr;
     emit pvtChanged();
+    old->keepOutput();
     old->deleteLater();
 }
 
@@ -167,7 +187,7 @@ void clip_msg::removepvt() {
 void clip_msg::removeList() {
     setListening(false);
     m_refreshPending = false;
-    uiList1->clear();
+    // The rows stay in the chat screen's list rows, for the next list to start from.
     m_shownRows.clear();
     m_routing.chat().delete_msg_list();
 }

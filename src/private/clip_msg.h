@@ -67,6 +67,7 @@ public:
     // The rows as the list holds them, before they are made safe for display.
     const QList<RowRecord> &shownRows() const { return m_shownRows; }
 
+    // The chat screen's list rows (privateRouting::listRows), not this list's own.
     RowModel *uiList1;
     ScreenControl *back;
     ScreenControl *_removePvt;

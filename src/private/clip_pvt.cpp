@@ -15,11 +15,16 @@
 #include "pvtowner.h"
 #include "sfondochat.h"
 #include "sharedobject.h"
+#include "spriterenderer.h"
 #include "textrenderer.h"
 #include "usersentry.h"
 #include "utility.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
+
+#include <QHash>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 // The places of the chat screen's cams column with the soft keyboard closed and open.
@@ -27,6 +32,17 @@ constexpr qreal kLowerLabel = 263;
 constexpr qreal kLowerCam = 290;
 constexpr qreal kUpperLabel = 4;
 constexpr qreal kUpperCam = 31;
+
+// A line's text and pictures, worked out once: a conversation's history is replayed each time
+// its window opens, and its lines do not change.
+smiley::RichLine richOf(const QString &line) {
+    static QHash<QString, smiley::RichLine> made;
+    if (const auto hit = made.constFind(line); hit != made.cend())
+        return hit.value();
+    if (made.size() >= 4096)
+        made.clear();
+    return made.insert(line, smiley::converStringToRich(line)).value();
+}
 } // namespace
 
 clip_pvt *clip_pvt::open(privateRouting &routing, pvtOwner &owner, const QString &nick,
@@ -95,7 +111,7 @@ void clip_pvt::createChat() {
     format.bold = format.italic = format.underline = false;
     _output->setDefaultTextFormat(format);
     emit outputChanged();
-    addToBuffer(QStringLiteral("<br>"), false);
+    addToBuffer(kOpeningLine, false);
     // The peer's nick lies over the first lines until it is tapped away.
     _info_room->setVisible(true);
 }
@@ -106,19 +122,45 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
     if (pvtHistory::contains(nick)) {
         if (!_output)
             createChat();
+        const QStringList history = pvtHistory::lines(nick);
+        // The conversation's last window left its view showing these very lines: it is shown
+        // again as it was, with no replay.
+        if (User1_selezionato->text() != nick || !takeKeptOutput(history))
+            replay(history);
         // The replay scrolls once, at its end, rather than after every line.
-        m_replaying = true;
-        _output->setAutoScroll(false);
-        for (const QString &line : pvtHistory::lines(nick))
-            addToBuffer(line, false);
-        _output->setAutoScroll(true);
-        m_replaying = false;
-        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+        smiley::TextRenderer *text = _output->textfield();
+        const int scroll = text->scrollV();
+        text->setScrollV(text->maxScrollV());
+        if (text->scrollV() == scroll)
+            _output->sprites()->render();
         return;
     }
     pvtHistory::create(nick);
     m_routing.listPvt.append(
         {nick, vars::otherSex, pvtLines::openedLabel2(), QString(), QString()});
+}
+
+void clip_pvt::replay(const QStringList &history) {
+    smiley::TextRenderer *text = _output->textfield();
+    m_replaying = true;
+    _output->setAutoScroll(false);
+    {
+        // The whole history as one edit of the view's text: it is laid out once, at the end,
+        // and the pictures are placed for that layout. A history is far shorter than the
+        // buffer, so the view is never emptied half way.
+        std::optional<QTextCursor> batch;
+        if (bufferPos + history.size() < CHAT_BUFF_LENGTH) {
+            text->numLines(); // the lines so far, before the edit starts
+            batch.emplace(text->document());
+            batch->beginEditBlock();
+        }
+        for (const QString &line : history)
+            addToBuffer(line, false);
+        if (batch)
+            batch->endEditBlock();
+    }
+    _output->setAutoScroll(true);
+    m_replaying = false;
 }
 
 void clip_pvt::shown() {
@@ -132,6 +174,7 @@ void clip_pvt::shown() {
     CHAT_BUFF_LENGTH = 40;
     CHAT_BUFF_HALF = 20;
     buffer.clear();
+    m_bufferLines.clear();
     bufferPos = 0;
     // 3. The input; the smiley button's focus catcher is hidden and cannot be selected.
     _input->setEditable(true);
@@ -176,27 +219,66 @@ void clip_pvt::addToBuffer(const QString &line, bool erase) {
         return;
     if (erase) {
         buffer.clear();
+        m_bufferLines.clear();
         bufferPos = 0;
         _output->clear();
+        m_outputLines.clear();
         return;
     }
-    const smiley::RichLine rich = smiley::converStringToRich(line);
-    ++bufferPos;
-    if (bufferPos > CHAT_BUFF_HALF)
-        buffer.append(rich);
-    if (bufferPos == CHAT_BUFF_LENGTH) {
+    const smiley::RichLine rich = richOf(line);
+    if (countLine(line, rich)) {
         // The view is brought back to its newest half rather than growing without end.
         _output->clear();
         for (const smiley::RichLine &kept : std::as_const(buffer))
             _output->append(kept);
+        m_outputLines = m_bufferLines;
         buffer.clear();
+        m_bufferLines.clear();
         bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
         _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
         return;
     }
     _output->append(rich);
+    m_outputLines.append(line);
     if (!m_replaying)
         _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+}
+
+bool clip_pvt::countLine(const QString &line, const smiley::RichLine &rich) {
+    ++bufferPos;
+    if (bufferPos > CHAT_BUFF_HALF) {
+        buffer.append(rich);
+        m_bufferLines.append(line);
+    }
+    return bufferPos == CHAT_BUFF_LENGTH;
+}
+
+void clip_pvt::keepOutput() {
+    // Only a view that shows the conversation as a replay would show it again is worth keeping.
+    const QString nick = peer();
+    if (!_output || nick.isEmpty() ||
+        m_outputLines != QStringList{kOpeningLine} + pvtHistory::lines(nick))
+        return;
+    smiley::zorvelSmiley *view = _output;
+    _output = nullptr;
+    emit outputChanged();
+    m_routing.keepOutput(nick, m_outputLines, view);
+}
+
+bool clip_pvt::takeKeptOutput(const QStringList &history) {
+    smiley::zorvelSmiley *kept = m_routing.takeOutput(peer(), m_outputLines + history);
+    if (!kept)
+        return false;
+    delete _output;
+    _output = kept;
+    _output->setParent(this);
+    emit outputChanged();
+    // The lines are counted as the replay would count them.
+    for (const QString &line : history) {
+        countLine(line, richOf(line));
+        m_outputLines.append(line);
+    }
+    return true;
 }
 
 void clip_pvt::send_msg() {

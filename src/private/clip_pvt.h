@@ -57,6 +57,8 @@ class clip_pvt : public QObject, public boxsmileyHost {
 
 public:
     static constexpr int kMaxInput = 130;
+    // The line every output starts with.
+    static inline const QString kOpeningLine = QStringLiteral("<br>");
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
 
     // A window for nick, made for owner and parented to it, with the owning panel's steps done:
@@ -76,6 +78,9 @@ public:
     void createChat();
     void esistPvt(const QStringList &peerArray);
     void addToBuffer(const QString &line, bool erase);
+    // Hands the output to the routing as the window closes, when it shows the opening line and
+    // the conversation's history and nothing else, for the conversation's next window.
+    void keepOutput();
 
     Q_INVOKABLE void send_msg();
     // A key went down in _input (a Qt key code); Return and Enter send.
@@ -189,6 +194,10 @@ private:
     void restorePrivacy();
     void dropGallery();
     void dropUsersReader();
+    // Counts a line into the buffer; true when the buffer is full and the view must be cut.
+    bool countLine(const QString &line, const smiley::RichLine &rich);
+    bool takeKeptOutput(const QStringList &history);
+    void replay(const QStringList &history);
 
     privateRouting &m_routing;
     pvtOwner &m_owner;
@@ -198,4 +207,7 @@ private:
     bool m_inputListening = false;
     bool m_keyboardOpen = false;
     bool m_replaying = false;
+    // The lines the output shows, and those the buffer holds, as they came.
+    QStringList m_outputLines;
+    QStringList m_bufferLines;
 };

@@ -12,6 +12,7 @@
 #include "pvtowner.h"
 #include "sfondochat.h"
 #include "vars.h"
+#include "zorvelsmiley.h"
 
 #include <QRegularExpression>
 
@@ -61,7 +62,9 @@ QString cutLine(const QString &line) {
 
 privateRouting::privateRouting(sfondochat &chat, PhotoPlatform &photos)
     : m_chat(chat)
-    , m_photos(photos) {
+    , m_photos(photos)
+    , m_listRows(new RowModel(this)) {
+    m_listRows->setObjectName(QStringLiteral("uiList1"));
     // A new chat screen follows a login: no conversation of an earlier one goes on.
     pvtHistory::clear();
     s_current = this;
@@ -279,6 +282,25 @@ void privateRouting::chiudiAllPvt() {
 
 bool privateRouting::existPvt(const QString &nick) const {
     return rowOf(nick) >= 0;
+}
+
+void privateRouting::keepOutput(const QString &nick, const QStringList &lines,
+                                smiley::zorvelSmiley *view) {
+    delete m_keptOutput;
+    view->setParentItem(nullptr);
+    view->setParent(this);
+    m_keptNick = nick;
+    m_keptLines = lines;
+    m_keptOutput = view;
+}
+
+smiley::zorvelSmiley *privateRouting::takeOutput(const QString &nick, const QStringList &lines) {
+    if (!m_keptOutput || m_keptNick != nick || m_keptLines != lines)
+        return nullptr;
+    smiley::zorvelSmiley *view = m_keptOutput;
+    m_keptOutput = nullptr;
+    m_keptLines.clear();
+    return view;
 }
 
 void privateRouting::emptyHistory() {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ class PhotoPlatform;
 class clip_msg;
 class clip_pvt;
 class sfondochat;
+
+namespace smiley {
+class zorvelSmiley;
+}
 
 namespace rtmp {
 class CallbackTarget;
@@ -79,6 +84,14 @@ public:
     static clip_pvt *windowOf(QObject *panel);
     // The conversation list while the chat screen shows it.
     clip_msg *conversationList() const;
+    // The rows every conversation list of this chat screen shows, kept between one list and
+    // the next so that a list opens with the row views of the last one.
+    RowModel *listRows() const { return m_listRows; }
+    // The output of a closed private window that shows `lines`, kept for the conversation's
+    // next window; one at a time.
+    void keepOutput(const QString &nick, const QStringList &lines, smiley::zorvelSmiley *view);
+    // The kept output of nick when it shows `lines`, handed over, or null.
+    smiley::zorvelSmiley *takeOutput(const QString &nick, const QStringList &lines);
 
     // The open conversations, in order of opening; at most one row per nick.
     QList<RowRecord> listPvt;
@@ -92,4 +105,8 @@ private:
 
     sfondochat &m_chat;
     PhotoPlatform &m_photos;
+    RowModel *m_listRows;
+    QString m_keptNick;
+    QStringList m_keptLines;
+    QPointer<smiley::zorvelSmiley> m_keptOutput;
 };

@@ -50,6 +50,36 @@ void RowModel::setRows(QList<RowRecord> rows) {
     emit countChanged();
 }
 
+void RowModel::updateRows(QList<RowRecord> rows) {
+    const qsizetype before = m_rows.size();
+    const qsizetype common = std::min(before, rows.size());
+    // Changed rows are told in runs, so that a row moved up by a sort costs one signal.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i <= common; ++i) {
+        const bool changed = i < common && !(m_rows.at(i) == rows.at(i));
+        if (changed) {
+            m_rows[i] = std::move(rows[i]);
+            if (first < 0)
+                first = i;
+        } else if (first >= 0) {
+            emit dataChanged(index(int(first)), index(int(i) - 1));
+            first = -1;
+        }
+    }
+    if (rows.size() < m_rows.size()) {
+        beginRemoveRows(QModelIndex(), int(rows.size()), int(m_rows.size()) - 1);
+        m_rows.resize(rows.size());
+        endRemoveRows();
+    } else if (rows.size() > m_rows.size()) {
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(rows.size()) - 1);
+        for (qsizetype i = common; i < rows.size(); ++i)
+            m_rows.append(std::move(rows[i]));
+        endInsertRows();
+    }
+    if (m_rows.size() != before)
+        emit countChanged();
+}
+
 void RowModel::setRow(int index, const RowRecord &row) {
     if (index < 0 || index >= m_rows.size() || m_rows.at(index) == row)
         return;

@@ -32,6 +32,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setRows(QList<RowRecord> rows);
+    // The same rows as setRows() gives, reached by changing only the rows that differ and
+    // adding or removing rows at the end: a list view keeps the views of unchanged rows.
+    void updateRows(QList<RowRecord> rows);
     // Changes one row in place, so that a list keeps its scroll position and its other rows.
     void setRow(int index, const RowRecord &row);
     void clear();

@@ -78,6 +78,36 @@ private slots:
         QVERIFY(ui->find("row0"));
     }
 
+    // The list opened again shows its first rows with the row views of the last list, not the
+    // place the last list was scrolled to.
+    void listOpenedAgain() {
+        for (int i = 0; i < 20; ++i)
+            f->pvt(QStringLiteral("@utente%1").arg(i), "ciao :smile:");
+        QVERIFY(showChat());
+        QVERIFY(ui->tap("_btn_msg"));
+        ui->settle();
+        QQuickItem *rows = ui->find("uiList1");
+        QQuickItem *first = ui->find("row0");
+        QVERIFY(rows && first);
+        rows->setProperty("contentY", 600);
+        ui->settle();
+        QVERIFY(ui->tap("back"));
+        ui->settle();
+        QVERIFY(!ui->find("uiList1"));
+        f->pvt("@utente0", "ci sei?");
+        QVERIFY(ui->tap("_btn_msg"));
+        ui->settle();
+        QCOMPARE(ui->find("uiList1"), rows);
+        QCOMPARE(rows->property("contentY").toReal(), rows->property("originY").toReal());
+        QCOMPARE(ui->find("row0"), first);
+        QCOMPARE(ui->find("label3", first)->property("text").toString(),
+                 QString("<font color=\"#FF0000\">(2) da leggere</font>"));
+        QVERIFY(!ui->screenshot("private_list_again_800x480").isEmpty());
+        QVERIFY(ui->tap("row0"));
+        ui->settle();
+        QCOMPARE(qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt->peer(), QString("@utente0"));
+    }
+
     void emptyList() {
         QVERIFY(showChat());
         QVERIFY(ui->tap("_btn_msg"));

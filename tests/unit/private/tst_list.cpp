@@ -2,6 +2,7 @@
 #include "pvtlines.h"
 #include "rowhtml.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 // The conversation list: the information row, the sort by the unread note, live refreshes,
@@ -73,6 +74,47 @@ private slots:
         list->check_new(); // pull-to-refresh
         QCOMPARE(labels(list),
                  autoMessage ? QStringList({"@bob", "@anna"}) : QStringList({"@anna", "@bob"}));
+    }
+
+    // A refresh changes only the rows that differ, and a list opened again starts from the rows
+    // of the last one: row views are kept for the rows that stay.
+    void refreshChangesOnlyWhatDiffers() {
+        PrivateFixture f;
+        for (const char *nick : {"@anna", "@bob", "@carla", "@dario"})
+            f.pvt(nick, "ciao");
+        f.routing().readPvtCount("@dario");
+        clip_msg *list = f.openList();
+        RowModel *rows = list->uiList1;
+        QCOMPARE(labels(list), QStringList({"@anna", "@bob", "@carla", "@dario"}));
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        list->check_new();
+        QCOMPARE(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
+        // @carla's second unread line takes her to the top: the rows down to hers change.
+        f.pvt("@carla", "ci sei?");
+        list->check_new();
+        QCOMPARE(labels(list), QStringList({"@carla", "@anna", "@bob", "@dario"}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
+        QCOMPARE(inserted.count() + removed.count() + reset.count(), 0);
+        // The next list shows the same rows without a change.
+        list->back->click();
+        PrivateFixture::settle();
+        changed.clear();
+        list = f.openList();
+        QCOMPARE(list->uiList1, rows);
+        QCOMPARE(labels(list), QStringList({"@carla", "@anna", "@bob", "@dario"}));
+        QCOMPARE(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
+        // A conversation ended: one row fewer, from the end.
+        f.routing().chiudiPvt("@anna");
+        list->check_new();
+        QCOMPARE(labels(list), QStringList({"@carla", "@bob", "@dario"}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 3);
+        QCOMPARE(rows->rowCount(), 3);
     }
 
     void tappingARowOpensItsWindow() {

@@ -1,6 +1,7 @@
 #include "boxsmiley.h"
 #include "privatefixture.h"
 #include "pvtlines.h"
+#include "spriterenderer.h"
 
 #include <QTest>
 
@@ -11,6 +12,24 @@ class tst_window : public QObject {
 
     static int lineCount(const clip_pvt *window) {
         return int(PrivateFixture::text(window->_output).count(QStringLiteral("@anna: ")));
+    }
+
+    // What a view shows: its text, its scroll position, and where each picture is drawn.
+    struct Shown {
+        QString text;
+        int scroll = 0;
+        QList<std::pair<int, QPointF>> pictures;
+        bool operator==(const Shown &) const = default;
+    };
+    static Shown shown(const smiley::zorvelSmiley *view) {
+        Shown out{PrivateFixture::text(view), view->textfield()->scrollV(), {}};
+        for (const auto &drawn : view->sprites()->layer())
+            out.pictures.append({drawn.index, drawn.position});
+        return out;
+    }
+    static void sendLines(const PrivateFixture &f, int count) {
+        for (int i = 1; i <= count; ++i)
+            f.pvt("@anna", QStringLiteral("riga %1 :smile: e poi :cool: ancora").arg(i));
     }
 
 private slots:
@@ -34,6 +53,76 @@ private slots:
         QCOMPARE(PrivateFixture::lines(window->_output),
                  QStringList({"", "@anna: uno", "@anna: due"}));
         QCOMPARE(f.badge(), 0);
+    }
+
+    // A history is replayed in one edit of the view; the view then shows what a window that got
+    // the lines one by one shows, pictures in the same places, scrolled to its end.
+    void replayShowsWhatLiveLinesShow_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("fits the view") << 3;
+        QTest::newRow("a full history") << 21;
+    }
+    void replayShowsWhatLiveLinesShow() {
+        QFETCH(int, count);
+        Shown live;
+        {
+            PrivateFixture f;
+            clip_pvt *window = f.openWindow(f.openList(), "@anna");
+            sendLines(f, count);
+            live = shown(window->_output);
+        }
+        PrivateFixture f;
+        sendLines(f, count);
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        const Shown replayed = shown(window->_output);
+        QCOMPARE(replayed.text, live.text);
+        QCOMPARE(replayed.scroll, live.scroll);
+        QCOMPARE(replayed.pictures, live.pictures);
+        QVERIFY(!replayed.pictures.isEmpty());
+        QCOMPARE(window->_output->textfield()->scrollV(),
+                 window->_output->textfield()->maxScrollV());
+    }
+
+    // A window left shows its conversation again in the next window when nothing came in
+    // meanwhile; a new line, or lines of the window's own, make the next window replay.
+    void reopeningShowsTheSameOutput() {
+        PrivateFixture f;
+        sendLines(f, 21);
+        clip_msg *list = f.openList();
+        clip_pvt *window = f.openWindow(list, "@anna");
+        const smiley::zorvelSmiley *first = window->_output;
+        const Shown before = shown(first);
+        window->back->click();
+        PrivateFixture::settle();
+        window = f.openWindow(list, "@anna");
+        QCOMPARE(window->_output, first);
+        QCOMPARE(shown(window->_output), before);
+        // Counting goes on as after a replay: the 40th line still cuts the view.
+        for (int i = 1; i <= 40; ++i)
+            f.pvt("@anna", QStringLiteral("nuova %1").arg(i));
+        QCOMPARE(lineCount(window), 20);
+        QCOMPARE(PrivateFixture::lines(window->_output).first(), QString("@anna: nuova 21"));
+        // A cut view shows less than the history: the next window replays.
+        window->back->click();
+        PrivateFixture::settle();
+        window = f.openWindow(list, "@anna");
+        QCOMPARE(lineCount(window), 21);
+        QCOMPARE(PrivateFixture::lines(window->_output).last(), QString("@anna: nuova 40"));
+        const smiley::zorvelSmiley *replayed = window->_output;
+        window->back->click();
+        PrivateFixture::settle();
+        // A line that came in while no window was open is in the next window.
+        f.pvt("@anna", "ci sei?");
+        window = f.openWindow(list, "@anna");
+        QVERIFY(window->_output != replayed);
+        QCOMPARE(PrivateFixture::lines(window->_output).last(), QString("@anna: ci sei?"));
+        QCOMPARE(lineCount(window), 21);
+        // Another conversation's window never gets it.
+        window->back->click();
+        PrivateFixture::settle();
+        f.pvt("@bob", "ciao");
+        window = f.openWindow(list, "@bob");
+        QCOMPARE(PrivateFixture::lines(window->_output), QStringList({"", "@bob: ciao"}));
     }
 
     void outputBuffer() {

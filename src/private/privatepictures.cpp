@@ -1,0 +1,7 @@
+#include "privatepictures.h"
+
+#include "smileypictures.h"
+
+QUrl PrivatePictures::url(const QString &name) const {
+    return smiley::pictureUrl(name);
+}
