@@ -95,8 +95,8 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption botVideo(
         QStringLiteral("bot-video"),
-        QStringLiteral("FLV file the bots loop as their camera (default: the one built beside "
-                       "the server)."),
+        QStringLiteral("FLV file every bot loops as its camera (default: each bot encodes a "
+                       "synthetic picture with its nick and a tone, live)."),
         QStringLiteral("FILE"));
     const QCommandLineOption remoteFlag(
         QStringLiteral("remote-flag"),

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Zorvel.Shell
 
 // A tile of the chat screen's menu rail: a glyph over a caption, forwarding its tap to the

@@ -35,7 +35,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
-        sourceSize: Qt.size(40, 40)
+        sourceSize.width: 40
+        sourceSize.height: 40
         fillMode: Image.PreserveAspectFit
         source: row.screen ? row.screen.pictureUrl(row.image) : ""
         asynchronous: false
@@ -90,7 +91,8 @@ Item {
             objectName: "image1"
             anchors.fill: parent
             visible: row.image1 !== ""
-            sourceSize: Qt.size(28, 28)
+            sourceSize.width: 28
+            sourceSize.height: 28
             source: row.screen && row.image1 !== "" ? row.screen.pictureUrl(row.image1) : ""
         }
 

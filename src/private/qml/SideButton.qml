@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Zorvel.Shell
 
 // A tile of the private window's action column: a glyph over a caption, tinted when its
