@@ -347,8 +347,6 @@ private:
 // their bytes (values are relocatable), so no element is copied or destroyed.
 template <typename T> void growRelocated(QArrayDataPointer<T> &d, qsizetype capacity) {
     QArrayDataPointer<T> bigger(QTypedArrayData<T>::allocate(capacity));
-    if (!bigger.data())
-        qBadAlloc();
     if (d.size > 0)
         std::memcpy(static_cast<void *>(bigger.data()), d.data(), size_t(d.size) * sizeof(T));
     bigger.size = d.size;
