@@ -74,6 +74,25 @@ void ourDecode(benchmark::State &state, const AmfWorkload &w) {
     finish(state, w);
 }
 
+// What decoding a message costs before any of its bytes is read: the decoder made and dropped
+// (with its reference to the input), and a result list of the message's size made and freed.
+// Not a comparison: these bound from below what our side of Decode can reach on short messages.
+void floorDecoder(benchmark::State &state, const AmfWorkload &w) {
+    for (auto _ : state) {
+        Amf0Decoder decoder(w.bytes);
+        benchmark::DoNotOptimize(&decoder);
+    }
+    finish(state, w);
+}
+
+void floorList(benchmark::State &state, const AmfWorkload &w) {
+    for (auto _ : state) {
+        AmfValueList list(w.values.size());
+        benchmark::DoNotOptimize(list.constData());
+    }
+    finish(state, w);
+}
+
 void peerEncode(benchmark::State &state, const AmfWorkload &w, AmfPeer *peer) {
     for (auto _ : state) {
         if (peer->encode() != w.bytes.size()) {
@@ -182,6 +201,12 @@ int main(int argc, char **argv) {
             }
         }
     }
+    for (const AmfWorkload &w : workloads) {
+        if (w.bytes.size() > 1024)
+            continue;
+        benchmark::RegisterBenchmark(benchName("Floor", w, "decoder").c_str(), floorDecoder, w);
+        benchmark::RegisterBenchmark(benchName("Floor", w, "list").c_str(), floorList, w);
+    }
     std::vector<char *> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=25";
     std::string minTime = "--benchmark_min_time=0.04";
@@ -215,6 +240,19 @@ int main(int argc, char **argv) {
                             tm / 1e6, 100 * (t3 - t1) / tm, om / tm, o1 / t3, o3 / t1);
             }
             std::printf("\n");
+        }
+    }
+    std::printf("\nFixed costs of our decoding of a short message, in ns: median (spread)\n");
+    for (const AmfWorkload &w : workloads) {
+        for (const char *part : {"decoder", "list"}) {
+            const std::vector<double> &rates = reporter.rates[benchName("Floor", w, part)];
+            if (rates.empty())
+                continue;
+            // ns per operation from bytes per second: the spread of the rate is the same.
+            const double r1 = quantile(rates, 0.25), rm = quantile(rates, 0.5),
+                         r3 = quantile(rates, 0.75);
+            std::printf("  %-8s %-8s %6.1f (%4.1f%%)\n", qPrintable(w.name), part,
+                        1e9 * double(w.bytes.size()) / rm, 100 * (r3 - r1) / rm);
         }
     }
     benchmark::Shutdown();

@@ -343,23 +343,15 @@ private:
     Counts m_counts;
 };
 
-// Appends n values by their bytes (values are relocatable): the slots they leave are not
-// destroyed. Grows geometrically unless these are the last ones.
-template <typename T> void appendRelocated(QList<T> &list, T *from, qsizetype n, bool last) {
-    const qsizetype size = list.size() + n;
-    if (list.isEmpty()) {
-        // Made around the values: no default elements to write first.
-        QArrayDataPointer<T> d(QTypedArrayData<T>::allocate(last ? n : 2 * n));
-        std::memcpy(static_cast<void *>(d.data()), from, size_t(n) * sizeof(T));
-        d.size = n;
-        list = QList<T>(std::move(d));
-        return;
-    }
-    if (size > list.capacity())
-        list.reserve(last ? size : qMax(size, 2 * list.capacity()));
-    // Default elements own nothing: overwritten without being destroyed.
-    list.resize(size);
-    std::memcpy(static_cast<void *>(list.data() + size - n), from, size_t(n) * sizeof(T));
+// Gives `d`, which this code made and nobody shares, room for `capacity` elements; they move by
+// their bytes (values are relocatable), so no element is copied or destroyed.
+template <typename T> void growRelocated(QArrayDataPointer<T> &d, qsizetype capacity) {
+    QArrayDataPointer<T> bigger(QTypedArrayData<T>::allocate(capacity));
+    if (d.size > 0)
+        std::memcpy(static_cast<void *>(bigger.data()), d.data(), size_t(d.size) * sizeof(T));
+    bigger.size = d.size;
+    d.size = 0; // its elements live on in `bigger`
+    d.swap(bigger);
 }
 
 struct Amf0Private final : AmfDecoder::Private {
@@ -465,29 +457,36 @@ template <typename T> qsizetype Amf0Private::readFast(T *cells, qsizetype max, q
 // Top-level values (or pairs) up to the end: runs of them on the fast path, with the general
 // reader for each one it does not take.
 template <typename T> bool Amf0Private::readSequence(QList<T> &list) {
-    constexpr qsizetype batch = 16;
+    // A command body has a handful of values: the first allocation takes up to 16, as many as
+    // the bytes left could hold, and the fast path reads them in their final place.
+    constexpr qsizetype first = 16;
     // An arena made in this call stays on this thread until it returns: the results' references
     // to it are counted here and set in one go at the end, without atomic operations.
     const bool fresh = !arena;
     qsizetype handed = 0;
+    QArrayDataPointer<T> cells;
     while (!in.failed() && !in.atEnd()) {
+        if (cells.size == cells.constAllocatedCapacity())
+            growRelocated(cells, cells.size == 0 ? qMin(in.remaining(), first) : 2 * cells.size);
+        T *const cell = cells.data() + cells.size;
         if (fastFits()) {
-            alignas(T) char raw[batch * sizeof(T)];
-            T *cells = reinterpret_cast<T *>(raw);
-            const qsizetype n = readFast(cells, batch, fresh ? &handed : nullptr);
+            const qsizetype n = readFast(cell, cells.constAllocatedCapacity() - cells.size,
+                                         fresh ? &handed : nullptr);
             if (n > 0) {
-                appendRelocated(list, cells, n, in.atEnd());
+                cells.size += n;
                 continue;
             }
         }
-        T &cell = list.emplace_back();
+        new (cell) T();
+        ++cells.size;
         if constexpr (std::is_same_v<T, AmfProperty>) {
-            if (!readText16(cell.name) || !readGeneral(cell.value))
+            if (!readText16(cell->name) || !readGeneral(cell->value))
                 break;
-        } else if (!readGeneral(cell)) {
+        } else if (!readGeneral(*cell)) {
             break;
         }
     }
+    list = QList<T>(std::move(cells));
     // The input is read through (or the decoder failed, which it stays): the decoder has no
     // more use for the arena, and leaves it to the results.
     if (fresh && arena) {

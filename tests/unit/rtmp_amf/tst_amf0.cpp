@@ -467,6 +467,14 @@ void tst_Amf0::everyPathDecodesAlike_data() {
             values.append(AmfValue::strictArray({i, QStringLiteral("item %1").arg(i)}));
         return Amf0Encoder::encodeAll(values);
     }();
+    // Past the first block of the result list, which grows, then an error.
+    QTest::newRow("many values, then a cut") << [] {
+        AmfValueList values;
+        for (int i = 0; i < 40; ++i)
+            values.append(i % 2 ? AmfValue(QStringLiteral("a text past the inline size %1").arg(i))
+                                : AmfValue::strictArray({i}));
+        return Amf0Encoder::encodeAll(values) + hex("02 0005 61");
+    }();
 }
 
 void tst_Amf0::everyPathDecodesAlike() {
