@@ -7,12 +7,14 @@
 //   the stream librtmp wrote, which our reader must take apart into the very same payloads
 //   before anything is measured (and librtmp must read what our writer wrote).
 // - The same transport: librtmp's socket is a descriptor whose recv() and send() are answered
-//   from memory, so it pays no system call. Its recv() copies each piece of at most 16 kB into
-//   librtmp's receive buffer; ours gets each 16 kB piece as RtmpSession does, copied from the
-//   socket into a new QByteArray that is handed to the reader. So each side copies every
-//   incoming byte once into its receive buffer and once more into the message, and what it
-//   does in between is what is measured. librtmp sends no acknowledgements here (RTMP_Init
-//   leaves its byte counter off until a connection), and neither does our reader.
+//   from memory, so it pays no system call. Its recv() copies each piece of just under 16 kB
+//   into librtmp's fixed receive buffer; ours gets each 16 kB piece as RtmpSession does, copied
+//   from the socket into a new QByteArray (an allocation librtmp does not pay) that is handed
+//   to the reader. So each side copies every incoming byte once into its receive buffer and
+//   once more into the message, and what it does in between is what is measured (librtmp's
+//   zeroing of each new message body is part of what it does). librtmp sends no
+//   acknowledgements here (RTMP_Init leaves its byte counter off until a connection), and
+//   neither does our reader.
 // - Writing, both append every chunk to one output buffer reserved once, outside the
 //   measurement: librtmp's send() appends to the memory socket's, ours to its own.
 // - Each pass starts from a fresh reader or writer on both sides; librtmp's packets, like our
@@ -188,7 +190,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark(name("Read", size, "librtmp").c_str(), librtmpRead, size);
     }
     benchsummary::RepetitionReporter reporter;
-    benchsummary::run(argc, argv, 40, 0.05, &reporter);
+    benchsummary::run(argc, argv, 60, 0.05, &reporter);
 
     std::printf("\nchunk stream throughput in MB/s: median (spread: interquartile range / median); "
                 "ratio ours / librtmp of the medians [range over the middle half] (above 1: ours "
