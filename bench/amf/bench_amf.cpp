@@ -11,10 +11,10 @@
 #include "amf0.h"
 #include "amfpeer.h"
 #include "amfworkload.h"
+#include "summary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -113,38 +113,6 @@ void peerDecode(benchmark::State &state, const AmfWorkload &w, const AmfPeer *pe
     finish(state, w);
 }
 
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * double(v.size() - 1);
-    const size_t i = size_t(at);
-    return i + 1 < v.size() ? v[i] + (v[i + 1] - v[i]) * (at - double(i)) : v[i];
-}
-
-// Keeps every repetition's throughput; prints only the aggregates.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        std::vector<Run> aggregates;
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate) {
-                aggregates.push_back(run);
-                continue;
-            }
-            if (run.error_occurred) {
-                failed = true;
-                continue;
-            }
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                rates[run.run_name.function_name].push_back(it->second.value);
-        }
-        if (!aggregates.empty())
-            ConsoleReporter::ReportRuns(aggregates);
-    }
-    std::map<std::string, std::vector<double>> rates;
-    bool failed = false;
-};
-
 std::string benchName(const char *op, const AmfWorkload &w, const std::string &side) {
     return std::string(op) + "/" + w.name.toStdString() + "/" + side;
 }
@@ -207,15 +175,8 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark(benchName("Floor", w, "decoder").c_str(), floorDecoder, w);
         benchmark::RegisterBenchmark(benchName("Floor", w, "list").c_str(), floorList, w);
     }
-    std::vector<char *> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=25";
-    std::string minTime = "--benchmark_min_time=0.04";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), minTime.data(), interleave.data()});
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsummary::RepetitionReporter reporter;
+    benchsummary::run(argc, argv, 25, 0.04, &reporter);
 
     std::printf("\nAMF0 throughput in MB/s: median (spread: interquartile range / median); ratio "
                 "ours / peer of the medians [range over the middle half] (above 1: ours faster)\n");
@@ -224,20 +185,18 @@ int main(int argc, char **argv) {
             const std::vector<double> &ours = reporter.rates[benchName(op, w, "ours")];
             if (ours.empty())
                 continue;
-            const double o1 = quantile(ours, 0.25), om = quantile(ours, 0.5),
-                         o3 = quantile(ours, 0.75);
-            std::printf("  %-6s %-8s %6lld bytes  ours %8.1f (%4.1f%%)", op, qPrintable(w.name),
-                        static_cast<long long>(w.bytes.size()), om / 1e6, 100 * (o3 - o1) / om);
+            const benchsummary::Quartiles o = benchsummary::quartiles(ours);
+            std::printf("  %-6s %-8s %6lld bytes  ours %s", op, qPrintable(w.name),
+                        static_cast<long long>(w.bytes.size()), benchsummary::rate(o).c_str());
             for (const Side &side : sides()) {
                 if (side.name == "ours")
                     continue;
                 const std::vector<double> &theirs = reporter.rates[benchName(op, w, side.name)];
                 if (theirs.empty())
                     continue;
-                const double t1 = quantile(theirs, 0.25), tm = quantile(theirs, 0.5),
-                             t3 = quantile(theirs, 0.75);
-                std::printf("  %s %8.1f (%4.1f%%) ratio %.2f [%.2f-%.2f]", side.name.c_str(),
-                            tm / 1e6, 100 * (t3 - t1) / tm, om / tm, o1 / t3, o3 / t1);
+                const benchsummary::Quartiles t = benchsummary::quartiles(theirs);
+                std::printf("  %s %s %s", side.name.c_str(), benchsummary::rate(t).c_str(),
+                            benchsummary::ratio(o, t).c_str());
             }
             std::printf("\n");
         }
@@ -249,10 +208,10 @@ int main(int argc, char **argv) {
             if (rates.empty())
                 continue;
             // ns per operation from bytes per second: the spread of the rate is the same.
-            const double r1 = quantile(rates, 0.25), rm = quantile(rates, 0.5),
-                         r3 = quantile(rates, 0.75);
+            const benchsummary::Quartiles q = benchsummary::quartiles(rates);
             std::printf("  %-8s %-8s %6.1f (%4.1f%%)\n", qPrintable(w.name), part,
-                        1e9 * double(w.bytes.size()) / rm, 100 * (r3 - r1) / rm);
+                        1e9 * double(w.bytes.size()) / q.median,
+                        100 * (q.high - q.low) / q.median);
         }
     }
     benchmark::Shutdown();

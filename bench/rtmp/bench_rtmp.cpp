@@ -1,8 +1,34 @@
 // Chunk stream throughput: our writer and reader against librtmp's RTMP_SendPacket and
-// RTMP_ReadPacket on the same live-stream messages, at the default chunk size and at 4096.
+// RTMP_ReadPacket, Debian's shared librtmp linked as any C user links it, on the same minute of
+// live-stream messages at the default chunk size and at 4096.
+//
+// Why it is fair:
+// - Both sides get the same messages and the same chunk size, and both read the same bytes:
+//   the stream librtmp wrote, which our reader must take apart into the very same payloads
+//   before anything is measured (and librtmp must read what our writer wrote).
+// - The same transport: librtmp's socket is a descriptor whose recv() and send() are answered
+//   from memory, so it pays no system call. Its recv() copies each piece of just under 16 kB
+//   into librtmp's fixed receive buffer; ours gets each 16 kB piece as RtmpSession does, copied
+//   from the socket into a new QByteArray (an allocation librtmp does not pay) that is handed
+//   to the reader. So each side copies every incoming byte once into its receive buffer and
+//   once more into the message, and what it does in between is what is measured (librtmp's
+//   zeroing of each new message body is part of what it does). librtmp sends no
+//   acknowledgements here (RTMP_Init leaves its byte counter off until a connection), and
+//   neither does our reader.
+// - Writing, both append every chunk to one output buffer reserved once, outside the
+//   measurement: librtmp's send() appends to the memory socket's, ours to its own.
+// - Each pass starts from a fresh reader or writer on both sides; librtmp's packets, like our
+//   messages, are built once before the measurement, as a sender has its bodies already. Every
+//   buffer that lives across passes is allocated before the first one, so no benchmark leaves
+//   the heap in a state that makes the next one slower or faster.
+//
+// Each benchmark is repeated many times, interleaved at random with all the others; the summary
+// gives each side's median with its spread and the ratio of the medians with its range over the
+// middle half of the repetitions.
 #include "chunkreader.h"
 #include "chunkwriter.h"
 #include "librtmppeer.h"
+#include "summary.h"
 #include "workload.h"
 
 #include <benchmark/benchmark.h>
@@ -11,87 +37,78 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
-const std::vector<WorkloadMessage> &workload() {
-    static const std::vector<WorkloadMessage> messages = makeWorkload();
-    return messages;
-}
+constexpr int ChunkSizes[] = {128, 4096};
+// What one read from a socket hands over: librtmp's receive buffer holds 16 kB.
+constexpr std::size_t Piece = 16384;
 
-const std::vector<rtmp::RtmpMessage> &ourMessages() {
-    static const std::vector<rtmp::RtmpMessage> messages = [] {
-        std::vector<rtmp::RtmpMessage> out;
-        for (const WorkloadMessage &m : workload()) {
-            rtmp::RtmpMessage message;
-            message.type = m.type;
-            message.timestamp = m.timestamp;
-            message.streamId = 1;
-            message.chunkStreamId = m.chunkStream;
-            message.payload = QByteArray(m.payload.data(), qsizetype(m.payload.size()));
-            out.push_back(message);
-        }
-        return out;
-    }();
-    return messages;
-}
+struct Fixture {
+    std::vector<WorkloadMessage> workload;
+    std::vector<rtmp::RtmpMessage> messages; // the same, as our writer takes them
+    std::size_t payloadBytes = 0;
+    std::map<int, std::string> librtmpBytes; // by chunk size
+    std::map<int, std::unique_ptr<LibrtmpPeer>> peers;
+    QByteArray ourOutput;
+};
 
-// The chunk stream both readers parse: written by librtmp, so our reader is also checked
-// against a foreign writer.
-const std::string &chunkBytes(int chunkSize) {
-    static std::map<int, std::string> bytes;
-    auto it = bytes.find(chunkSize);
-    if (it == bytes.end()) {
-        LibrtmpPeer peer(chunkSize);
-        it = bytes.emplace(chunkSize, peer.write(workload())).first;
-    }
-    return it->second;
+Fixture &fixture() {
+    static Fixture f;
+    return f;
 }
 
 void setThroughput(benchmark::State &state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payloadBytes(workload())));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture().payloadBytes));
 }
 
-void ourWrite(benchmark::State &state) {
-    const quint32 chunkSize = quint32(state.range(0));
-    // One output buffer, reserved once and emptied each pass, as the memory socket keeps
-    // librtmp's: both sides copy every chunk into it and neither allocates per message.
-    QByteArray output;
-    output.reserve(8 << 20);
-    for (auto _ : state) {
-        rtmp::ChunkWriter writer;
-        writer.setChunkSize(chunkSize);
-        output.resize(0);
-        for (const rtmp::RtmpMessage &m : ourMessages())
-            writer.write(m, &output);
-        benchmark::DoNotOptimize(output.constData());
-    }
-    setThroughput(state);
+const QByteArray &ourWriteAll(quint32 chunkSize, QByteArray *output) {
+    rtmp::ChunkWriter writer;
+    writer.setChunkSize(chunkSize);
+    output->resize(0);
+    for (const rtmp::RtmpMessage &m : fixture().messages)
+        writer.write(m, output);
+    return *output;
 }
 
-void librtmpWrite(benchmark::State &state) {
-    LibrtmpPeer peer(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(peer.write(workload()).data());
-    setThroughput(state);
-}
-
-void ourRead(benchmark::State &state) {
-    const int chunkSize = int(state.range(0));
-    const std::string &bytes = chunkBytes(chunkSize);
-    for (auto _ : state) {
-        rtmp::ChunkReader reader;
-        reader.setChunkSize(quint32(chunkSize));
-        std::size_t count = 0;
-        // Socket-sized pieces, as librtmp's 16 kB receive buffer takes them.
-        for (std::size_t pos = 0; pos < bytes.size(); pos += 16384) {
-            reader.append(QByteArrayView(
-                bytes.data() + pos, qsizetype(std::min<std::size_t>(16384, bytes.size() - pos))));
-            rtmp::RtmpMessage message;
-            while (reader.next(&message) == rtmp::ChunkReader::Result::Message)
-                ++count;
+// Reads a chunk stream the way RtmpSession does; returns the messages, or counts them when
+// `out` is null.
+std::size_t ourReadAll(const std::string &bytes, quint32 chunkSize,
+                       std::vector<rtmp::RtmpMessage> *out) {
+    rtmp::ChunkReader reader;
+    reader.setChunkSize(chunkSize);
+    std::size_t count = 0;
+    rtmp::RtmpMessage message;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += Piece) {
+        reader.append(
+            QByteArray(bytes.data() + pos, qsizetype(std::min(Piece, bytes.size() - pos))));
+        while (reader.next(&message) == rtmp::ChunkReader::Result::Message) {
+            ++count;
+            if (out)
+                out->push_back(message);
         }
-        if (count != workload().size()) {
+    }
+    return reader.error().ok() ? count : 0;
+}
+
+void ourWrite(benchmark::State &state, int chunkSize) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ourWriteAll(quint32(chunkSize), &fixture().ourOutput).constData());
+    setThroughput(state);
+}
+
+void librtmpWrite(benchmark::State &state, int chunkSize) {
+    LibrtmpPeer &peer = *fixture().peers.at(chunkSize);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.write(fixture().workload).data());
+    setThroughput(state);
+}
+
+void ourRead(benchmark::State &state, int chunkSize) {
+    const std::string &bytes = fixture().librtmpBytes.at(chunkSize);
+    for (auto _ : state) {
+        if (ourReadAll(bytes, quint32(chunkSize), nullptr) != fixture().workload.size()) {
             state.SkipWithError("our reader lost messages");
             break;
         }
@@ -99,12 +116,12 @@ void ourRead(benchmark::State &state) {
     setThroughput(state);
 }
 
-void librtmpRead(benchmark::State &state) {
-    LibrtmpPeer peer(int(state.range(0)));
-    const std::string &bytes = chunkBytes(int(state.range(0)));
+void librtmpRead(benchmark::State &state, int chunkSize) {
+    LibrtmpPeer &peer = *fixture().peers.at(chunkSize);
+    const std::string &bytes = fixture().librtmpBytes.at(chunkSize);
     for (auto _ : state) {
         std::size_t payload = 0;
-        if (peer.read(bytes, &payload) != workload().size()) {
+        if (peer.read(bytes, &payload) != fixture().workload.size()) {
             state.SkipWithError("librtmp lost messages");
             break;
         }
@@ -112,61 +129,89 @@ void librtmpRead(benchmark::State &state) {
     setThroughput(state);
 }
 
-// The usual table, then one line per operation and chunk size with our throughput against
-// librtmp's, once every run is done.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions stands for the benchmark; other machines' load comes
-        // and goes while they run.
-        for (const Run &run : runs) {
-            const auto rate = run.counters.find("bytes_per_second");
-            if (run.error_occurred || rate == run.counters.end())
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_rates[run.run_name.function_name + "/" + run.run_name.args] = rate->second.value;
-        }
+// Both sides must be doing the same work: our reader takes librtmp's stream apart into the
+// workload's messages, and librtmp reads back all of our writer's.
+bool sameWork(int chunkSize) {
+    Fixture &f = fixture();
+    std::vector<rtmp::RtmpMessage> got;
+    ourReadAll(f.librtmpBytes.at(chunkSize), quint32(chunkSize), &got);
+    if (got.size() != f.workload.size())
+        return false;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const WorkloadMessage &m = f.workload[i];
+        if (got[i].type != m.type || got[i].timestamp != m.timestamp ||
+            got[i].payload != QByteArrayView(m.payload.data(), qsizetype(m.payload.size())))
+            return false;
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nchunk stream throughput, ours / librtmp (above 1 means ours is faster):\n");
-        for (const char *op : {"Write", "Read"}) {
-            for (const char *size : {"128", "4096"}) {
-                const std::string suffix = std::string(op) + "/" + size;
-                const auto ours = m_rates.find("our" + suffix);
-                const auto peer = m_rates.find("librtmp" + suffix);
-                if (ours == m_rates.end() || peer == m_rates.end() || peer->second <= 0)
-                    continue;
-                std::printf("  %-5s chunk size %-4s  ours %8.1f MB/s  librtmp %8.1f MB/s  "
-                            "ratio %.2f\n",
-                            op, size, ours->second / 1e6, peer->second / 1e6,
-                            ours->second / peer->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> m_rates;
-};
+    const QByteArray &ours = ourWriteAll(quint32(chunkSize), &f.ourOutput);
+    std::size_t payload = 0;
+    return f.peers.at(chunkSize)->read(ours.toStdString(), &payload) == f.workload.size() &&
+           payload == f.payloadBytes;
+}
 
 } // namespace
 
-BENCHMARK(ourWrite)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(librtmpWrite)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(ourRead)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(librtmpRead)->Arg(128)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(true);
-
 int main(int argc, char **argv) {
-    // Repetitions of ours and of librtmp's alternate, so a busy moment hits both alike.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Fixture &f = fixture();
+    f.workload = makeWorkload();
+    f.payloadBytes = payloadBytes(f.workload);
+    for (const WorkloadMessage &m : f.workload) {
+        rtmp::RtmpMessage message;
+        message.type = m.type;
+        message.timestamp = m.timestamp;
+        message.streamId = 1;
+        message.chunkStreamId = m.chunkStream;
+        message.payload = QByteArray(m.payload.data(), qsizetype(m.payload.size()));
+        f.messages.push_back(message);
+    }
+    f.ourOutput.reserve(8 << 20);
+    for (int size : ChunkSizes) {
+        auto peer = std::make_unique<LibrtmpPeer>(size);
+        f.librtmpBytes[size] = peer->write(f.workload);
+        f.peers[size] = std::move(peer);
+    }
+    for (int size : ChunkSizes) {
+        if (!sameWork(size)) {
+            std::fprintf(stderr,
+                         "the two sides do not read and write the same messages at "
+                         "chunk size %d\n",
+                         size);
+            return 1;
+        }
+    }
+
+    const auto name = [](const char *op, int size, const char *side) {
+        return std::string(op) + "/" + std::to_string(size) + "/" + side;
+    };
+    for (int size : ChunkSizes) {
+        benchmark::RegisterBenchmark(name("Write", size, "ours").c_str(), ourWrite, size);
+        benchmark::RegisterBenchmark(name("Write", size, "librtmp").c_str(), librtmpWrite, size);
+        benchmark::RegisterBenchmark(name("Read", size, "ours").c_str(), ourRead, size);
+        benchmark::RegisterBenchmark(name("Read", size, "librtmp").c_str(), librtmpRead, size);
+    }
+    benchsummary::RepetitionReporter reporter;
+    benchsummary::run(argc, argv, 60, 0.05, &reporter);
+
+    std::printf("\nchunk stream throughput in MB/s: median (spread: interquartile range / median); "
+                "ratio ours / librtmp of the medians [range over the middle half] (above 1: ours "
+                "faster)\n");
+    for (const char *op : {"Write", "Read"}) {
+        for (int size : ChunkSizes) {
+            const std::vector<double> &ours = reporter.rates[name(op, size, "ours")];
+            const std::vector<double> &theirs = reporter.rates[name(op, size, "librtmp")];
+            if (ours.empty() || theirs.empty())
+                continue;
+            const benchsummary::Quartiles o = benchsummary::quartiles(ours);
+            const benchsummary::Quartiles t = benchsummary::quartiles(theirs);
+            std::printf("  %-5s chunk size %-4d  ours %s  librtmp %s  %s\n", op, size,
+                        benchsummary::rate(o).c_str(), benchsummary::rate(t).c_str(),
+                        benchsummary::ratio(o, t).c_str());
+        }
+    }
     benchmark::Shutdown();
+    if (reporter.failed) {
+        std::fprintf(stderr, "a benchmark failed\n");
+        return 1;
+    }
     return 0;
 }

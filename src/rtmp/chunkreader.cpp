@@ -48,33 +48,89 @@ void ChunkReader::abort(quint32 chunkStreamId) {
     StreamState *st = findStream(chunkStreamId);
     if (!st)
         return;
-    m_partialBytes -= st->partial.size();
+    m_partialBytes -= st->gathered;
     st->partial = QByteArray();
+    st->gathered = 0;
+    // The rest of a chunk already begun is still on its way: it is skipped.
+    if (st == m_chunk)
+        m_discard = true;
 }
 
 void ChunkReader::append(QByteArrayView bytes) {
-    if (!m_error.ok())
+    if (!m_error.ok() || bytes.isEmpty())
         return;
     compact();
     m_input.append(bytes);
 }
 
+void ChunkReader::append(const QByteArray &bytes) {
+    if (!m_error.ok() || bytes.isEmpty())
+        return;
+    // With nothing left unparsed, the caller's buffer is shared rather than copied; a buffer
+    // without capacity may be raw data the caller frees, so it is copied.
+    if (m_pos == m_input.size() && bytes.capacity() > 0) {
+        m_input = bytes;
+        m_pos = 0;
+        return;
+    }
+    append(QByteArrayView(bytes));
+}
+
 // Moves the unparsed tail to the front once at least as many bytes have been parsed, so each
-// byte is moved at most about once and the buffer stays small enough to stay in cache.
+// byte is moved at most about once and the buffer stays small enough to stay in cache. Chunk
+// payloads are taken as they arrive, so the tail is at most a header.
 void ChunkReader::compact() {
     const qsizetype left = m_input.size() - m_pos;
-    if (m_pos > 0 && m_pos >= left) {
+    if (m_pos == 0 || m_pos < left)
+        return;
+    if (!m_input.isDetached()) {
+        // Still the caller's buffer: the tail moves into one of our own.
+        m_input = QByteArray(m_input.constData() + m_pos, left);
+    } else {
         if (left > 0)
             std::memmove(m_input.data(), m_input.constData() + m_pos, size_t(left));
         m_input.resize(left);
-        m_pos = 0;
     }
+    m_pos = 0;
 }
 
 ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
     for (;;) {
         if (!m_error.ok())
             return Result::Error;
+        if (m_chunk) {
+            // The payload of a chunk whose header is in: taken as far as it has arrived.
+            StreamState &st = *m_chunk;
+            const qsizetype n = qMin<qsizetype>(m_input.size() - m_pos, m_chunkLeft);
+            if (!m_discard) {
+                if (st.partial.size() < st.gathered + n)
+                    st.partial.resize(st.gathered + n);
+                std::memcpy(st.partial.data() + st.gathered, m_input.constData() + m_pos,
+                            size_t(n));
+                st.gathered += n;
+                m_partialBytes += n;
+            }
+            m_pos += n;
+            m_chunkLeft -= n;
+            if (m_chunkLeft > 0)
+                return Result::NeedMore;
+            m_chunk = nullptr;
+            if (m_discard) {
+                m_discard = false;
+                continue;
+            }
+            if (st.gathered < qsizetype(st.length))
+                continue;
+            out->type = st.type;
+            out->timestamp = st.timestamp;
+            out->streamId = st.streamId;
+            out->chunkStreamId = m_chunkStreamId;
+            out->payload = std::move(st.partial);
+            st.partial = QByteArray();
+            st.gathered = 0;
+            m_partialBytes -= out->payload.size();
+            return Result::Message;
+        }
         const char *data = m_input.constData() + m_pos;
         const qsizetype available = m_input.size() - m_pos;
         if (available < 1)
@@ -93,7 +149,8 @@ ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
             used += extra;
         }
 
-        StreamState *found = findStream(csid);
+        StreamState *found =
+            csid < LowStreams ? (m_low[csid].hasHeader ? &m_low[csid] : nullptr) : findStream(csid);
         const bool known = found != nullptr;
         if (!known && fmt >= 2)
             return fail(RtmpError::ChunkHeaderWithoutState,
@@ -140,68 +197,64 @@ ChunkReader::Result ChunkReader::next(RtmpMessage *out) {
                 used += 4;
         }
 
-        const bool continuing = fmt == 3 && !st.partial.isEmpty();
-        const qsizetype gathered = continuing ? st.partial.size() : 0;
+        const bool continuing = fmt == 3 && st.gathered > 0;
+        const qsizetype gathered = continuing ? st.gathered : 0;
         const qsizetype chunk = qMin<qsizetype>(m_chunkSize, length - gathered);
-        if (available < used + chunk)
-            return Result::NeedMore;
-        const qint64 dropped = continuing ? 0 : st.partial.size();
+        const qint64 dropped = continuing ? 0 : st.gathered;
         if (m_partialBytes - dropped + chunk > m_limits.maxBufferedBytes)
             return fail(RtmpError::BufferLimit, QString::number(m_partialBytes + chunk));
 
-        // The whole chunk is here: commit.
+        // The header is whole and within the limits: commit.
+        StreamState &target = known || csid < LowStreams ? st : *m_streams.insert(csid, fresh);
+        if (!known)
+            ++m_streamCount;
         if (dropped > 0) {
             qCDebug(lcRtmp) << "chunk stream" << csid << "dropped an unfinished message";
             m_partialBytes -= dropped;
-            st.partial = QByteArray();
+            target.partial = QByteArray();
+            target.gathered = 0;
         }
         if (!continuing) {
             if (fmt == 0)
-                st.timestamp = field;
+                target.timestamp = field;
             else if (fmt == 3)
-                st.timestamp += st.delta;
+                target.timestamp += target.delta;
             else
-                st.timestamp += field;
+                target.timestamp += field;
         }
         if (fmt <= 2) {
-            st.delta = field;
+            target.delta = field;
             if (hasExtended)
-                st.extended = field;
+                target.extended = field;
         }
-        st.hasExtended = hasExtended;
-        st.length = length;
-        st.type = type;
-        st.streamId = streamId;
-        st.hasHeader = true;
-        if (!continuing && chunk == qsizetype(length)) {
-            st.partial = QByteArray(data + used, chunk);
-        } else {
-            if (!continuing)
-                st.partial.reserve(qMin<qsizetype>(length, PayloadReserve));
-            const qsizetype had = st.partial.size();
-            st.partial.resize(had + chunk);
-            std::memcpy(st.partial.data() + had, data + used, size_t(chunk));
-        }
-        m_partialBytes += chunk;
-        m_pos += used + chunk;
+        target.hasExtended = hasExtended;
+        target.length = length;
+        target.type = type;
+        target.streamId = streamId;
+        target.hasHeader = true;
+        m_pos += used;
 
-        const bool complete = st.partial.size() == qsizetype(st.length);
-        if (complete) {
-            out->type = st.type;
-            out->timestamp = st.timestamp;
-            out->streamId = st.streamId;
+        if (!continuing && chunk == qsizetype(length) && available >= used + chunk) {
+            // A whole one-chunk message, already here: straight into the message.
+            out->type = type;
+            out->timestamp = target.timestamp;
+            out->streamId = streamId;
             out->chunkStreamId = csid;
-            out->payload = std::move(st.partial);
-            st.partial = QByteArray();
-            m_partialBytes -= out->payload.size();
-        }
-        if (!known) {
-            ++m_streamCount;
-            if (csid >= LowStreams)
-                m_streams.insert(csid, std::move(fresh));
-        }
-        if (complete)
+            out->payload = QByteArray(data + used, chunk);
+            m_pos += chunk;
             return Result::Message;
+        }
+        if (!continuing) {
+            // Sized once for the whole message when it is small; a larger one grows with the
+            // bytes that arrive.
+            if (length <= PayloadReserve)
+                target.partial = QByteArray(qsizetype(length), Qt::Uninitialized);
+            else
+                target.partial.reserve(PayloadReserve);
+        }
+        m_chunk = &target;
+        m_chunkStreamId = csid;
+        m_chunkLeft = chunk;
     }
 }
 

@@ -21,6 +21,8 @@ namespace rtmp {
 // streams with state, or more than maxBufferedBytes held in partial messages is an error; the
 // reader stops for good and the session disconnects. A payload's first allocation is the
 // announced length only up to a small cap (PayloadReserve); past that it grows as bytes arrive.
+// A chunk's payload is taken as it arrives, so the unparsed input is never more than a header
+// and what the caller appended since.
 class ChunkReader {
 public:
     enum class Result { Message, NeedMore, Error };
@@ -38,6 +40,9 @@ public:
     void abort(quint32 chunkStreamId);
 
     void append(QByteArrayView bytes);
+    // The same; when everything before is parsed, the reader shares the caller's buffer and
+    // parses it where it is, which saves copying every byte once more.
+    void append(const QByteArray &bytes);
     // Parses as far as the buffered bytes allow; returns Message with *out filled when a whole
     // message is ready.
     Result next(RtmpMessage *out);
@@ -56,7 +61,8 @@ private:
         quint32 extended = 0;  // last extended timestamp value
         bool hasExtended = false;
         bool hasHeader = false;
-        QByteArray partial; // payload gathered so far
+        QByteArray partial;     // payload of the message begun, at least `gathered` bytes
+        qsizetype gathered = 0; // of them arrived so far
     };
 
     // Chunk streams below 64 (one-byte basic header, what peers use in practice) live in a
@@ -74,6 +80,12 @@ private:
     qsizetype m_pos = 0;
     qint64 m_partialBytes = 0;
     int m_streamCount = 0; // chunk streams with state, in both places
+    // The chunk whose header is parsed and whose payload is still arriving; its bytes go into
+    // the message as they come, so a large chunk is never held twice.
+    StreamState *m_chunk = nullptr;
+    quint32 m_chunkStreamId = 0;
+    qsizetype m_chunkLeft = 0;
+    bool m_discard = false; // its message was aborted: the rest of the chunk is skipped
     StreamState m_low[LowStreams];
     QHash<quint32, StreamState> m_streams;
     RtmpStatus m_error;

@@ -56,6 +56,9 @@ private slots:
     void extendedTimestampOnTypeThree();
     void chunkSizeChangeAppliesToNextChunk();
     void abortDropsPartialMessage();
+    void abortInsideChunkSkipsItsRest();
+    void sharedBuffers_data();
+    void sharedBuffers();
     void largestChunkSize();
     void limits_data();
     void limits();
@@ -249,6 +252,80 @@ void TestChunkStream::abortDropsPartialMessage() {
     QVERIFY(reader.bufferedBytes() >= 128);
     reader.abort(6);
     QCOMPARE(reader.bufferedBytes(), 140 - 12 - 128);
+}
+
+void TestChunkStream::abortInsideChunkSkipsItsRest() {
+    // A one-chunk message whose payload is only partly here when the peer's Abort is applied:
+    // the rest of its chunk is skipped, and the chunk streams carry on.
+    ChunkWriter writer;
+    writer.setChunkSize(4096);
+    const QByteArray wire = writer.write(makeMessage(9, 0, 1, 3000, 6));
+    ChunkReader reader;
+    reader.setChunkSize(4096);
+    reader.append(wire.left(12 + 1000));
+    RtmpMessage m;
+    QCOMPARE(reader.next(&m), ChunkReader::Result::NeedMore);
+    QCOMPARE(reader.bufferedBytes(), 1000); // held once, in the message
+    reader.abort(6);
+    QCOMPARE(reader.bufferedBytes(), 0);
+    reader.append(wire.mid(12 + 1000));
+    const RtmpMessage after = makeMessage(9, 40, 1, 500, 6);
+    const RtmpMessage audio = makeMessage(8, 41, 1, 20, 4);
+    reader.append(writer.write(audio) + writer.write(after));
+    const QList<RtmpMessage> got = readAll(reader);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].payload, audio.payload);
+    QCOMPARE(got[1].timestamp, 40u);
+    QCOMPARE(got[1].payload, after.payload);
+    QCOMPARE(reader.bufferedBytes(), 0);
+}
+
+void TestChunkStream::sharedBuffers_data() {
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<bool>("rawData");
+    // Pieces that split headers, chunks and messages everywhere, or hold several of them.
+    for (int piece : {1, 5, 131, 4099, 16384}) {
+        QTest::addRow("%d bytes", piece) << piece << false;
+        QTest::addRow("%d bytes of raw data", piece) << piece << true;
+    }
+}
+
+void TestChunkStream::sharedBuffers() {
+    // The reader may parse the caller's QByteArray in place; whatever the caller does with its
+    // buffer afterwards must not change a message.
+    QFETCH(int, piece);
+    QFETCH(bool, rawData);
+    ChunkWriter writer;
+    writer.setChunkSize(4096);
+    QList<RtmpMessage> sent;
+    QByteArray wire;
+    for (quint32 i = 0; i < 12; ++i) {
+        sent.append(makeMessage(9, i * 100, 1, i % 4 == 0 ? 9000 : 3000, 6));
+        sent.append(makeMessage(8, i * 100 + 10, 1, 180, 4));
+        sent.append(makeMessage(9, i * 100 + 20, 1, 0, 5));
+    }
+    for (const RtmpMessage &m : std::as_const(sent))
+        writer.write(m, &wire);
+    ChunkReader reader;
+    reader.setChunkSize(4096);
+    QList<RtmpMessage> got;
+    for (qsizetype pos = 0; pos < wire.size(); pos += piece) {
+        QByteArray bytes = wire.mid(pos, piece);
+        QByteArray raw = rawData ? QByteArray::fromRawData(bytes.constData(), bytes.size()) : bytes;
+        reader.append(raw);
+        // Overwritten before the reader parses it: a copy the reader shares is detached
+        // from, and raw data the reader must have copied.
+        raw.fill('x');
+        bytes.fill('y');
+        got += readAll(reader);
+    }
+    QVERIFY(reader.error().ok());
+    QCOMPARE(got.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(got[i].timestamp, sent[i].timestamp);
+        QCOMPARE(got[i].payload, sent[i].payload);
+    }
+    QCOMPARE(reader.bufferedBytes(), 0);
 }
 
 void TestChunkStream::largestChunkSize() {
