@@ -7,6 +7,8 @@
 #include "netstream.h"
 #include "videodecoder.h"
 
+#include <QCoreApplication>
+
 namespace media {
 namespace {
 
@@ -42,8 +44,17 @@ StreamPlayer::StreamPlayer(rtmp::NetStream *stream, QObject *parent, const Media
 }
 
 StreamPlayer::~StreamPlayer() {
+    // Nothing more comes in: no messages from the stream, no results from the workers.
+    if (m_stream)
+        disconnect(m_stream, nullptr, this, nullptr);
     m_videoThread.reset();
     m_audioThread.reset();
+    // Stopping the sound output spins the event loop while the sound server lets go of the
+    // stream; results the workers posted before they stopped must not reach a player that is
+    // half taken apart (they would write to the output being closed).
+    QCoreApplication::removePostedEvents(this);
+    blockSignals(true);
+    m_output.reset();
 }
 
 int StreamPlayer::pending() const {
