@@ -86,9 +86,9 @@ Item {
         objectName: "camOverlayHost"
         z: 25
         active: root.screen._cli_cam !== null
-        sourceComponent: CliCam {
-            controller: root.screen._cli_cam
-        }
+        sourceComponent: CliCam {}
+        // Bound from here: the loaded design does not see this file's ids.
+        onLoaded: item.controller = Qt.binding(() => root.screen._cli_cam)
     }
 
     // Own cam and its caption.
@@ -431,9 +431,8 @@ Item {
         y: 249
         z: 20
         active: root.screen.clip_smi !== null
-        sourceComponent: Boxsmiley {
-            controller: root.screen.clip_smi
-        }
+        sourceComponent: Boxsmiley {}
+        onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
     }
 
     // The open panel covers the rail and the chat.

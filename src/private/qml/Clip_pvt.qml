@@ -272,9 +272,9 @@ Item {
         y: 270
         z: 20
         active: root.screen.clip_smi !== null
-        sourceComponent: Boxsmiley {
-            controller: root.screen.clip_smi
-        }
+        sourceComponent: Boxsmiley {}
+        // Bound from here: the loaded design does not see this file's ids.
+        onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
     }
 
     // The photo viewer over the whole window.
@@ -283,8 +283,7 @@ Item {
         x: -14
         z: 30
         active: root.screen._fotoDown !== null
-        sourceComponent: FotoDown {
-            screen: root.screen._fotoDown
-        }
+        sourceComponent: FotoDown {}
+        onLoaded: item.screen = Qt.binding(() => root.screen._fotoDown)
     }
 }

@@ -12,7 +12,17 @@ Item {
     width: 505
     height: 155
 
-    Component.onCompleted: if (controller) controller.setup()
+    // Set up once, whether the controller comes with the box or is handed to it after it is
+    // made (a Loader's design binds it once loaded).
+    property bool setUp: false
+    function setUpOnce() {
+        if (controller && !setUp) {
+            setUp = true
+            controller.setup()
+        }
+    }
+    onControllerChanged: setUpOnce()
+    Component.onCompleted: setUpOnce()
 
     // Soft shadow under the panel.
     Rectangle {
