@@ -221,8 +221,14 @@ int main(int argc, char *argv[]) {
         }
         sfondochat *chat = client.chat();
         ui.settle();
+        // The highest number among the lines kept, as the peer keeps the highest it received:
+        // the two writers' lines reach the server through two sockets and come out in runs of
+        // one and of the other, so the flood's last line need not be the last one shown.
         const auto shown = [chat] {
-            return chat->bufferAll.isEmpty() ? -1 : flooder::numberOf(chat->bufferAll.last().mess);
+            int newest = -1;
+            for (const smiley::RichLine &line : std::as_const(chat->bufferAll))
+                newest = qMax(newest, flooder::numberOf(line.mess));
+            return newest;
         };
         ours = runFlood(server.port, rate, seconds, ui.window(), shown);
 
