@@ -29,6 +29,12 @@ quint32 be32(const char *p) {
     return qFromBigEndian(v);
 }
 
+double be64double(const char *p) {
+    quint64 bits;
+    std::memcpy(&bits, p, 8);
+    return std::bit_cast<double>(qFromBigEndian(bits));
+}
+
 // The properties of the objects being read on the fast path, until each object ends and its
 // properties move to the arena. They are weak (see amfarena_p.h): nothing here is destroyed.
 class PropertyStack {
@@ -171,10 +177,7 @@ private:
         case Amf0Marker::Number: {
             if (m_end - p < 8)
                 return nullptr;
-            quint64 bits;
-            std::memcpy(&bits, p, 8);
-            AmfValueAccess::initScalar(out, Type::Number,
-                                       std::bit_cast<double>(qFromBigEndian(bits)));
+            AmfValueAccess::initScalar(out, Type::Number, be64double(p));
             return p + 8;
         }
         case Amf0Marker::Boolean:
@@ -193,10 +196,7 @@ private:
         case Amf0Marker::Date: {
             if (m_end - p < 10)
                 return nullptr;
-            quint64 bits;
-            std::memcpy(&bits, p, 8);
-            AmfValueAccess::initScalar(out, Type::Date, std::bit_cast<double>(qFromBigEndian(bits)),
-                                       qint16(be16(p + 8)));
+            AmfValueAccess::initScalar(out, Type::Date, be64double(p), qint16(be16(p + 8)));
             return p + 10;
         }
         case Amf0Marker::LongString:
