@@ -105,6 +105,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: panel.screen.refreshing ? panel.screen.refreshText : panel.screen.pullText
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: 14
         font.bold: true

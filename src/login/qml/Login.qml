@@ -95,6 +95,7 @@ Item {
 
                         anchors.centerIn: parent
                         text: parent.modelData
+                        textFormat: Text.PlainText
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
                         color: "#FFFFFF"

@@ -46,6 +46,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 6
                 text: parent.section
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
                 font.bold: true
@@ -90,6 +91,7 @@ Item {
             x: 64
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true

@@ -29,6 +29,7 @@ Item {
         width: 400
         anchors.verticalCenter: parent.verticalCenter
         text: row.modelData.label
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.family: Theme.fontFamily
         font.pixelSize: 16

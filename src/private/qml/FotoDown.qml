@@ -84,6 +84,7 @@ Item {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.screen.infoload.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 17
             color: "#FFFFFF"
