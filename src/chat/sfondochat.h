@@ -90,6 +90,8 @@ public:
     static constexpr int CHAT_BUFF_HALF = 20;
     static constexpr int camqualita = 32768;
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
+    // The input shows the placeholder: its text is the placeholder and the user did not type it.
+    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
 
     sfondochat(appRoot &root, const chatModules &modules, QObject *parent = nullptr);
     ~sfondochat() override;
@@ -327,5 +329,7 @@ private:
     bool m_shown = false;
     bool m_keyboardOpen = false;
     bool m_inputListening = false;
+    // The input's text came from the user's typing (see inputShowsPlaceholder()).
+    bool m_inputTyped = false;
     bool m_outputShown = true;
 };

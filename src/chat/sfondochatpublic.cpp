@@ -25,9 +25,9 @@ QString cut(const QString &line) {
 } // namespace
 
 void sfondochat::send_msg() {
-    QString text = _input->text();
-    if (text == kPlaceholder)
+    if (inputShowsPlaceholder())
         return;
+    QString text = _input->text();
     if (text.size() > kMaxSent)
         text = text.left(kMaxSent) + QStringLiteral("...");
     if (text.isEmpty() || muto)
@@ -70,7 +70,7 @@ void sfondochat::send_msg() {
 void sfondochat::onKeyEvent(int key) {
     if (!m_inputListening)
         return;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && _input->text() != kPlaceholder)
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !inputShowsPlaceholder())
         send_msg();
 }
 
