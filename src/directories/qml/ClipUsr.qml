@@ -82,6 +82,7 @@ Item {
             }
         }
         onTextEdited: panel.screen._search.edit(text)
+        onPressed: panel.screen._search.click()
         onActiveFocusChanged: panel.screen._search.setFocused(activeFocus)
     }
 
@@ -176,14 +177,8 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        anchors.topMargin: bar.height
-        z: 3
-        visible: panel.screen._comboFilter !== null
-        onClicked: panel.screen._filter.click()
-    }
-
+    // The pop-up stays open until an option or the filter button is pressed, and a tap beside
+    // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
         x: 576 - 10 - 160 - 50
