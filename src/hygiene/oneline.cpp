@@ -52,35 +52,48 @@ qsizetype breakTag(QStringView text, qsizetype i) {
     return end < 0 ? 0 : p + end - i + 1;
 }
 
-} // namespace
-
-QString utility::oneLine(const QString &html) {
+// One pass: each break becomes a space, an entity for one `entitySpace`.
+QString onePass(const QString &html, QStringView entitySpace) {
     const QStringView text(html);
     QString out;
     qsizetype copied = 0; // text before this is in `out`
-    auto replace = [&](qsizetype at, qsizetype length) {
-        if (out.isNull())
-            out.reserve(text.size());
-        out.append(text.mid(copied, at - copied));
-        out.append(u' ');
-        copied = at + length;
-    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         qsizetype length = 0;
-        if (breaksLine(c.unicode()))
+        bool entity = false;
+        if (breaksLine(c.unicode())) {
             length = 1;
-        else if (c == u'&')
+        } else if (c == u'&') {
             length = breakEntity(text, i);
-        else if (c == u'<')
+            entity = true;
+        } else if (c == u'<') {
             length = breakTag(text, i);
-        if (length > 0) {
-            replace(i, length);
-            i += length - 1;
         }
+        if (length == 0)
+            continue;
+        if (out.isNull())
+            out.reserve(text.size());
+        out.append(text.mid(copied, i - copied));
+        if (entity)
+            out.append(entitySpace);
+        else
+            out.append(u' ');
+        copied = i + length;
+        i += length - 1;
     }
     if (copied == 0)
         return html;
     out.append(text.mid(copied));
     return out;
+}
+
+} // namespace
+
+QString utility::oneLine(const QString &html) {
+    const QString first = onePass(html, u" ");
+    if (first.size() == html.size() && first == html)
+        return html;
+    // A space put where a break was may complete an entity around it ("&#" + LF + "10;"): a
+    // second pass writes those as the entity of a space, which completes nothing more.
+    return onePass(first, u"&#32;");
 }
