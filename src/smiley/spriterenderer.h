@@ -35,6 +35,10 @@ public:
     // Records `sprite` at `index`; the placeholder must already stand there.
     void insertSprite(std::unique_ptr<Sprite> sprite, int index);
     bool removeSprite(int index);
+    // Drops the records from offset `from` up to `to` (their characters are going).
+    void removeRange(int from, int to);
+    // How many records lie from offset `from` up to `to`.
+    int countIn(int from, int to) const;
     Sprite *getSprite(int index) const;
     // Adds `changeLength` to every record past changeIndex - changeLength; true if any moved.
     bool adjustSpritesIndex(int changeIndex, int changeLength);

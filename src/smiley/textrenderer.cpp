@@ -74,7 +74,7 @@ void TextRenderer::keepGlyphs(int from, int removed, int added) {
     }
     // Removed text may have taken the paragraphs of the line items with it. (A change of a
     // paragraph's text shows in its text.)
-    if (removed > 0) {
+    if (removed > 0 && !m_removalSorted) {
         for (TextLine *line : m_shown)
             line->markChanged(true);
         for (TextLine *line : m_spare)
@@ -252,6 +252,28 @@ void TextRenderer::insertCharacter(int index, QChar character, const QTextCharFo
     cursor.insertText(QString(character), format);
 }
 
+void TextRenderer::removeText(int from, int to) {
+    if (to <= from)
+        return;
+    // Only the line items of the paragraphs the removal touches lose them; the others stay as
+    // painted.
+    const int firstGone = m_doc->findBlock(from).blockNumber();
+    const int lastGone = m_doc->findBlock(to).blockNumber();
+    for (auto *items : {&m_shown, &m_spare}) {
+        for (TextLine *line : *items) {
+            const int number = line->block().isValid() ? line->block().blockNumber() : -1;
+            if (number >= firstGone && number <= lastGone)
+                line->markChanged(true);
+        }
+    }
+    m_removalSorted = true;
+    QTextCursor cursor(m_doc);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_removalSorted = false;
+}
+
 QTextCharFormat TextRenderer::neighbourFormat(int index) const {
     // Qt gives the character before, or the one after at the start of a paragraph.
     QTextCursor cursor(m_doc);
@@ -264,6 +286,7 @@ void TextRenderer::clear() {
     m_doc->clear();
     m_newTextFormat = m_defaultFormat;
     setScrollV(1);
+    setScrolledUp(false);
 }
 
 void TextRenderer::beginChange() {
@@ -328,12 +351,24 @@ qreal TextRenderer::lineOffset(int line) const {
 }
 
 void TextRenderer::setScrollV(int line) {
-    line = std::clamp(line, 1, numLines());
+    line = std::clamp(line, 1, maxScrollV());
     if (m_scrollV == line)
         return;
     m_scrollV = line;
     polish();
     emit scrolled();
+}
+
+void TextRenderer::setScrolledUp(bool up) {
+    if (m_scrolledUp == up)
+        return;
+    m_scrolledUp = up;
+    emit scrolledUpChanged();
+}
+
+void TextRenderer::scrollByUser(int line) {
+    setScrollV(line);
+    setScrolledUp(m_scrollV < maxScrollV());
 }
 
 int TextRenderer::maxScrollV() const {
@@ -478,8 +513,9 @@ void TextRenderer::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     }
     if (newGeometry.size() != oldGeometry.size())
         polish();
-    if (newGeometry.size() != oldGeometry.size() && m_scrollV > numLines())
-        setScrollV(numLines());
+    // A taller or wider view may hold the last page from an earlier line on.
+    if (newGeometry.size() != oldGeometry.size() && m_scrollV > maxScrollV())
+        setScrollV(maxScrollV());
 }
 
 void TextRenderer::mousePressEvent(QMouseEvent *event) {
@@ -502,7 +538,7 @@ void TextRenderer::mouseMoveEvent(QMouseEvent *event) {
     const int moved = int(m_dragRest / std::max<qreal>(1, step));
     if (moved != 0) {
         m_dragRest -= moved * step;
-        setScrollV(m_scrollV - moved);
+        scrollByUser(m_scrollV - moved);
     }
 }
 
@@ -515,7 +551,7 @@ void TextRenderer::mouseReleaseEvent(QMouseEvent *event) {
 void TextRenderer::wheelEvent(QWheelEvent *event) {
     const int notches = event->angleDelta().y() / 120;
     if (notches != 0)
-        setScrollV(m_scrollV - notches * kWheelLines);
+        scrollByUser(m_scrollV - notches * kWheelLines);
     event->accept();
 }
 

@@ -43,6 +43,16 @@ std::unique_ptr<Sprite> resolve(const QVariant &picture) {
     return nullptr;
 }
 
+bool sameLine(const RichLine &a, const RichLine &b) {
+    if (a.mess != b.mess || a.faces.size() != b.faces.size())
+        return false;
+    for (qsizetype i = 0; i < a.faces.size(); ++i) {
+        if (a.faces[i].index != b.faces[i].index || a.faces[i].src != b.faces[i].src)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 zorvelSmiley::zorvelSmiley(QQuickItem *parent)
@@ -53,6 +63,11 @@ zorvelSmiley::zorvelSmiley(QQuickItem *parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setSize(100, 100);
     setType(m_type);
+    // Back at the newest line by hand, there is nothing new below any more.
+    connect(m_text, &TextRenderer::scrolledUpChanged, this, [this] {
+        if (!m_text->scrolledUp())
+            setNewLines(false);
+    });
 }
 
 zorvelSmiley::~zorvelSmiley() = default;
@@ -78,6 +93,8 @@ void zorvelSmiley::setHtml(bool html) {
     if (m_text->html() == html)
         return;
     m_text->setHtml(html);
+    m_paragraphs.clear();
+    m_paragraphsExact = m_text->length() == 0;
     emit htmlChanged();
 }
 
@@ -92,6 +109,7 @@ void zorvelSmiley::setDefaultTextFormat(const TextFormat &format) {
     if (format.color)
         m_placeholderColor = *format.color;
     m_text->setDefaultTextFormat(format);
+    ++m_formatGeneration;
     emit defaultTextFormatChanged();
 }
 
@@ -142,22 +160,116 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
     if (faces)
         insertFaces(*faces, oldLength, oldLength + newLength, html() && oldLength != 0);
     m_text->endChange();
+    const bool added = m_text->length() != oldLength;
+    if (added && html() && m_paragraphsExact) {
+        const QTextBlock block = m_text->document()->lastBlock();
+        QString shownText = block.text();
+        if (block.blockNumber() == 0)
+            shownText.remove(0, 1); // the view's leading separator, which stays when it trims
+        m_paragraphs.push_back({RichLine{text, faces.value_or(QList<Face>{})}, shownText,
+                                m_sprites->countIn(block.position(),
+                                                   block.position() + block.length()),
+                                m_formatGeneration});
+    } else if (added) {
+        m_paragraphs.clear();
+        m_paragraphsExact = false;
+    }
     // A scroll places the pictures again, which the faces ask for anyway: once is enough.
     const int before = m_text->scrollV();
     {
         const QSignalBlocker quiet(m_text);
-        if (m_autoScroll) {
-            if (!m_text->lastLineVisible())
-                m_text->setScrollV(m_text->maxScrollV());
-        } else if (m_text->scrollV() != firstLine) {
-            m_text->setScrollV(firstLine);
-        }
+        followOrKeep(firstLine, added);
     }
     const bool scrolled = m_text->scrollV() != before;
     if (scrolled)
         emit m_text->scrolled();
     if (faces && !scrolled)
         m_sprites->render();
+}
+
+void zorvelSmiley::followOrKeep(int firstLine, bool added) {
+    // The newest line stays in view until the user scrolls up; then new lines wait below.
+    if (m_autoScroll && !m_text->scrolledUp()) {
+        if (!m_text->lastLineVisible())
+            m_text->setScrollV(m_text->maxScrollV());
+        return;
+    }
+    if (m_text->scrollV() != firstLine)
+        m_text->setScrollV(firstLine);
+    if (m_autoScroll && added)
+        setNewLines(true);
+}
+
+void zorvelSmiley::setNewLines(bool newLines) {
+    if (m_newLines == newLines)
+        return;
+    m_newLines = newLines;
+    emit newLinesChanged();
+}
+
+void zorvelSmiley::showNewest() {
+    m_text->setScrolledUp(false);
+    setNewLines(false);
+    m_text->setScrollV(m_text->maxScrollV());
+}
+
+void zorvelSmiley::replaceLines(const QList<RichLine> &lines) {
+    // The longest run of the paragraphs at the end that the new lines start with stays.
+    const int held = int(m_paragraphs.size());
+    QTextDocument *doc = m_text->document();
+    const bool eachAParagraph = std::all_of(lines.begin(), lines.end(), [](const RichLine &l) {
+        return !l.mess.isEmpty() || !l.faces.isEmpty();
+    });
+    const auto stillAsMade = [this, doc](int number, const RichLine &line) {
+        const Paragraph &p = m_paragraphs[size_t(number)];
+        if (p.formatGeneration != m_formatGeneration || !sameLine(p.source, line))
+            return false;
+        const QTextBlock block = doc->findBlockByNumber(number);
+        const QString text = block.text();
+        const QStringView shownText = QStringView(text).mid(number == 0 ? 1 : 0);
+        return shownText == p.text &&
+               m_sprites->countIn(block.position(), block.position() + block.length()) ==
+                   p.pictures;
+    };
+    int kept = 0;
+    if (html() && m_paragraphsExact && eachAParagraph && held > 0 &&
+        held == doc->blockCount() && m_text->length() > 0) {
+        for (int k = std::min<int>(held, int(lines.size())); k > 0 && kept == 0; --k) {
+            bool all = true;
+            for (int j = 0; j < k && all; ++j)
+                all = stillAsMade(held - k + j, lines[j]);
+            if (all)
+                kept = k;
+        }
+    }
+    if (kept == 0) {
+        clear();
+        for (const RichLine &line : lines)
+            append(line);
+        return;
+    }
+    if (kept < held) {
+        // What goes lies between the leading separator and the first paragraph kept, which
+        // takes the separator over (and is the one paragraph laid out again).
+        const int from = doc->findBlockByNumber(held - kept).position();
+        const int linesGone = std::max(0, m_text->lineIndexOfChar(from) - 1);
+        const int firstLine = m_text->scrollV();
+        m_sprites->removeRange(1, from);
+        m_text->removeText(1, from);
+        m_sprites->adjustSpritesIndex(0, -(from - 1));
+        m_paragraphs.erase(m_paragraphs.begin(), m_paragraphs.begin() + (held - kept));
+        const QSignalBlocker quiet(m_text);
+        m_text->setScrollV(std::max(1, firstLine - linesGone));
+    }
+    for (qsizetype i = kept; i < lines.size(); ++i)
+        append(lines[i]); // each places the pictures again
+    if (kept == lines.size()) {
+        {
+            const QSignalBlocker quiet(m_text);
+            followOrKeep(m_text->scrollV(), false);
+        }
+        emit m_text->scrolled();
+    }
 }
 
 void zorvelSmiley::insertFaces(QList<Face> faces, int start, int end, bool paragraph) {
@@ -251,6 +363,9 @@ QTextCharFormat zorvelSmiley::placeholderFormat(int index, const QSizeF &size) c
 void zorvelSmiley::clear() {
     m_sprites->clear();
     m_text->clear();
+    m_paragraphs.clear();
+    m_paragraphsExact = true;
+    setNewLines(false);
 }
 
 QVariantMap zorvelSmiley::convert(const QString &str) const {
