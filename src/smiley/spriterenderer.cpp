@@ -184,6 +184,7 @@ int SpriteRenderer::countIn(int from, int to) const {
 }
 
 Sprite *SpriteRenderer::getSprite(int index) const {
+    settle();
     auto it = std::lower_bound(m_records.begin(), m_records.end(), index,
                                [](const Record &r, int i) { return r.index < i; });
     return it != m_records.end() && it->index == index ? it->sprite.get() : nullptr;
@@ -213,6 +214,7 @@ void SpriteRenderer::clear() {
 }
 
 std::vector<int> SpriteRenderer::indexes() const {
+    settle();
     std::vector<int> out;
     out.reserve(m_records.size());
     for (const Record &r : m_records)

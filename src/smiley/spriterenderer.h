@@ -44,9 +44,15 @@ public:
     bool adjustSpritesIndex(int changeIndex, int changeLength);
     void clear();
 
-    int count() const { return int(m_records.size()); }
+    int count() const {
+        settle();
+        return int(m_records.size());
+    }
     // The pictures drawn at the moment, in offset order.
-    const std::vector<Drawn> &layer() const { return m_layer; }
+    const std::vector<Drawn> &layer() const {
+        settle();
+        return m_layer;
+    }
     // Offsets of all records, in order.
     std::vector<int> indexes() const;
 
@@ -69,6 +75,11 @@ private:
     };
 
     void setPlaying(const std::vector<Drawn> &next);
+    // Lines the view holds back for its frame are taken in first.
+    void settle() const {
+        if (m_text)
+            m_text->settle();
+    }
     // The lines that show the layer draw it again.
     void redraw();
 

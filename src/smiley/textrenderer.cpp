@@ -193,6 +193,7 @@ QTextDocument *TextRenderer::document() const {
 }
 
 int TextRenderer::length() const {
+    settle();
     if (m_doc->isEmpty())
         return 0;
     // An html paragraph owns its paragraph end, the last one too; plain text does not.
@@ -200,10 +201,12 @@ int TextRenderer::length() const {
 }
 
 QString TextRenderer::text() const {
+    settle();
     return m_doc->toRawText();
 }
 
 QChar TextRenderer::characterAt(int index) const {
+    settle();
     if (index < 0 || index >= m_doc->characterCount())
         return {};
     return m_doc->characterAt(index);
@@ -323,6 +326,7 @@ void TextRenderer::contentChanged() {
 }
 
 const std::vector<TextRenderer::Line> &TextRenderer::lines() const {
+    settle();
     if (m_linesValid)
         return m_lines;
     m_lines.clear();
@@ -412,6 +416,7 @@ std::optional<std::pair<int, int>> TextRenderer::visibleRange() const {
 }
 
 int TextRenderer::lineIndexOfChar(int index) const {
+    settle();
     const QTextBlock block = m_doc->findBlock(index);
     if (!block.isValid())
         return -1;
@@ -425,6 +430,7 @@ int TextRenderer::lineIndexOfChar(int index) const {
 }
 
 std::optional<TextRenderer::CharBox> TextRenderer::charBox(int index) const {
+    settle();
     const QTextBlock block = m_doc->findBlock(index);
     const std::optional<BlockBox> box = boxInBlock(block, index);
     if (!box)
@@ -481,6 +487,7 @@ int TextRenderer::getCharIndexAtPoint(qreal x, qreal y) const {
 }
 
 QString TextRenderer::linkAt(int index) const {
+    settle();
     if (index < 0 || index + 1 >= m_doc->characterCount())
         return {};
     QTextCursor cursor(m_doc);
@@ -519,6 +526,7 @@ void TextRenderer::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 }
 
 void TextRenderer::mousePressEvent(QMouseEvent *event) {
+    settle();
     m_pressPos = event->position();
     m_dragRest = 0;
     m_dragging = false;
@@ -549,6 +557,7 @@ void TextRenderer::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void TextRenderer::wheelEvent(QWheelEvent *event) {
+    settle();
     const int notches = event->angleDelta().y() / 120;
     if (notches != 0)
         scrollByUser(m_scrollV - notches * kWheelLines);

@@ -10,6 +10,7 @@
 class QTextCursor;
 class QTextDocument;
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,13 @@ public:
     explicit TextRenderer(QQuickItem *parent = nullptr);
     ~TextRenderer() override;
 
+    // Work its view has put off until the next frame, done before anything reads the text.
+    void setSettle(std::function<void()> settle) { m_settle = std::move(settle); }
+    void settle() const {
+        if (m_settle)
+            m_settle();
+    }
+
     bool html() const { return m_html; }
     void setHtml(bool html);
     bool selectable() const { return m_selectable; }
@@ -85,7 +93,10 @@ public:
 
     // Lines, counted from 1 as the scroll position is.
     int numLines() const;
-    int scrollV() const { return m_scrollV; }
+    int scrollV() const {
+        settle();
+        return m_scrollV;
+    }
     // Clamped to the lines there are, never past the last full page.
     void setScrollV(int line);
     int maxScrollV() const;
@@ -150,6 +161,7 @@ private:
     int lineAtY(qreal y) const;
     QTextCharFormat baseFormat() const;
 
+    std::function<void()> m_settle;
     SafeTextDocument *m_doc;
     TextFormat m_defaultFormat;
     TextFormat m_newTextFormat;

@@ -63,6 +63,7 @@ zorvelSmiley::zorvelSmiley(QQuickItem *parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setSize(100, 100);
     setType(m_type);
+    m_text->setSettle([this] { settle(); });
     // Back at the newest line by hand, there is nothing new below any more.
     connect(m_text, &TextRenderer::scrolledUpChanged, this, [this] {
         if (!m_text->scrolledUp())
@@ -134,11 +135,81 @@ void zorvelSmiley::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     m_sprites->render();
 }
 
+bool zorvelSmiley::deferring() const {
+    // A view on screen takes its lines in at its next frame: lines that a trim replaces before
+    // then are never laid out. Off screen nothing would come to take them.
+    return window() != nullptr && html() && m_queued.size() < kMaxQueued;
+}
+
+void zorvelSmiley::settle() {
+    if (m_settling || (!m_replacePending && m_queued.empty()))
+        return;
+    m_settling = true;
+    std::vector<Queued> queued = std::move(m_queued);
+    m_queued.clear();
+    if (m_replacePending) {
+        m_replacePending = false;
+        replaceNow(std::exchange(m_target, {}), queued);
+    } else {
+        appendBatch(queued, m_text->scrollV());
+    }
+    m_settling = false;
+}
+
+void zorvelSmiley::updatePolish() {
+    settle();
+}
+
 void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> &faces,
                           bool autoWordWrap, const std::optional<TextFormat> &format) {
+    if (!autoWordWrap && !format && deferring()) {
+        m_queued.push_back({RichLine{text, faces.value_or(QList<Face>{})}, faces.has_value()});
+        polish();
+        return;
+    }
+    settle();
     const int firstLine = m_text->scrollV();
-    const int oldLength = m_text->length();
     m_text->beginChange();
+    const bool added = appendToDocument(text, faces, autoWordWrap, format);
+    m_text->endChange();
+    placeAfterChange(firstLine, added, faces.has_value());
+}
+
+void zorvelSmiley::appendBatch(const std::vector<Queued> &lines, int firstLine) {
+    if (lines.empty())
+        return;
+    // One edit: the document lays the new paragraphs out once, at its end.
+    bool added = false;
+    bool redraw = false;
+    m_text->beginChange();
+    for (const Queued &q : lines) {
+        added = appendToDocument(q.line.mess,
+                                 q.withFaces ? std::optional(q.line.faces) : std::nullopt, false,
+                                 std::nullopt) ||
+                added;
+        redraw = redraw || q.withFaces;
+    }
+    m_text->endChange();
+    placeAfterChange(firstLine, added, redraw);
+}
+
+void zorvelSmiley::placeAfterChange(int firstLine, bool added, bool redraw) {
+    // A scroll places the pictures again, which the faces ask for anyway: once is enough.
+    const int before = m_text->scrollV();
+    {
+        const QSignalBlocker quiet(m_text);
+        followOrKeep(firstLine, added);
+    }
+    const bool scrolled = m_text->scrollV() != before;
+    if (scrolled)
+        emit m_text->scrolled();
+    if (redraw && !scrolled)
+        m_sprites->render();
+}
+
+bool zorvelSmiley::appendToDocument(const QString &text, const std::optional<QList<Face>> &faces,
+                                    bool autoWordWrap, const std::optional<TextFormat> &format) {
+    const int oldLength = m_text->length();
     int newLength = 0;
     // An html line of pictures only still makes its own paragraph, or its pictures would join
     // the previous line.
@@ -159,7 +230,6 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
     }
     if (faces)
         insertFaces(*faces, oldLength, oldLength + newLength, html() && oldLength != 0);
-    m_text->endChange();
     const bool added = m_text->length() != oldLength;
     if (added && html() && m_paragraphsExact) {
         const QTextBlock block = m_text->document()->lastBlock();
@@ -174,17 +244,7 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
         m_paragraphs.clear();
         m_paragraphsExact = false;
     }
-    // A scroll places the pictures again, which the faces ask for anyway: once is enough.
-    const int before = m_text->scrollV();
-    {
-        const QSignalBlocker quiet(m_text);
-        followOrKeep(firstLine, added);
-    }
-    const bool scrolled = m_text->scrollV() != before;
-    if (scrolled)
-        emit m_text->scrolled();
-    if (faces && !scrolled)
-        m_sprites->render();
+    return added;
 }
 
 void zorvelSmiley::followOrKeep(int firstLine, bool added) {
@@ -208,12 +268,26 @@ void zorvelSmiley::setNewLines(bool newLines) {
 }
 
 void zorvelSmiley::showNewest() {
+    settle();
     m_text->setScrolledUp(false);
     setNewLines(false);
     m_text->setScrollV(m_text->maxScrollV());
 }
 
 void zorvelSmiley::replaceLines(const QList<RichLine> &lines) {
+    if (deferring()) {
+        // What was waiting for the frame goes: these lines are all the view shows.
+        m_target = lines;
+        m_replacePending = true;
+        m_queued.clear();
+        polish();
+        return;
+    }
+    settle();
+    replaceNow(lines, {});
+}
+
+void zorvelSmiley::replaceNow(const QList<RichLine> &lines, const std::vector<Queued> &then) {
     // The longest run of the paragraphs at the end that the new lines start with stays.
     const int held = int(m_paragraphs.size());
     QTextDocument *doc = m_text->document();
@@ -242,34 +316,31 @@ void zorvelSmiley::replaceLines(const QList<RichLine> &lines) {
                 kept = k;
         }
     }
-    if (kept == 0) {
+    if (kept == 0)
         clear();
-        for (const RichLine &line : lines)
-            append(line);
-        return;
-    }
-    if (kept < held) {
+    int firstLine = m_text->scrollV();
+    if (kept > 0 && kept < held) {
         // What goes lies between the leading separator and the first paragraph kept, which
-        // takes the separator over (and is the one paragraph laid out again).
+        // takes the separator over (and is the one paragraph laid out again). A change of its
+        // own, so that the document lays out only what it touches.
         const int from = doc->findBlockByNumber(held - kept).position();
-        const int linesGone = std::max(0, m_text->lineIndexOfChar(from) - 1);
-        const int firstLine = m_text->scrollV();
+        firstLine = std::max(1, firstLine - std::max(0, m_text->lineIndexOfChar(from) - 1));
         m_sprites->removeRange(1, from);
         m_text->removeText(1, from);
         m_sprites->adjustSpritesIndex(0, -(from - 1));
         m_paragraphs.erase(m_paragraphs.begin(), m_paragraphs.begin() + (held - kept));
         const QSignalBlocker quiet(m_text);
-        m_text->setScrollV(std::max(1, firstLine - linesGone));
+        m_text->setScrollV(firstLine);
     }
+    std::vector<Queued> rest;
+    rest.reserve(size_t(lines.size() - kept) + then.size());
     for (qsizetype i = kept; i < lines.size(); ++i)
-        append(lines[i]); // each places the pictures again
-    if (kept == lines.size()) {
-        {
-            const QSignalBlocker quiet(m_text);
-            followOrKeep(m_text->scrollV(), false);
-        }
-        emit m_text->scrolled();
-    }
+        rest.push_back({lines[i], true});
+    rest.insert(rest.end(), then.begin(), then.end());
+    if (rest.empty())
+        placeAfterChange(firstLine, false, true);
+    else
+        appendBatch(rest, firstLine);
 }
 
 void zorvelSmiley::insertFaces(QList<Face> faces, int start, int end, bool paragraph) {
@@ -305,6 +376,7 @@ void zorvelSmiley::insertFaces(QList<Face> faces, int start, int end, bool parag
 
 bool zorvelSmiley::insertSprite(const QVariant &picture, int index, bool autoRender,
                                 QString *error) {
+    settle();
     std::unique_ptr<Sprite> sprite = resolve(picture);
     if (!sprite) {
         const QString message =
@@ -325,6 +397,7 @@ bool zorvelSmiley::insertSprite(const QVariant &picture, int index, bool autoRen
 }
 
 bool zorvelSmiley::isSpriteAt(int index) const {
+    const_cast<zorvelSmiley *>(this)->settle();
     return index >= 0 && index < m_text->length() && m_text->characterAt(index) == m_placeholder;
 }
 
@@ -361,6 +434,9 @@ QTextCharFormat zorvelSmiley::placeholderFormat(int index, const QSizeF &size) c
 }
 
 void zorvelSmiley::clear() {
+    m_queued.clear();
+    m_replacePending = false;
+    m_target.clear();
     m_sprites->clear();
     m_text->clear();
     m_paragraphs.clear();

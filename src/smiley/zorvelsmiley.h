@@ -49,8 +49,15 @@ public:
     void setDefaultTextFormat(const TextFormat &format);
     QColor placeholderColor() const { return m_placeholderColor; }
     QChar placeholder() const { return m_placeholder; }
-    TextRenderer *textfield() const { return m_text; }
-    SpriteRenderer *sprites() const { return m_sprites; }
+    // Whoever reads the layers sees every line appended so far.
+    TextRenderer *textfield() const {
+        const_cast<zorvelSmiley *>(this)->settle();
+        return m_text;
+    }
+    SpriteRenderer *sprites() const {
+        const_cast<zorvelSmiley *>(this)->settle();
+        return m_sprites;
+    }
 
     void setSize(qreal width, qreal height);
     // Adds text with its pictures at the end. Without `faces` the pictures are not redrawn.
@@ -91,6 +98,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
 
 private:
     // What made a paragraph of an html view, and how it looked once made: a paragraph is taken
@@ -101,6 +109,20 @@ private:
         int pictures;
         int formatGeneration;
     };
+    // A line appended while the view waits for its frame.
+    struct Queued {
+        RichLine line;
+        bool withFaces;
+    };
+    static constexpr size_t kMaxQueued = 64;
+    bool deferring() const;
+    // Does what waits for the frame: the last replaceLines() and the appends after it.
+    void settle();
+    void replaceNow(const QList<RichLine> &lines, const std::vector<Queued> &then);
+    bool appendToDocument(const QString &text, const std::optional<QList<Face>> &faces,
+                          bool autoWordWrap, const std::optional<TextFormat> &format);
+    void appendBatch(const std::vector<Queued> &lines, int firstLine);
+    void placeAfterChange(int firstLine, bool added, bool redraw);
     void setNewLines(bool newLines);
     void followOrKeep(int firstLine, bool added);
     void insertFaces(QList<Face> faces, int start, int end, bool paragraph);
@@ -117,6 +139,10 @@ private:
     int m_verticalMargin = 0;
     bool m_autoScroll = false;
     bool m_newLines = false;
+    std::vector<Queued> m_queued;
+    QList<RichLine> m_target;
+    bool m_replacePending = false;
+    bool m_settling = false;
     // One per paragraph while the view holds only appended html lines; otherwise empty and
     // m_paragraphsExact false.
     std::vector<Paragraph> m_paragraphs;

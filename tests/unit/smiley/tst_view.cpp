@@ -86,6 +86,7 @@ private slots:
     void replaceLinesShowsWhatClearAndAppendShow();
     void replaceLinesKeepsTheParagraphsItHolds();
     void replaceLinesKeepsAScrolledUpReadersPlace();
+    void linesReplacedBeforeAFrameAreNeverLaidOut();
 };
 
 void tst_view::placement_data() {
@@ -695,6 +696,7 @@ void tst_view::replaceLinesKeepsTheParagraphsItHolds() {
     const QTextLayout *layout = doc->findBlockByNumber(30).layout();
 
     view.replaceLines(numberedLines(20, 39));
+    QCOMPARE(view.textfield()->document(), doc); // read through the view, which takes it in
     QCOMPARE(doc->blockCount(), 19);
     QVERIFY(doc->findBlockByNumber(0).userState() != stamps.first());
     for (int n = 1; n < 19; ++n)
@@ -726,6 +728,52 @@ void tst_view::replaceLinesKeepsAScrolledUpReadersPlace() {
     QCOMPARE(text->text().mid(text->visibleRange()->first, 30), reading);
     QVERIFY(text->scrolledUp());
     QVERIFY(view.newLines());
+}
+
+// A flood between two frames, kept to the newest lines as the chat's buffer keeps them (20 kept
+// when 40 are counted): the lines a trim drops before the frame never reach the document, and
+// the frame shows what a view given only the survivors shows.
+void tst_view::linesReplacedBeforeAFrameAreNeverLaidOut() {
+    TestPictures pictures;
+    OnScreen screen;
+    zorvelSmiley &view = *screen.view;
+    QList<RichLine> buffer;
+    int counted = 0;
+    const auto add = [&](int n) {
+        const RichLine line = numbered(n);
+        if (++counted > 20)
+            buffer.append(line);
+        if (counted == 40) {
+            view.replaceLines(buffer);
+            buffer.clear();
+            counted = 20;
+        } else {
+            view.append(line);
+        }
+    };
+    for (int n = 0; n < 30; ++n)
+        add(n);
+    screen.frame();
+    QTextDocument *doc = view.textfield()->document();
+    int added = 0;
+    connect(doc, &QTextDocument::contentsChange, &view,
+            [&added](int, int, int chars) { added += chars; });
+    for (int n = 30; n < 130; ++n)
+        add(n);
+    const QImage shown = screen.frame();
+    // The view now holds lines 100 to 129, none of which it held before the flood.
+    QCOMPARE(doc->blockCount(), 30);
+    QVERIFY(doc->firstBlock().text().contains(u"riga 100 "_qs));
+    int survivors = 0;
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next())
+        survivors += block.length();
+    QVERIFY2(added <= survivors + 2, qPrintable(u"%1 of %2"_qs.arg(added).arg(survivors)));
+
+    OnScreen fresh;
+    for (int n = 100; n < 130; ++n)
+        fresh.view->append(numbered(n));
+    QCOMPARE(fresh.view->textfield()->scrollV(), view.textfield()->scrollV());
+    QVERIFY(fresh.frame() == shown);
 }
 
 QTEST_MAIN(tst_view)
