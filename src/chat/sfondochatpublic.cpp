@@ -162,10 +162,8 @@ void sfondochat::addToBuffer(const QString &line, bool erase) {
         buffer.append(rich);
     if (bufferPos == CHAT_BUFF_LENGTH) {
         // The view keeps its pictures laid out on every change: it is brought back to the
-        // newest half instead of growing.
-        _output->clear();
-        for (const smiley::RichLine &kept : std::as_const(buffer))
-            _output->append(kept);
+        // newest half instead of growing (keeping the paragraphs it has of them).
+        _output->replaceLines(buffer);
         buffer.clear();
         bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
         return;

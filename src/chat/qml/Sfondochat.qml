@@ -232,6 +232,14 @@ Item {
         view: root.screen._output
     }
 
+    NewLines {
+        x: 310 + (490 - width) / 2
+        y: 4 + 420 - height - 8
+        z: 2
+        view: root.screen._output
+        fill: Theme.primary
+    }
+
     // The room banner: a tile at the foot of the menu rail, so that it covers no line.
     Rectangle {
         objectName: "_info_room"
