@@ -113,6 +113,7 @@ private:
     void setRefreshing(bool refreshing);
     void setListening(bool listening);
     void removeWindow();
+    void showUnavailable(sharedSnapshot::Missing why);
 
     QList<userRow> m_users;
     QList<int> m_shown;
@@ -122,5 +123,6 @@ private:
     bool m_refreshing = false;
     bool m_listening = false;
     bool m_loaded = false;
+    sharedSnapshot::Missing m_missing = sharedSnapshot::Missing::NoAnswer;
     narrowing m_narrowing;
 };
