@@ -20,9 +20,7 @@ public:
     bool keepAwake() const override { return m_keepAwake; }
 
 protected:
-    bool isBackKey(int key) const override {
-        return key == Qt::Key_Back || key == Qt::Key_Escape;
-    }
+    bool isBackKey(int key) const override { return key == Qt::Key_Back || key == Qt::Key_Escape; }
     bool isBackButton(Qt::MouseButton button) const override { return button == Qt::BackButton; }
 
 private:

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
 

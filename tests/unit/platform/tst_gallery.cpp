@@ -35,8 +35,8 @@ void tst_gallery::startFolder_data() {
     QTest::newRow("none exists") << QStringList() << QStringList{"Pictures", "Immagini"} << "home";
     QTest::newRow("first exists") << QStringList{"Pictures"} << QStringList{"Pictures"}
                                   << "Pictures";
-    QTest::newRow("second exists") << QStringList{"Immagini"}
-                                   << QStringList{"Pictures", "Immagini"} << "Immagini";
+    QTest::newRow("second exists")
+        << QStringList{"Immagini"} << QStringList{"Pictures", "Immagini"} << "Immagini";
     QTest::newRow("no location") << QStringList() << QStringList() << "home";
     QTest::newRow("a file, not a folder") << QStringList() << QStringList{"file.jpg"} << "home";
 }
