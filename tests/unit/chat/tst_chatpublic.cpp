@@ -222,8 +222,7 @@ private slots:
     void closedScreenSaysALineIsNotSent() {
         chat->CloseConnection();
         QVERIFY(chat->bufferAll.isEmpty());
-        const QString notice =
-            mess("<FONT COLOR='#666666'>" + sfondochat::kNotSent + "</FONT>");
+        const QString notice = mess("<FONT COLOR='#666666'>" + sfondochat::kNotSent + "</FONT>");
         for (int i = 1; i <= 3; ++i) {
             chat->_input->setText("ciao a tutti");
             chat->send_msg();
