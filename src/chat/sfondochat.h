@@ -92,6 +92,9 @@ public:
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
     // The input shows the placeholder: its text is the placeholder and the user did not type it.
     bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
+    // The local notice of a line typed while the chat connection is down.
+    static inline const QString kNotSent =
+        QStringLiteral("Messaggio non inviato: nessuna connessione con il server chat");
 
     sfondochat(appRoot &root, const chatModules &modules, QObject *parent = nullptr);
     ~sfondochat() override;
@@ -287,6 +290,8 @@ signals:
     void videoSourceChanged();
     // Asks the design to forget the watched video's last picture.
     void videoCleared();
+    // Asks the design to forget the own preview's last picture.
+    void previewCleared();
     void camOverlayChanged();
 
 private:
@@ -320,6 +325,8 @@ private:
     std::unique_ptr<media::MediaDevices> m_ownMedia;
     media::MediaDevices *m_media = nullptr;
     bool m_previewShown = false;
+    // Everything is closed (CloseConnection): nothing typed can be sent any more.
+    bool m_closed = false;
     bool m_videoShown = false;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;

@@ -111,6 +111,8 @@ void sfondochat::adoptCamera(std::unique_ptr<media::Camera> camera) {
 void sfondochat::dropCamera() {
     adoptCamera(nullptr);
     m_previewShown = false;
+    // A preview left without its camera would keep its last frame, frozen.
+    emit previewCleared();
 }
 
 void sfondochat::showInPreview(bool on) {

@@ -32,6 +32,11 @@ void sfondochat::send_msg() {
         text = text.left(kMaxSent) + QStringLiteral("...");
     if (text.isEmpty() || muto)
         return;
+    // After a lost connection or a ban a line would go nowhere: say so, and keep it typed.
+    if (m_closed) {
+        greyNotice(kNotSent);
+        return;
+    }
     // Both checks run, each keeping its own state, before either answer counts.
     const bool slowEnough = floodTime->floodTime(int(text.size()));
     const bool noBurst = newalert->floodtempo();

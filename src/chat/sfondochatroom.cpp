@@ -168,6 +168,7 @@ void sfondochat::banned(const QStringList &message) {
 }
 
 void sfondochat::CloseConnection() {
+    m_closed = true;
     cancelVideoRetry();
     addToBuffer(QString(), true);
     // With a panel open the erase only records an empty line: what waits for the replay goes

@@ -24,6 +24,7 @@ cli_room::cli_room(sfondochat &chat, QObject *parent)
     , create_room_pvt(new ScreenControl(QStringLiteral("create_room_pvt"), this,
                                         QStringLiteral("Crea stanza"))) {
     connect(store(), &sharedSnapshot::arrived, this, &cli_room::roomSO_onSync);
+    connect(store(), &sharedSnapshot::unavailable, this, &cli_room::showUnavailable);
 }
 
 cli_room::~cli_room() = default;
@@ -66,6 +67,13 @@ void cli_room::showLoading() {
             QStringLiteral("loading"),
             rowText::detail(QStringLiteral("Stiamo caricando la lista delle stanze.."), false),
             QString(), QString()});
+    showRows(m_records);
+}
+
+void cli_room::showUnavailable(sharedSnapshot::Missing why) {
+    m_rows.clear();
+    m_records.clear();
+    addRow({roomRow::Notice, QString(), false}, unavailableRow(why));
     showRows(m_records);
 }
 
@@ -121,6 +129,7 @@ void cli_room::publicRows(const QList<roomTable::publicRoom> &table, bool adults
 }
 
 void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
+    const qsizetype before = m_rows.size();
     for (const rtmp::SharedObjectSlot &slot : data) {
         if (!slot.name.startsWith(QLatin1Char('_')))
             continue;
@@ -136,6 +145,15 @@ void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
                 QString(),
                 QString()});
     }
+    // Without a private room the view would show its header alone.
+    if (m_rows.size() == before)
+        addRow({roomRow::Notice, QString(), false},
+               {rowText::title(QStringLiteral("Nessuna stanza privata aperta")),
+                QStringLiteral("info"),
+                rowText::detail(QStringLiteral("Creane una con il tasto “") +
+                                    create_room_pvt->text() + QStringLiteral("”"),
+                                false),
+                QString(), QString()});
 }
 
 void cli_room::addRow(roomRow row, RowRecord record) {

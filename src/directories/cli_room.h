@@ -33,7 +33,7 @@ public:
 
     // What a row is, beside what it shows.
     struct roomRow {
-        enum Kind { Loading, Header, Room, Full };
+        enum Kind { Loading, Header, Room, Full, Notice };
         Kind kind = Room;
         QString name; // the room's name as plain text
         bool adults = true;
@@ -88,6 +88,7 @@ private:
                     const QMap<QString, double> &counts);
     void addRow(roomRow row, RowRecord record);
     void showLoading();
+    void showUnavailable(sharedSnapshot::Missing why);
 
     QList<roomRow> m_rows;
     QList<RowRecord> m_records;

@@ -11,6 +11,7 @@
 namespace {
 constexpr int kHeaderRow = -1;
 constexpr int kLoadingRow = -2;
+constexpr int kUnavailableRow = -3;
 const QString kAllCaption = QStringLiteral("Mostra: Tutti");
 const QString kLecter = QStringLiteral("lecter");
 const QString kBlocked = QStringLiteral("(Bloccato)");
@@ -30,6 +31,7 @@ clip_usr::clip_usr(sfondochat &chat, QObject *parent)
           new ScreenControl(QStringLiteral("_sendpvt"), this, QStringLiteral("Messaggio privato")))
     , _search(new ScreenControl(QStringLiteral("_search"), this, kPlaceholder)) {
     connect(store(), &sharedSnapshot::arrived, this, &clip_usr::usersList_onSync);
+    connect(store(), &sharedSnapshot::unavailable, this, &clip_usr::showUnavailable);
 }
 
 clip_usr::~clip_usr() = default;
@@ -67,6 +69,12 @@ void clip_usr::usersList_connect() {
     m_pressed.reset();
     show({kLoadingRow});
     store()->open(QStringLiteral("users"));
+}
+
+void clip_usr::showUnavailable(sharedSnapshot::Missing why) {
+    m_missing = why;
+    show({kUnavailableRow});
+    setRefreshing(false);
 }
 
 void clip_usr::usersList_onSync(const QList<rtmp::SharedObjectSlot> &data) {
@@ -151,6 +159,8 @@ RowRecord clip_usr::record(int row) const {
                 QStringLiteral("loading"),
                 rowText::detail(QStringLiteral("Stiamo caricando la lista utenti.."), false),
                 QString(), QString()};
+    if (row == kUnavailableRow)
+        return unavailableRow(m_missing);
     if (row == kHeaderRow)
         return m_header;
     const userRow &user = m_users.at(row);

@@ -115,6 +115,7 @@ private:
     void setRefreshing(bool refreshing);
     void setListening(bool listening);
     void removeWindow();
+    void showUnavailable(sharedSnapshot::Missing why);
 
     QList<userRow> m_users;
     QList<int> m_shown;
@@ -124,6 +125,7 @@ private:
     bool m_refreshing = false;
     bool m_listening = false;
     bool m_loaded = false;
+    sharedSnapshot::Missing m_missing = sharedSnapshot::Missing::NoAnswer;
     narrowing m_narrowing;
     // The user of the row pressed last, highlighted until the next load or filter.
     std::optional<int> m_pressed;

@@ -110,12 +110,22 @@ Item {
     }
 
     CamArea {
+        id: own
+
         objectName: "mycam"
         place: root.screen.mycam
         z: root.screen.mycam.z + (root.camZoomed ? 10 : 0)
         source: root.screen.mycamSource
         videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
+
+        Connections {
+            target: root.screen
+
+            function onPreviewCleared() {
+                own.clearPicture()
+            }
+        }
     }
 
     // Between the two cams: the unread badge and the exit button, reachable while a panel

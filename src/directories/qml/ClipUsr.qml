@@ -129,6 +129,12 @@ Item {
         model: panel.screen._lista
         // The rows move down under the refreshing text while a reload runs.
         topMargin: panel.screen.refreshing ? 30 : 0
+        // A list at rest keeps where the margin left it: once the reload is over the rows
+        // must come back up, or a gap and the pull text stay with nothing pulled.
+        onTopMarginChanged: {
+            if (!dragging && !flicking)
+                returnToBounds()
+        }
 
         ScrollIndicator.vertical: ScrollIndicator {}
 

@@ -155,6 +155,7 @@ Item {
                     color: text === "Il tuo nome" ? Theme.textHint : Theme.textPrimary
                     Material.accent: Theme.primary
                     onTextEdited: root.screen.inputName.edit(text)
+                    onAccepted: root.screen._entra.click()
                     onActiveFocusChanged: root.screen.inputName.setFocused(activeFocus)
 
                     Connections {

@@ -33,27 +33,6 @@ Item {
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
         model: panel.screen.rows
-        section.property: "heading"
-        section.delegate: Rectangle {
-            required property string section
-
-            width: ListView.view.width
-            height: 40
-            color: Theme.surfaceDim
-
-            Text {
-                x: 8
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 6
-                text: parent.section
-                textFormat: Text.PlainText
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-                font.bold: true
-                color: Theme.primary
-            }
-        }
-
         ScrollIndicator.vertical: ScrollIndicator {}
 
         delegate: OptionRow {
@@ -91,7 +70,6 @@ Item {
             x: 64
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
-            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true

@@ -249,6 +249,34 @@ private slots:
         QCOMPARE(chat->_input->text(), typed ? QString() : placeholder);
     }
 
+    // After everything is closed (a lost connection, a ban) a line cannot go anywhere: each try
+    // shows the local notice and leaves the line typed; refusals that come first still do.
+    void closedScreenSaysALineIsNotSent() {
+        chat->CloseConnection();
+        QVERIFY(chat->bufferAll.isEmpty());
+        const QString notice = mess("<FONT COLOR='#666666'>" + sfondochat::kNotSent + "</FONT>");
+        for (int i = 1; i <= 3; ++i) {
+            chat->_input->setText("ciao a tutti");
+            chat->send_msg();
+            QCOMPARE(chat->_input->text(), "ciao a tutti");
+            QCOMPARE(chat->bufferAll.size(), i);
+            QCOMPARE(chat->bufferAll.last().mess, notice);
+        }
+        chat->_input->setText("Scrivi qualcosa...");
+        chat->send_msg();
+        chat->_input->setText("   ");
+        chat->send_msg();
+        QCOMPARE(chat->bufferAll.size(), 3);
+    }
+
+    // The own preview loses its camera on close; the design is asked to drop the last frame.
+    void closeClearsTheOwnPreview() {
+        QSignalSpy cleared(chat, &sfondochat::previewCleared);
+        chat->CloseConnection();
+        QCOMPARE(cleared.count(), 1);
+        QVERIFY(!chat->mycamSource());
+    }
+
     void sentLineLeavesInput() {
         chat->_input->setText("ciao a tutti");
         QSignalSpy focus(chat->_input, &ScreenControl::focusRequested);
