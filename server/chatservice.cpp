@@ -5,6 +5,7 @@
 #include "roomcatalog.h"
 
 #include "clock.h"
+#include "commandmessage.h"
 
 #include <QRegularExpression>
 
@@ -38,6 +39,16 @@ QString roomKeyOf(const QString &app, const QString &instance) {
 }
 
 } // namespace
+
+const rtmp::RtmpMessage &OutgoingCall::encoded(bool amf3) const {
+    std::optional<rtmp::RtmpMessage> &slot = m_encoded[amf3 ? 1 : 0];
+    if (!slot) {
+        rtmp::CommandMessage command(m_method, 0, AmfValue::null(), m_args);
+        command.amf3 = amf3;
+        slot = command.encode();
+    }
+    return *slot;
+}
 
 ChatService::ChatService(Clock *clock, rtmp::RtmpServer *objects, QObject *parent)
     : QObject(parent)
@@ -201,15 +212,21 @@ int ChatService::setTopic(const QString &app, const QString &instance, const QSt
 }
 
 void ChatService::send(ChatUser *user, const QString &method, const AmfValueList &args) {
+    deliver(user, OutgoingCall(method, args));
+}
+
+void ChatService::deliver(ChatUser *user, const OutgoingCall &call) {
     if (!user || !user->peer)
         return;
-    qCDebug(lcChat).noquote() << "->" << user->nick << logText(method)
-                              << logText(AmfValue::strictArray(args).toDebugString());
-    user->peer->invoke(method, args);
+    qCDebug(lcChat).noquote() << "->" << user->nick << logText(call.method())
+                              << logText(AmfValue::strictArray(call.args()).toDebugString());
+    user->peer->deliver(call);
 }
 
 int ChatService::sendRoom(const QString &app, const QString &instance, const QString &method,
                           const AmfValueList &args, const ChatUser *except) {
+    // Chat lines are what a client that does not read may miss; the rest must arrive.
+    const OutgoingCall call(method, args, method == QLatin1String("receive_message"));
     int told = 0;
     // A peer may drop itself while it is being told (a bot leaving); walk ids, not pointers.
     QList<int> ids;
@@ -219,7 +236,7 @@ int ChatService::sendRoom(const QString &app, const QString &instance, const QSt
         ChatUser *user = m_directory.find(id);
         if (!user || user == except)
             continue;
-        send(user, method, args);
+        deliver(user, call);
         ++told;
     }
     return told;

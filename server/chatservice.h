@@ -4,6 +4,7 @@
 #include "banlist.h"
 #include "chatdirectory.h"
 #include "chatsharedobjects.h"
+#include "chatpeer.h"
 
 #include <QHash>
 #include <QObject>
@@ -110,6 +111,7 @@ private:
     void onPrivateBlocked(ChatUser &user, const rtmp::AmfValueList &args);
     void refuseBack(ChatUser &user, const rtmp::AmfValueList &args, const char *callback);
 
+    void deliver(ChatUser *user, const OutgoingCall &call);
     void badCall(ChatUser &user, const QString &method, const QString &why);
     bool opensRoom(const QString &app, const QString &instance) const;
     bool mayOpenRoom(const QString &origin);
