@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "commandmessage.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace devserver {
@@ -101,7 +102,7 @@ ChatService::Admission ChatService::admit(const QString &app, const QString &ins
     }
     if (m_directory.findNick(app, instance, nick))
         return failed(QStringLiteral("nick already in this room"));
-    if (!origin.isEmpty() && opensRoom(app, instance) && !mayOpenRoom(origin))
+    if (!origin.isEmpty() && opensRoom(app, instance) && !mayOpenRoom(origin, deviceKey))
         return {false, QStringLiteral("NetConnection.Connect.Rejected"),
                 QStringLiteral("too many new rooms from this address: try again later")};
     return {true, QStringLiteral("NetConnection.Connect.Success"), {}};
@@ -111,7 +112,20 @@ bool ChatService::opensRoom(const QString &app, const QString &instance) const {
     return !m_directory.hasUsersIn(app, instance) && !ChatDirectory::isPublicKey(instance);
 }
 
-bool ChatService::mayOpenRoom(const QString &origin) {
+QString ChatService::quotaKey(const QString &origin, const QString &deviceKey) {
+    // Every client on this machine has the loopback address: there each device has a quota.
+    if (QHostAddress(origin).isLoopback())
+        return origin + QLatin1Char('\n') + deviceKey;
+    return origin;
+}
+
+bool ChatService::mayOpenRoom(const QString &origin, const QString &deviceKey) {
+    const QString key = quotaKey(origin, deviceKey);
+    return withinQuota(key, maxNewRoomsPerOrigin) &&
+           (key == origin || withinQuota(origin, maxNewRoomsPerAddress));
+}
+
+bool ChatService::withinQuota(const QString &key, int quota) {
     const qint64 since = m_clock->nowMs() - newRoomWindowMs;
     // Every address's old entries go now and then, so that the table holds recent ones only.
     if (m_roomsOpened.size() > 1024) {
@@ -119,7 +133,7 @@ bool ChatService::mayOpenRoom(const QString &origin) {
             it = it->last() <= since ? m_roomsOpened.erase(it) : std::next(it);
         }
     }
-    auto it = m_roomsOpened.find(origin);
+    auto it = m_roomsOpened.find(key);
     if (it == m_roomsOpened.end())
         return true;
     it->removeIf([since](qint64 at) { return at <= since; });
@@ -127,7 +141,7 @@ bool ChatService::mayOpenRoom(const QString &origin) {
         m_roomsOpened.erase(it);
         return true;
     }
-    return it->size() < maxNewRoomsPerOrigin;
+    return it->size() < quota;
 }
 
 ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &instance,
@@ -135,8 +149,13 @@ ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &
     const QString origin = peer ? peer->origin() : QString();
     if (!peer || !admit(app, instance, args, origin).ok)
         return nullptr;
-    if (!origin.isEmpty() && opensRoom(app, instance))
-        m_roomsOpened[origin].append(m_clock->nowMs());
+    if (!origin.isEmpty() && opensRoom(app, instance)) {
+        const qint64 now = m_clock->nowMs();
+        const QString key = quotaKey(origin, args.value(8).toString());
+        m_roomsOpened[key].append(now);
+        if (key != origin)
+            m_roomsOpened[origin].append(now);
+    }
     ChatUser fresh;
     fresh.nick = args.at(0).toString();
     fresh.status = args.at(1).toString();
