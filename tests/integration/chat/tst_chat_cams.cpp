@@ -113,7 +113,7 @@ class tst_chat_cams : public QObject {
         chat()->Selezioneuser(b->profile().nick, true, QStringLiteral("30"),
                               QString::number(b->userId()));
         return pump([this] {
-            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesDecoded() > 2 &&
+            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2 &&
                    chat()->streamDown->live();
         });
     }
