@@ -312,6 +312,15 @@ private:
     void clearWatchedVideo();
     void onCameraFailed();
     void publish(bool withMicrophone);
+    void resetPublishing();
+    void playWatched(const QString &streamName);
+    void onWatchedStalled(bool stalled);
+    void startStreamTimeout(Timer *&timer, void (sfondochat::*expired)());
+    void stopStreamTimeout(Timer *&timer);
+    void publishTimedOut();
+    void playTimedOut();
+    void onVideoLost();
+    void onVideoBack();
     void greyNotice(const QString &text);
     void setMenuListening(bool on);
     void openPanel(chatPanelKind kind, QObject *&field);
@@ -328,6 +337,16 @@ private:
     // Everything is closed (CloseConnection): nothing typed can be sent any more.
     bool m_closed = false;
     bool m_videoShown = false;
+    // The watched stream by name, played again when the video connection comes back.
+    QString m_watchedStream;
+    QString m_watchedId;
+    bool m_replayWatched = false;
+    QMetaObject::Connection m_playConnectionHook;
+    // A stream the video server leaves unanswered is given up after a while.
+    Timer *m_publishTimeout = nullptr;
+    Timer *m_playTimeout = nullptr;
+    // With the setting on, watched cams play on a connection of their own to the video host.
+    rtmp::NetConnection *m_playConnection = nullptr;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;
     QUrl m_panelDesign;

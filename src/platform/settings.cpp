@@ -156,5 +156,14 @@ bool Settings::loadFile(const QString &path, QString *error) {
         else
             qCWarning(lcPlatform) << "settings: unknown media/publishCodecs" << value;
     }
+    if (text("media/playOnOwnConnection", &value)) {
+        if (value == QLatin1String("true"))
+            m_playOnOwnConnection = true;
+        else if (value == QLatin1String("false"))
+            m_playOnOwnConnection = false;
+        else
+            qCWarning(lcPlatform) << "settings: media/playOnOwnConnection is true or false, not"
+                                  << value;
+    }
     return true;
 }
