@@ -27,3 +27,23 @@ function(zorvel_add_fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY ZORVEL_FUZZERS ${F_NAME})
 endfunction()
+
+# zorvel_program_path(VAR target): how a test starts one of our programs as a child process.
+# Natively the program itself; in a cross build (no binfmt handler on the build machine) a small
+# script next to it that runs it through CMAKE_CROSSCOMPILING_EMULATOR.
+function(zorvel_program_path var target)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+        set(emulator "")
+        foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR})
+            string(APPEND emulator "'${word}' ")
+        endforeach()
+        file(GENERATE OUTPUT ${script}
+             CONTENT "#!/bin/sh\nexec ${emulator}'$<TARGET_FILE:${target}>' \"$@\"\n"
+             FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE)
+        set(${var} ${script} PARENT_SCOPE)
+    else()
+        set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    endif()
+endfunction()
