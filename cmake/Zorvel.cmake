@@ -1,5 +1,13 @@
 # Helpers shared by every module's CMakeLists.
 
+# Tests of a cross tree run under qemu-user, which gets a small preloaded library from
+# tests/support/emulation: without it no QProcess could start there.
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
+    set(ZORVEL_EMULATION_PRELOAD
+        ${CMAKE_BINARY_DIR}/tests/support/emulation/libzorvel_pidfdshim.so)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_PRELOAD=${ZORVEL_EMULATION_PRELOAD})
+endif()
+
 # zorvel_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # A QtTest executable registered with CTest, run offscreen with the software renderer.
 function(zorvel_add_test)
@@ -9,6 +17,9 @@ function(zorvel_add_test)
     target_compile_definitions(${T_NAME} PRIVATE
         ZORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(ZORVEL_EMULATION_PRELOAD)
+        add_dependencies(${T_NAME} zorvel_pidfdshim)
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
