@@ -70,6 +70,7 @@ Item {
             x: 64
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true
