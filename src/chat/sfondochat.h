@@ -299,6 +299,8 @@ private:
     void stopListeningVideo();
     void connectVideo();
     void cancelVideoRetry();
+    // Erases the public output and the replay buffer, shown or behind a panel.
+    void eraseOutput();
     void closeStream(rtmp::NetStream *&stream);
     void setUpCams();
     bool openCamera(const QString &index);
