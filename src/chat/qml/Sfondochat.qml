@@ -6,6 +6,8 @@ import Zorvel.Chat
 
 // The chat screen: the cams column on the left, the menu rail, the public output with its
 // room banner and the input row; a panel lies over the rail and the output while it is open.
+// What lies over what is the screen's stacking order: each layer takes its z from it, and the
+// screen's own items (backdrop, captions, rail, output, input row) are its lowest layer.
 Item {
     id: root
 
@@ -19,6 +21,7 @@ Item {
 
     // The cams column and the rail sit on the app's backdrop; the chat on a light sheet.
     Rectangle {
+        z: root.screen.stacking.chat.z
         width: 306
         height: parent.height
         gradient: Gradient {
@@ -28,6 +31,7 @@ Item {
     }
 
     Rectangle {
+        z: root.screen.stacking.chat.z
         x: 306
         width: parent.width - x
         height: parent.height
@@ -37,6 +41,7 @@ Item {
     // Watched cam and its caption.
     Label {
         objectName: "User_selezionato"
+        z: root.screen.stacking.chat.z
         x: root.screen.User_selezionato.x + 2
         y: root.screen.User_selezionato.y
         width: root.screen.User_selezionato.width - 4
@@ -55,17 +60,12 @@ Item {
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
 
-    // While zoomed the watched cam lies over everything but the open panel, and the own
-    // preview over it.
-    readonly property bool camZoomed: root.screen._convideo.x === 0
-                                      && root.screen._convideo.width > 400
-
     CamArea {
         id: watched
 
         objectName: "_convideo"
         place: root.screen._convideo
-        z: root.screen._convideo.z + (root.camZoomed ? 10 : 0)
+        z: root.screen.stacking.watchedCam.z
         source: root.screen.videoSource
         videoVisible: root.screen._video.visible
         status: root.screen.txt_status.text !== "" ? root.screen.txt_status.text
@@ -85,7 +85,7 @@ Item {
 
     Loader {
         objectName: "camOverlayHost"
-        z: 25
+        z: root.screen.stacking.camOverlay.z
         active: root.screen._cli_cam !== null
         sourceComponent: CliCam {}
         // Bound from here: the loaded design does not see this file's ids.
@@ -95,6 +95,7 @@ Item {
     // Own cam and its caption.
     Label {
         objectName: "my_nick"
+        z: root.screen.stacking.chat.z
         x: root.screen.my_nick.x + 2
         y: root.screen.my_nick.y
         width: root.screen.my_nick.width - 4
@@ -114,7 +115,7 @@ Item {
 
         objectName: "mycam"
         place: root.screen.mycam
-        z: root.screen.mycam.z + (root.camZoomed ? 10 : 0)
+        z: root.screen.stacking.ownCam.z
         source: root.screen.mycamSource
         videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
@@ -135,7 +136,7 @@ Item {
         y: 207
         width: 199
         height: 46
-        z: 2
+        z: root.screen.stacking.chat.z
 
         Rectangle {
             objectName: "_count"
@@ -192,6 +193,7 @@ Item {
 
     // The menu rail, wholly under a panel while one is open.
     Column {
+        z: root.screen.stacking.chat.z
         x: 225
         y: 12
         spacing: 10
@@ -220,6 +222,7 @@ Item {
 
     // The public output.
     Rectangle {
+        z: root.screen.stacking.chat.z
         x: 306
         width: 494
         height: 428
@@ -235,6 +238,7 @@ Item {
 
     ViewSlot {
         objectName: "outputSlot"
+        z: root.screen.stacking.chat.z
         x: 310
         y: 4
         width: 490
@@ -255,7 +259,7 @@ Item {
         objectName: "_info_room"
         x: root.screen._info_room.x
         y: root.screen._info_room.y
-        z: 3 + root.screen._info_room.z
+        z: root.screen.stacking.banner.z
         width: root.screen._info_room.width
         height: root.screen._info_room.height
         radius: 14
@@ -308,6 +312,7 @@ Item {
 
     // The input row: smiley button, the input line, the send button.
     Item {
+        z: root.screen.stacking.chat.z
         y: 432
         x: 310
         width: 486
@@ -453,7 +458,7 @@ Item {
         objectName: "smileyHost"
         x: 306
         y: 249
-        z: 20
+        z: root.screen.stacking.smileyPicker.z
         active: root.screen.clip_smi !== null
         sourceComponent: Boxsmiley {}
         onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
@@ -464,22 +469,27 @@ Item {
         objectName: "panelHost"
         x: 224
         width: 576
-        z: 30
+        z: root.screen.stacking.panel.z
         screen: root.screen.panel
         design: root.screen.panelDesign
     }
 
-    // Network-loss dialogs, the newest on top.
-    Repeater {
-        model: root.screen._clip_alert
+    // Network-loss dialogs, over everything on the screen; the newest, made last, on top.
+    Item {
+        objectName: "dialogsLayer"
+        z: root.screen.stacking.dialogs.z
+        width: 800
+        height: 480
 
-        ScreenHost {
-            required property var modelData
-            required property int index
+        Repeater {
+            model: root.screen._clip_alert
 
-            z: 40 + index
-            screen: modelData
-            design: "qrc:/qt/qml/Zorvel/Shell/AllertCon.qml"
+            ScreenHost {
+                required property var modelData
+
+                screen: modelData
+                design: "qrc:/qt/qml/Zorvel/Shell/AllertCon.qml"
+            }
         }
     }
 }
