@@ -187,10 +187,12 @@ private slots:
         QTest::newRow("nick with breaks")
             << "receive_message"
             << QVariantList{QStringList{"@a\n\r" + QString(QChar(0x2028)) + "b", "x", "Uomo"}};
-        QTest::newRow("topic") << "receive_topic" << QVariantList{QStringList{"@a", raw + every}};
-        QTest::newRow("welcome") << "welcome" << QVariantList{"a" + raw + every};
+        QTest::newRow("topic")
+            << "receive_topic" << QVariantList{QStringList{"@a", "a" + raw + "b" + every + "c"}};
+        QTest::newRow("welcome") << "welcome" << QVariantList{"a" + raw + "b" + every + "c"};
         QTest::newRow("room texts")
-            << "receive_messagestanza" << QVariantList{QStringList{raw, every}};
+            << "receive_messagestanza"
+            << QVariantList{QStringList{"a" + raw + "b", "c" + every + "d"}};
     }
     void oneShownLine() {
         QFETCH(QString, method);
