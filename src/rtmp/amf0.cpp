@@ -379,6 +379,7 @@ struct Amf0Private final : AmfDecoder::Private {
     template <typename T> qsizetype readFast(T *cells, qsizetype max, qsizetype *handed);
     template <typename T> bool readSequence(QList<T> &list);
     PropertyStack stack;
+    bool handedOut = false; // a result went to the caller, maybe on to other threads
 };
 
 // The fast path takes what is left of the input only when no limit can be reached within it:
@@ -437,9 +438,10 @@ template <typename T> bool Amf0Private::readSequence(QList<T> &list) {
     // A command body has a handful of values: the first allocation takes up to 16, as many as
     // the bytes left could hold, and the fast path reads them in their final place.
     constexpr qsizetype first = 16;
-    // An arena made in this call stays on this thread until it returns: the results' references
-    // to it are counted here and set in one go at the end, without atomic operations.
-    const bool fresh = !in.hasArena();
+    // Until the decoder hands out its first result, the arena stays on this thread: the
+    // results' references to it are counted here and set in one go at the end, without atomic
+    // operations.
+    const bool fresh = !handedOut;
     qsizetype handed = 0;
     qsizetype used = 0;
     while (!in.failed() && !in.atEnd()) {
@@ -468,6 +470,7 @@ template <typename T> bool Amf0Private::readSequence(QList<T> &list) {
         AmfArenaStore *arena = in.arena();
         arena->ref.storeRelaxed(arena->ref.loadRelaxed() + int(handed));
     }
+    handedOut = true;
     return !in.failed();
 }
 
@@ -486,6 +489,7 @@ std::optional<AmfPropertyList> Amf0Private::readNamedAll() {
 }
 
 bool Amf0Private::readTop(AmfValue &out) {
+    handedOut = true; // what it reads goes to the caller
     if (fastFits() && readFast(&out, 1, nullptr) == 1)
         return true;
     return readGeneral(out);
@@ -706,6 +710,7 @@ Amf0Decoder::Amf0Decoder(QByteArrayView data, const AmfLimits &limits) {
 
 std::optional<AmfText> Amf0Decoder::readUtf8() {
     auto *p = static_cast<Amf0Private *>(d);
+    p->handedOut = true;
     std::optional<AmfText> text(std::in_place);
     if (p->in.failed() || !p->readText16(*text))
         text.reset();

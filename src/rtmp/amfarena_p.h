@@ -36,6 +36,7 @@ public:
         return true;
     }
     void destroy() noexcept;
+    const QByteArray &input() const { return m_input; }
 
 private:
     struct Chunk {

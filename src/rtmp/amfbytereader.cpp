@@ -22,7 +22,7 @@ AmfByteReader::AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype
     }
     // Raw data (QByteArray::fromRawData) owns no bytes and reserves none: texts must copy them.
     if (data.capacity() > 0)
-        m_data = data;
+        m_arena = detail::AmfArenaStore::create(data);
     m_begin = m_pos = data.constData() + offset;
     m_end = m_begin + length;
 }
@@ -35,19 +35,20 @@ AmfByteReader::AmfByteReader(QByteArrayView data, const AmfLimits &limits)
     , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {}
 
 AmfByteReader::~AmfByteReader() {
-    if (m_arena && !m_arena->ref.deref())
+    if (!m_arena)
+        return;
+    // The last reference (no result kept any part of the message) needs no atomic operation:
+    // nobody else can take one.
+    if (m_arena->ref.loadAcquire() == 1 || !m_arena->ref.deref())
         m_arena->destroy();
 }
 
 void AmfByteReader::makeArena() {
-    if (m_data.isNull() && m_begin != m_end) {
-        const qsizetype at = position();
-        m_data = QByteArray(m_begin, m_end - m_begin);
-        m_begin = m_data.constData();
-        m_pos = m_begin + at;
-        m_end = m_begin + m_data.size();
-    }
-    m_arena = detail::AmfArenaStore::create(m_data);
+    const qsizetype at = position();
+    m_arena = detail::AmfArenaStore::create(QByteArray(m_begin, m_end - m_begin));
+    m_begin = m_arena->input().constData();
+    m_pos = m_begin + at;
+    m_end = m_begin + m_arena->input().size();
 }
 
 bool AmfByteReader::fail(const QString &reason) {

@@ -63,8 +63,8 @@ public:
             return textFailed(n);
         if (n <= AmfText::inlineCapacity)
             out.setInline(m_pos, n, remaining() >= AmfText::inlineCapacity);
-        else if (!m_data.isNull() || m_arena)
-            out.setShared(arena(), m_pos, n);
+        else if (m_arena)
+            out.setShared(m_arena, m_pos, n);
         else
             out = AmfText(QUtf8StringView(m_pos, n));
         m_pos += n;
@@ -117,10 +117,11 @@ public:
         m_totalValues += added.values;
         m_totalBytes += added.bytes;
     }
-    // The arena of this message, made at the first need, which keeps the input alive for the
-    // texts that share it (and holds the AMF0 fast path's containers). For input that owns no
-    // bytes (a view, raw data) the range is first copied into an array of its own, which the
-    // cursor then reads. The reader holds one reference until it goes.
+    // The arena of this message, which keeps the input alive for the texts that share it (and
+    // holds the AMF0 fast path's containers): made with the reader for a QByteArray that owns its
+    // bytes. For input that owns none (a view, raw data) it is made at the first need, from a
+    // copy of the range, which the cursor then reads. The reader holds one reference until it
+    // goes.
     detail::AmfArenaStore *arena() {
         if (!m_arena)
             makeArena();
@@ -157,9 +158,6 @@ private:
         return true;
     }
 
-    // The input when it owns its bytes (null for views and raw data until makeArena() copies
-    // them), and the arena that keeps it for the texts.
-    QByteArray m_data;
     detail::AmfArenaStore *m_arena = nullptr;
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
