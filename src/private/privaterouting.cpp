@@ -38,7 +38,8 @@ bool validNick(const QString &nick) {
 
 // A status code names the sender's icon: a plain word, or the line is not a user's.
 bool validStatus(const QString &status) {
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z]{1,16}$"));
+    static const QRegularExpression word(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{1,16}")));
     return word.match(status).hasMatch();
 }
 
