@@ -38,7 +38,9 @@ AmfArenaStore *AmfArenaStore::create(const QByteArray &input) {
         qBadAlloc();
     auto *arena = new (memory) AmfArenaStore;
     arena->ref.storeRelaxed(1);
-    arena->free = [](AmfKeeper *keeper) noexcept { static_cast<AmfArenaStore *>(keeper)->destroy(); };
+    arena->free = [](AmfKeeper *keeper) noexcept {
+        static_cast<AmfArenaStore *>(keeper)->destroy();
+    };
     arena->m_input = input;
     arena->m_pos = static_cast<char *>(memory) + header;
     arena->m_end = static_cast<char *>(memory) + firstAllocation;

@@ -129,7 +129,7 @@ public:
     }
     bool hasArena() const { return m_arena != nullptr; }
     // Texts of a decoder's arena (see amfarena_p.h): n bytes at `at`, inline when short, else
-    // pointing into `block` without a reference of their own.
+    // kept by `keeper` (the arena), without a reference of their own when weak.
     static void inlineText(AmfText &out, const char *at, qsizetype n, bool mayReadFull) {
         out.setInline(at, n, mayReadFull);
     }

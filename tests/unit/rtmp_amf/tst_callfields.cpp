@@ -59,8 +59,8 @@ void tst_callfields::fields_data() {
     const auto f = [](CallField field) { return int(field); };
     const QString mb(1 << 20, 'n');
     QTest::newRow("nick") << AmfValue("@anna") << f(CallField::Nick) << true << 5;
-    QTest::newRow("nick at its cap") << AmfValue(QString(64, 'n')) << f(CallField::Nick) << true
-                                     << 64;
+    QTest::newRow("nick at its cap")
+        << AmfValue(QString(64, 'n')) << f(CallField::Nick) << true << 64;
     QTest::newRow("nick past its cap")
         << AmfValue(QString(65, 'n')) << f(CallField::Nick) << false << 0;
     QTest::newRow("1 MB nick") << AmfValue(mb) << f(CallField::Nick) << false << 0;
@@ -106,13 +106,13 @@ void tst_callfields::arrayKinds_data() {
     QTest::addColumn<AmfValue>("array");
     QTest::addColumn<QStringList>("fields"); // empty: refused
     const QByteArray a = amf0Text("@a"), line = amf0Text("ciao"), st = amf0Text("Uomo");
-    QTest::newRow("strict array")
-        << wire("0a00000003" + a + line + st) << QStringList{"@a", "ciao", "Uomo"};
+    QTest::newRow("strict array") << wire("0a00000003" + a + line + st)
+                                  << QStringList{"@a", "ciao", "Uomo"};
     QTest::newRow("strict array, more elements")
         << wire("0a00000005" + a + line + st + "0101" + "05") << QStringList{"@a", "ciao", "Uomo"};
-    QTest::newRow("ecma array")
-        << wire("0800000003" + key("0") + a + key("1") + line + key("2") + st + "000009")
-        << QStringList{"@a", "ciao", "Uomo"};
+    QTest::newRow("ecma array") << wire("0800000003" + key("0") + a + key("1") + line + key("2") +
+                                        st + "000009")
+                                << QStringList{"@a", "ciao", "Uomo"};
     QTest::newRow("ecma array, a false count, keys in any order")
         << wire("08ffffffff" + key("2") + st + key("x") + "05" + key("0") + a + key("1") + line +
                 "000009")
@@ -121,13 +121,17 @@ void tst_callfields::arrayKinds_data() {
         << wire("0800000000" + key("0") + a + key("0") + amf0Text("@b") + key("1") + line +
                 key("2") + st + "000009")
         << QStringList{"@a", "ciao", "Uomo"};
-    QTest::newRow("amf3 array")
-        << wire("110907010605" + QByteArray("@a").toHex() + "0609" + QByteArray("ciao").toHex() +
-                "0609" + QByteArray("Uomo").toHex())
-        << QStringList{"@a", "ciao", "Uomo"};
+    QTest::newRow("amf3 array") << wire("110907010605" + QByteArray("@a").toHex() + "0609" +
+                                        QByteArray("ciao").toHex() + "0609" +
+                                        QByteArray("Uomo").toHex())
+                                << QStringList{"@a", "ciao", "Uomo"};
     QTest::newRow("amf3 array with named entries")
-        << wire("1109070378" "0401" "01" "0605" + QByteArray("@a").toHex() + "0609" +
-                QByteArray("ciao").toHex() + "0609" + QByteArray("Uomo").toHex())
+        << wire("1109070378"
+                "0401"
+                "01"
+                "0605" +
+                QByteArray("@a").toHex() + "0609" + QByteArray("ciao").toHex() + "0609" +
+                QByteArray("Uomo").toHex())
         << QStringList{"@a", "ciao", "Uomo"};
     QTest::newRow("ecma array with a gap")
         << wire("0800000003" + key("0") + a + key("2") + st + key("3") + st + "000009")
@@ -136,13 +140,15 @@ void tst_callfields::arrayKinds_data() {
         << wire("0800000003" + key("0") + a + key("+1") + line + key("02") + st + "000009")
         << QStringList{};
     QTest::newRow("object with index keys")
-        << wire("03" + key("0") + a + key("1") + line + key("2") + st + "000009")
-        << QStringList{};
+        << wire("03" + key("0") + a + key("1") + line + key("2") + st + "000009") << QStringList{};
     QTest::newRow("typed object with index keys")
         << wire("10" + key("Msg") + key("0") + a + key("1") + line + key("2") + st + "000009")
         << QStringList{};
     QTest::newRow("a text") << AmfValue("@a") << QStringList{};
-    QTest::newRow("strict array, a number") << wire("0a00000003" + a + "00" "4000000000000000" + st)
+    QTest::newRow("strict array, a number") << wire("0a00000003" + a +
+                                                    "00"
+                                                    "4000000000000000" +
+                                                    st)
                                             << QStringList{};
     QTest::newRow("strict array, too short") << wire("0a00000002" + a + line) << QStringList{};
 }
@@ -167,8 +173,7 @@ void tst_callfields::hugeArraysReadOnlyTheirHead() {
         properties.append({rtmp::AmfText(QString::number(i)), AmfValue::object()});
     }
     const QStringList expected{"@a", "ciao", "Uomo"};
-    for (const AmfValue &array :
-         {AmfValue::strictArray(items), AmfValue::ecmaArray(properties)}) {
+    for (const AmfValue &array : {AmfValue::strictArray(items), AmfValue::ecmaArray(properties)}) {
         QCOMPARE(CallFields::leading(array, {CallField::Nick, CallField::Line, CallField::Status})
                      .value_or(QStringList()),
                  expected);
