@@ -11,6 +11,7 @@
 namespace {
 constexpr int kHeaderRow = -1;
 constexpr int kLoadingRow = -2;
+constexpr int kRefusedRow = -3;
 const QString kAllCaption = QStringLiteral("Mostra: Tutti");
 const QString kLecter = QStringLiteral("lecter");
 const QString kBlocked = QStringLiteral("(Bloccato)");
@@ -30,6 +31,10 @@ clip_usr::clip_usr(sfondochat &chat, QObject *parent)
           new ScreenControl(QStringLiteral("_sendpvt"), this, QStringLiteral("Messaggio privato")))
     , _search(new ScreenControl(QStringLiteral("_search"), this, kPlaceholder)) {
     connect(store(), &sharedSnapshot::arrived, this, &clip_usr::usersList_onSync);
+    connect(store(), &sharedSnapshot::refused, this, [this] {
+        show({kRefusedRow});
+        setRefreshing(false);
+    });
 }
 
 clip_usr::~clip_usr() = default;
@@ -145,6 +150,12 @@ RowRecord clip_usr::record(int row) const {
         return {rowText::title(QStringLiteral("Attendere caricamento in corso...")),
                 QStringLiteral("loading"),
                 rowText::detail(QStringLiteral("Stiamo caricando la lista utenti.."), false),
+                QString(), QString()};
+    if (row == kRefusedRow)
+        return {rowText::title(QStringLiteral("Lista utenti non disponibile")),
+                QStringLiteral("info"),
+                rowText::detail(QStringLiteral("Nella stanza ci sono troppi utenti per mostrarli"),
+                                false),
                 QString(), QString()};
     if (row == kHeaderRow)
         return m_header;

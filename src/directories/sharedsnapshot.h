@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmpmessage.h"
 #include "sharedobject.h"
 
 #include <QList>
@@ -26,9 +27,19 @@ signals:
     // The slots of the first synchronisation, in the order the store yields them. The read is
     // already closed when this is emitted.
     void arrived(const QList<rtmp::SharedObjectSlot> &data);
+    // The server's message for the object was refused by one of the connection's limits (too
+    // many values, say): no snapshot will come. The read is already closed.
+    void refused();
 
 private:
     void onSync(bool firstSync);
+    void heard(const rtmp::RtmpMessage &message);
+    void checkHeard();
 
     rtmp::SharedObject *m_object = nullptr;
+    QString m_name;
+    QList<QMetaObject::Connection> m_watching;
+    // A message for the object came in, and whether it was taken, since the last check.
+    bool m_heard = false;
+    bool m_taken = false;
 };
