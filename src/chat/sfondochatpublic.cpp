@@ -25,13 +25,18 @@ QString cut(const QString &line) {
 } // namespace
 
 void sfondochat::send_msg() {
-    QString text = _input->text();
-    if (text == kPlaceholder)
+    if (inputShowsPlaceholder())
         return;
+    QString text = _input->text();
     if (text.size() > kMaxSent)
         text = text.left(kMaxSent) + QStringLiteral("...");
     if (text.isEmpty() || muto)
         return;
+    // After a lost connection or a ban a line would go nowhere: say so, and keep it typed.
+    if (m_closed) {
+        greyNotice(kNotSent);
+        return;
+    }
     // Both checks run, each keeping its own state, before either answer counts.
     const bool slowEnough = floodTime->floodTime(int(text.size()));
     const bool noBurst = newalert->floodtempo();
@@ -70,7 +75,7 @@ void sfondochat::send_msg() {
 void sfondochat::onKeyEvent(int key) {
     if (!m_inputListening)
         return;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && _input->text() != kPlaceholder)
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !inputShowsPlaceholder())
         send_msg();
 }
 

@@ -11,7 +11,7 @@
 namespace {
 constexpr int kHeaderRow = -1;
 constexpr int kLoadingRow = -2;
-constexpr int kRefusedRow = -3;
+constexpr int kUnavailableRow = -3;
 const QString kAllCaption = QStringLiteral("Mostra: Tutti");
 const QString kLecter = QStringLiteral("lecter");
 const QString kBlocked = QStringLiteral("(Bloccato)");
@@ -31,10 +31,7 @@ clip_usr::clip_usr(sfondochat &chat, QObject *parent)
           new ScreenControl(QStringLiteral("_sendpvt"), this, QStringLiteral("Messaggio privato")))
     , _search(new ScreenControl(QStringLiteral("_search"), this, kPlaceholder)) {
     connect(store(), &sharedSnapshot::arrived, this, &clip_usr::usersList_onSync);
-    connect(store(), &sharedSnapshot::refused, this, [this] {
-        show({kRefusedRow});
-        setRefreshing(false);
-    });
+    connect(store(), &sharedSnapshot::unavailable, this, &clip_usr::showUnavailable);
 }
 
 clip_usr::~clip_usr() = default;
@@ -51,7 +48,11 @@ void clip_usr::setUp() {
     usersList_connect();
     hookButtons(true);
     connect(_sendpvt, &ScreenControl::clicked, this, &clip_usr::createPvt, Qt::UniqueConnection);
-    connect(_search, &ScreenControl::focusIn, this, &clip_usr::onSearchFocus, Qt::UniqueConnection);
+    // A press empties the placeholder even when the box kept its focus across a pull.
+    connect(_search, &ScreenControl::focusIn, this, &clip_usr::onSearchPressed,
+            Qt::UniqueConnection);
+    connect(_search, &ScreenControl::clicked, this, &clip_usr::onSearchPressed,
+            Qt::UniqueConnection);
     connect(_search, &ScreenControl::edited, this, &clip_usr::onSearchEdited, Qt::UniqueConnection);
 }
 
@@ -65,8 +66,15 @@ QUrl clip_usr::pvtDesign() const {
 
 void clip_usr::usersList_connect() {
     m_narrowing = {};
+    m_pressed.reset();
     show({kLoadingRow});
     store()->open(QStringLiteral("users"));
+}
+
+void clip_usr::showUnavailable(sharedSnapshot::Missing why) {
+    m_missing = why;
+    show({kUnavailableRow});
+    setRefreshing(false);
 }
 
 void clip_usr::usersList_onSync(const QList<rtmp::SharedObjectSlot> &data) {
@@ -161,12 +169,8 @@ RowRecord clip_usr::record(int row) const {
                 QStringLiteral("loading"),
                 rowText::detail(QStringLiteral("Stiamo caricando la lista utenti.."), false),
                 QString(), QString()};
-    if (row == kRefusedRow)
-        return {rowText::title(QStringLiteral("Lista utenti non disponibile")),
-                QStringLiteral("info"),
-                rowText::detail(QStringLiteral("Nella stanza ci sono troppi utenti per mostrarli"),
-                                false),
-                QString(), QString()};
+    if (row == kUnavailableRow)
+        return unavailableRow(m_missing);
     if (row == kHeaderRow)
         return m_header;
     const userRow &user = m_users.at(row);
@@ -186,7 +190,8 @@ void clip_usr::show(QList<int> rows) {
     for (int row : std::as_const(m_shown))
         records.append(record(row));
     showRows(std::move(records));
-    setHighlighted(-1);
+    // A search keeps the pressed row highlighted wherever it now shows.
+    setHighlighted(m_pressed ? int(m_shown.indexOf(*m_pressed)) : -1);
 }
 
 void clip_usr::pickersChanged(int index) {
@@ -195,6 +200,7 @@ void clip_usr::pickersChanged(int index) {
     const int row = m_shown.at(index);
     if (row < 0)
         return;
+    m_pressed = row;
     setHighlighted(index);
     const userRow &user = m_users.at(row);
     const QString nick = user.entry.nick;
@@ -250,7 +256,7 @@ void clip_usr::createPvt() {
     setMark(selectedNick, true);
 }
 
-void clip_usr::onSearchFocus() {
+void clip_usr::onSearchPressed() {
     if (_search->text() == kPlaceholder)
         _search->setText(QString());
 }
@@ -266,6 +272,7 @@ void clip_usr::onSearchEdited() {
 void clip_usr::refreshFilter(const QString &caption, const QString &value) {
     _txtfilter->setText(caption);
     removeFilter();
+    m_pressed.reset();
     setHighlighted(-1);
     emit scrollToTopRequested();
     m_narrowing = {narrowing::Sex, value};
@@ -277,6 +284,7 @@ void clip_usr::refreshReset(const QString &caption, const QString &value) {
     (void)value;
     _txtfilter->setText(caption);
     removeFilter();
+    m_pressed.reset();
     setHighlighted(-1);
     emit scrollToTopRequested();
     usersList_connect();

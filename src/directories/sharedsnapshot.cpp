@@ -1,6 +1,7 @@
 #include "sharedsnapshot.h"
 
 #include "chatconnections.h"
+#include "clock.h"
 #include "directorieslog.h"
 #include "netconnection.h"
 #include "rtmpsession.h"
@@ -25,8 +26,9 @@ QString addressedObject(const rtmp::RtmpMessage &message) {
 
 } // namespace
 
-sharedSnapshot::sharedSnapshot(QObject *parent)
-    : QObject(parent) {}
+sharedSnapshot::sharedSnapshot(Clock *clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock) {}
 
 sharedSnapshot::~sharedSnapshot() {
     close();
@@ -39,24 +41,41 @@ void sharedSnapshot::open(const QString &name) {
     QObject::connect(
         m_object, &rtmp::SharedObject::sync, this,
         [this](const QList<rtmp::SharedObjectChange> &, bool firstSync) { onSync(firstSync); });
+    // A chat connection that is down (lost, or closed by a ban) cannot bring a snapshot: that
+    // is said at once. A screen that never had one waits for the bound like a silent server.
     rtmp::NetConnection *chat = chatConnections::chat();
     if (!chat || !m_object->connect(chat)) {
         qCDebug(lcDirectories) << "shared object" << name << "not connected; no snapshot";
-        return;
+        if (chat) {
+            giveUp(Missing::NoConnection);
+            return;
+        }
     }
-    // A message the session refuses is only dropped there; seeing it come without being taken
-    // tells that the snapshot will not come.
-    m_name = name;
-    m_heard = m_taken = false;
-    rtmp::RtmpSession *session = chat->session();
-    m_watching = {
-        QObject::connect(session, &rtmp::RtmpSession::messageReceived, this,
-                         &sharedSnapshot::heard),
-        QObject::connect(session, &rtmp::RtmpSession::sharedObjectReceived, this,
-                         [this](const rtmp::SharedObjectMessage &message) {
-                             if (message.name == m_name)
-                                 m_taken = true;
-                         })};
+    if (chat && chat->session()) {
+        // A message the session refuses is only dropped there; seeing it come without being
+        // taken tells that the snapshot will not come.
+        m_name = name;
+        m_heard = m_taken = false;
+        rtmp::RtmpSession *session = chat->session();
+        m_watching = {
+            QObject::connect(session, &rtmp::RtmpSession::messageReceived, this,
+                             &sharedSnapshot::heard),
+            QObject::connect(session, &rtmp::RtmpSession::sharedObjectReceived, this,
+                             [this](const rtmp::SharedObjectMessage &message) {
+                                 if (message.name == m_name)
+                                     m_taken = true;
+                             })};
+    }
+    if (!m_clock)
+        return;
+    if (!m_bound) {
+        m_bound = m_clock->createTimer(this);
+        QObject::connect(m_bound, &Timer::timeout, this, [this] {
+            qCDebug(lcDirectories) << "no snapshot within" << kBoundMs << "ms";
+            giveUp(Missing::NoAnswer);
+        });
+    }
+    m_bound->start(kBoundMs, 1);
 }
 
 void sharedSnapshot::heard(const rtmp::RtmpMessage &message) {
@@ -69,16 +88,22 @@ void sharedSnapshot::heard(const rtmp::RtmpMessage &message) {
 }
 
 void sharedSnapshot::checkHeard() {
-    const bool wasRefused = m_object && m_heard && !m_taken;
+    const bool refused = m_object && m_heard && !m_taken;
     m_heard = false;
-    if (!wasRefused)
+    if (!refused)
         return;
     qCWarning(lcDirectories) << "shared object" << m_name << "refused by a limit; no snapshot";
+    giveUp(Missing::TooLarge);
+}
+
+void sharedSnapshot::giveUp(Missing why) {
     close();
-    emit refused();
+    emit unavailable(why);
 }
 
 void sharedSnapshot::close() {
+    if (m_bound)
+        m_bound->stop();
     for (const QMetaObject::Connection &c : std::as_const(m_watching))
         QObject::disconnect(c);
     m_watching.clear();

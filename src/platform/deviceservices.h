@@ -10,7 +10,8 @@
 // fail; callers go on without the feature.
 //
 // The back key (Qt::Key_Back) is watched application-wide from construction on: each press is
-// consumed (it never reaches Qt's default handling) and reported as backPressed().
+// consumed (it never reaches Qt's default handling) and reported as backPressed(). A device
+// without one names what stands in for it (isBackKey, isBackButton).
 class DeviceServices : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // What counts as the back key and as a mouse button that means "back".
+    virtual bool isBackKey(int key) const { return key == Qt::Key_Back; }
+    virtual bool isBackButton(Qt::MouseButton) const { return false; }
 
 private:
     bool m_backKeyWatched = false;

@@ -26,6 +26,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 30
             color: "#FFFFFF"
@@ -34,6 +35,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 13
             font.bold: true

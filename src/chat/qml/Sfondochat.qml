@@ -48,6 +48,7 @@ Item {
         elide: Text.ElideRight
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: 14
         font.bold: root.screen.User_selezionato.text !== ""
@@ -101,6 +102,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: root.screen.my_nick.text
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: 14
         font.bold: true
@@ -108,12 +110,22 @@ Item {
     }
 
     CamArea {
+        id: own
+
         objectName: "mycam"
         place: root.screen.mycam
         z: root.screen.mycam.z + (root.camZoomed ? 10 : 0)
         source: root.screen.mycamSource
         videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
+
+        Connections {
+            target: root.screen
+
+            function onPreviewCleared() {
+                own.clearPicture()
+            }
+        }
     }
 
     // Between the two cams: the unread badge and the exit button, reachable while a panel
@@ -139,6 +151,7 @@ Item {
                 objectName: "count"
                 anchors.centerIn: parent
                 text: "\u2709 " + root.screen.count.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
                 font.bold: true
@@ -160,6 +173,7 @@ Item {
             Label {
                 anchors.centerIn: parent
                 text: "\u2715  " + root.screen._exit.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.bold: true
@@ -265,6 +279,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
                 color: Theme.primaryLight
@@ -277,6 +292,7 @@ Item {
                 minimumPixelSize: 8
                 elide: Text.ElideRight
                 text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
                 font.bold: true

@@ -82,6 +82,7 @@ Item {
             }
         }
         onTextEdited: panel.screen._search.edit(text)
+        onPressed: panel.screen._search.click()
         onActiveFocusChanged: panel.screen._search.setFocused(activeFocus)
     }
 
@@ -105,6 +106,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: panel.screen.refreshing ? panel.screen.refreshText : panel.screen.pullText
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: 14
         font.bold: true
@@ -127,6 +129,12 @@ Item {
         model: panel.screen._lista
         // The rows move down under the refreshing text while a reload runs.
         topMargin: panel.screen.refreshing ? 30 : 0
+        // A list at rest keeps where the margin left it: once the reload is over the rows
+        // must come back up, or a gap and the pull text stay with nothing pulled.
+        onTopMarginChanged: {
+            if (!dragging && !flicking)
+                returnToBounds()
+        }
 
         ScrollIndicator.vertical: ScrollIndicator {}
 
@@ -175,14 +183,8 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        anchors.topMargin: bar.height
-        z: 3
-        visible: panel.screen._comboFilter !== null
-        onClicked: panel.screen._filter.click()
-    }
-
+    // The pop-up stays open until an option or the filter button is pressed, and a tap beside
+    // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
         x: 576 - 10 - 160 - 50

@@ -40,6 +40,7 @@ Rectangle {
         width: row.x - x - 8
         elide: Text.ElideRight
         text: bar.title
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: 20
         font.bold: true

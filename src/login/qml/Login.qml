@@ -95,6 +95,7 @@ Item {
 
                         anchors.centerIn: parent
                         text: parent.modelData
+                        textFormat: Text.PlainText
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
                         color: "#FFFFFF"
@@ -154,6 +155,7 @@ Item {
                     color: text === "Il tuo nome" ? Theme.textHint : Theme.textPrimary
                     Material.accent: Theme.primary
                     onTextEdited: root.screen.inputName.edit(text)
+                    onAccepted: root.screen._entra.click()
                     onActiveFocusChanged: root.screen.inputName.setFocused(activeFocus)
 
                     Connections {

@@ -40,6 +40,7 @@ Item {
             height: 60
             verticalAlignment: Text.AlignVCenter
             text: panel.screen ? panel.screen.title : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true

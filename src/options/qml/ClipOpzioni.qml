@@ -33,26 +33,6 @@ Item {
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
         model: panel.screen.rows
-        section.property: "heading"
-        section.delegate: Rectangle {
-            required property string section
-
-            width: ListView.view.width
-            height: 40
-            color: Theme.surfaceDim
-
-            Text {
-                x: 8
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 6
-                text: parent.section
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-                font.bold: true
-                color: Theme.primary
-            }
-        }
-
         ScrollIndicator.vertical: ScrollIndicator {}
 
         delegate: OptionRow {
@@ -90,6 +70,7 @@ Item {
             x: 64
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true

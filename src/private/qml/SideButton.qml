@@ -29,6 +29,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 24
             color: "#FFFFFF"
@@ -37,6 +38,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 11
             font.bold: true

@@ -6,18 +6,95 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QtQuickTest/quicktest.h>
+
+namespace {
+
+// One watch for all harnesses alive at once (a test may open a second design beside the first).
+struct QmlProblemWatch {
+    QtMessageHandler previous = nullptr;
+    int harnesses = 0;
+    int tolerant = 0;
+    QStringList problems;
+};
+
+QmlProblemWatch &watch() {
+    static QmlProblemWatch w;
+    return w;
+}
+
+// The engine reports binding and script errors as warnings located in a QML file; components,
+// expressions and console.warn/error have their own prefixes and categories.
+bool isQmlProblem(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return false;
+    const QLatin1StringView category(context.category ? context.category : "");
+    if (category == QLatin1StringView("qml") || category == QLatin1StringView("js") ||
+        category.startsWith(QLatin1StringView("qt.qml")))
+        return true;
+    static const QRegularExpression located(
+        QStringLiteral(R"(^(qrc|file|data):\S*:\d+(:\d+)?:? )"));
+    static const QRegularExpression named(
+        QStringLiteral(R"(^(QQmlComponent|QQmlExpression|QQmlEngine|QML \w+)\b)") +
+        QStringLiteral(R"(|\b(TypeError|ReferenceError|SyntaxError|RangeError):)"));
+    return located.match(message).hasMatch() || named.match(message).hasMatch();
+}
+
+void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    QmlProblemWatch &w = watch();
+    if (w.previous)
+        w.previous(type, context, message);
+    if (!isQmlProblem(type, context, message))
+        return;
+    w.problems.append(message);
+    // QtTest records results on the thread that runs the test functions only.
+    const bool testThread = QCoreApplication::instance() &&
+                            QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (w.tolerant == 0 && testThread && QTest::currentTestFunction() &&
+        !QTest::currentTestFailed()) {
+        const QByteArray text = "QML problem in the log: " + message.toLocal8Bit();
+        QTest::qFail(text.constData(), __FILE__, __LINE__);
+    }
+}
+
+} // namespace
 
 UiHarness::UiHarness()
     : m_engine(std::make_unique<QQmlEngine>()) {
+    QmlProblemWatch &w = watch();
+    if (w.harnesses++ == 0)
+        w.previous = qInstallMessageHandler(onMessage);
+    m_firstProblem = w.problems.size();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 UiHarness::~UiHarness() {
-    // The window's items belong to the root object of a Window design; drop them first.
+    // The window's items belong to the root object of a Window design; drop them first. Their
+    // teardown is watched too: a binding that breaks while a screen goes away is a fault.
     m_root.reset();
     m_window.reset();
+    m_engine.reset();
+    tolerateQmlProblems(false);
+    QmlProblemWatch &w = watch();
+    if (--w.harnesses == 0) {
+        qInstallMessageHandler(w.previous);
+        w.previous = nullptr;
+        w.problems.clear();
+    }
+}
+
+QStringList UiHarness::qmlProblems() const {
+    return watch().problems.mid(m_firstProblem);
+}
+
+void UiHarness::tolerateQmlProblems(bool on) {
+    if (on == m_tolerant)
+        return;
+    m_tolerant = on;
+    watch().tolerant += on ? 1 : -1;
 }
 
 QQmlEngine &UiHarness::engine() const {

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -26,6 +27,9 @@ class QQuickWindow;
 //                   {{"app", QVariant::fromValue(&root)}}, QSize(800, 480));
 //     QVERIFY(ui.tap("_combtoeta"));
 //     ui.screenshot("login_eta_800x480");
+//
+// While a harness lives, every QML warning or error in the log (a binding's TypeError, a
+// component that is not ready, a console.warn) fails the running test: designs must run clean.
 class UiHarness {
 public:
     UiHarness();
@@ -42,6 +46,11 @@ public:
     QQuickWindow *loadItem(const QUrl &url, const QVariantMap &properties, QSize size);
     QQuickWindow *window() const;
     QString lastError() const { return m_error; }
+
+    // The QML warnings and errors logged while this harness lived.
+    QStringList qmlProblems() const;
+    // For tests of the harness itself: record QML problems without failing the test.
+    void tolerateQmlProblems(bool on);
 
     // The first visible item with that objectName, searched breadth-first through childItems()
     // (which, unlike findChild, reaches ListView delegates); under limits the search.
@@ -74,4 +83,6 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QObject> m_root;
     QString m_error;
+    bool m_tolerant = false;
+    qsizetype m_firstProblem = 0;
 };
