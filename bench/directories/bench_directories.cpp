@@ -42,15 +42,16 @@ namespace {
 
 constexpr int kUsers = 400;
 
-// A full room: made-up nicks, sexes, cams and ages, in the server's slot order.
-QList<rtmp::SharedObjectSlot> snapshot() {
+// A room of `users`: made-up nicks, sexes, cams and ages, in the server's slot order.
+QList<rtmp::SharedObjectSlot> snapshot(int users = kUsers) {
     static const QStringList stems{"Luca", "giulia", "Marco",  "sara",  "Ale",
                                    "fede", "Paolo",  "chiara", "Dario", "vale"};
     static const QStringList kinds{"Uomo", "Donna", "Coppia"};
     QList<rtmp::SharedObjectSlot> data;
-    for (int i = 0; i < kUsers; ++i) {
+    for (int i = 0; i < users; ++i) {
         const QString status = kinds.at(i % 3) + QStringList{"", "C", "Y"}.at(i / 10 % 3);
-        const QString nick = u"@"_qs + stems.at(i % 10) + QString::number(i * 7 % 97);
+        const QString nick =
+            u"@"_qs + stems.at(i % 10) + QString::number(i * 7 % qMax(97, users / 4));
         data.append(
             {QString::number(1000 + i),
              rtmp::AmfValue::strictArray({1000 + i, nick, status, QString::number(18 + i % 50)})});
@@ -145,15 +146,25 @@ const QList<rtmp::SharedObjectSlot> &fullRoom() {
     return data;
 }
 
-// From an empty list (the loading state) to the 400 rows shown.
-template <typename View> void load(benchmark::State &state, bool frame) {
+// Rooms that grow: 4,000 and 40,000 users.
+const QList<rtmp::SharedObjectSlot> &bigRoom(int users) {
+    static std::map<int, QList<rtmp::SharedObjectSlot>> rooms;
+    auto it = rooms.find(users);
+    if (it == rooms.end())
+        it = rooms.emplace(users, snapshot(users)).first;
+    return it->second;
+}
+
+// From an empty list (the loading state) to the 400 rows shown (or a bigger room's).
+template <typename View> void load(benchmark::State &state, bool frame, int users = kUsers) {
     View &v = fixture<View>();
+    const QList<rtmp::SharedObjectSlot> &room = users == kUsers ? fullRoom() : bigRoom(users);
     for (auto _ : state) {
         state.PauseTiming();
         v.reset();
         v.window.grabWindow();
         state.ResumeTiming();
-        v.load(fullRoom());
+        v.load(room);
         if (frame)
             benchmark::DoNotOptimize(v.window.grabWindow());
     }
@@ -184,7 +195,18 @@ template <typename View> void keystroke(benchmark::State &state, bool frame) {
     BENCHMARK(BM_##what##_Ours)->Unit(benchmark::kMicrosecond)->Iterations(iterations);            \
     BENCHMARK(BM_##what##_Peer)->Unit(benchmark::kMicrosecond)->Iterations(iterations);
 
+template <typename View> void load4k(benchmark::State &state, bool frame) {
+    load<View>(state, frame, 4000);
+}
+template <typename View> void load40k(benchmark::State &state, bool frame) {
+    load<View>(state, frame, 40000);
+}
+
 DIRECTORIES_BENCH(Snapshot, load, false, 40)
+DIRECTORIES_BENCH(Snapshot4k, load4k, false, 10)
+DIRECTORIES_BENCH(SnapshotFrame4k, load4k, true, 10)
+DIRECTORIES_BENCH(Snapshot40k, load40k, false, 4)
+DIRECTORIES_BENCH(SnapshotFrame40k, load40k, true, 4)
 DIRECTORIES_BENCH(SnapshotFrame, load, true, 30)
 DIRECTORIES_BENCH(Keystroke, keystroke, false, 60)
 DIRECTORIES_BENCH(KeystrokeFrame, keystroke, true, 40)
@@ -279,7 +301,11 @@ int main(int argc, char **argv) {
                  {"Snapshot", "snapshot logic"},
                  {"SnapshotFrame", "snapshot shown"},
                  {"Keystroke", "keystroke logic"},
-                 {"KeystrokeFrame", "keystroke shown"}}) {
+                 {"KeystrokeFrame", "keystroke shown"},
+                 {"Snapshot4k", "4,000 logic"},
+                 {"SnapshotFrame4k", "4,000 shown"},
+                 {"Snapshot40k", "40,000 logic"},
+                 {"SnapshotFrame40k", "40,000 shown"}}) {
             const std::string base = std::string("BM_") + what;
             const std::vector<double> &ours = reporter.times[base + "_Ours"];
             const std::vector<double> &theirs = reporter.times[base + "_Peer"];

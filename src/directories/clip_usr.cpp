@@ -81,22 +81,32 @@ void clip_usr::usersList_onSync(const QList<rtmp::SharedObjectSlot> &data) {
     // Read once: the store goes before the rows are built.
     store()->close();
     const QList<usersEntry> entries = readUsersEntries(data);
+    // The order of the titles' text, nick then "</font>", by UTF-16 code units: a nick sorts
+    // after a longer one that goes on with a digit and before one that goes on with a letter.
+    // Each key is made once and the rows are moved once, in their final order: a full room
+    // has tens of thousands of them.
+    std::vector<QString> keys;
+    keys.reserve(size_t(entries.size()));
+    for (const usersEntry &entry : entries)
+        keys.push_back(entry.nick + rowText::kFontEnd);
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     m_users.clear();
     m_users.reserve(entries.size());
     userID.clear();
     userID.reserve(entries.size());
-    for (const usersEntry &entry : entries) {
+    for (const usersEntry &entry : entries)
+        userID.append({entry.nick, entry.id});
+    for (int i : order) {
+        const usersEntry &entry = entries.at(i);
         m_users.append({entry, vars::_checkignore(entry.nick) == QLatin1String("B"),
                         m_chat.pvt().existPvt(entry.nick)});
-        userID.append({entry.nick, entry.id});
     }
     // Entries of another shape are left out, so the total counts the users listed.
     numberOfUsers = int(m_users.size());
-    // The order of the titles' text, nick then "</font>", by UTF-16 code units: a nick sorts
-    // after a longer one that goes on with a digit and before one that goes on with a letter.
-    std::stable_sort(m_users.begin(), m_users.end(), [](const userRow &a, const userRow &b) {
-        return sortsBefore(a.entry.nick, b.entry.nick);
-    });
     m_header = {
         rowText::title(QStringLiteral(" Utenti on-line: ") + QString::number(numberOfUsers)),
         QStringLiteral("info"),

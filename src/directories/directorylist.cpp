@@ -23,9 +23,12 @@ directoryList::directoryList(sfondochat &chat, const QString &name, const QStrin
 directoryList::~directoryList() = default;
 
 RowRecord directoryList::unavailableRow(sharedSnapshot::Missing why) {
-    const QString detail = why == sharedSnapshot::Missing::NoConnection
-                               ? QStringLiteral("Nessuna connessione con il server chat")
-                               : QStringLiteral("Il server non risponde. Riprova più tardi");
+    const QString detail =
+        why == sharedSnapshot::Missing::NoConnection
+            ? QStringLiteral("Nessuna connessione con il server chat")
+        : why == sharedSnapshot::Missing::TooLarge
+            ? QStringLiteral("La lista è troppo grande per essere mostrata")
+            : QStringLiteral("Il server non risponde. Riprova più tardi");
     return {rowText::title(QStringLiteral("Lista non disponibile")), QStringLiteral("info"),
             rowText::detail(detail, false), QString(), QString()};
 }

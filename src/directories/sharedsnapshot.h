@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmpmessage.h"
 #include "sharedobject.h"
 
 #include <QList>
@@ -14,11 +15,12 @@ class Timer;
 // list causes no traffic after it has its rows. The lists load "users" and "roomList" this way.
 //
 // A read that cannot succeed says so, so that no list waits for good: at once when the chat
-// connection is down, and after kBoundMs on the clock when no snapshot has come.
+// connection is down, after kBoundMs on the clock when no snapshot has come, and as soon as the
+// server's message for it is refused by one of the connection's limits (too many values).
 class sharedSnapshot : public QObject {
     Q_OBJECT
 public:
-    enum class Missing { NoConnection, NoAnswer };
+    enum class Missing { NoConnection, NoAnswer, TooLarge };
     Q_ENUM(Missing)
 
     static constexpr int kBoundMs = 15000;
@@ -44,8 +46,15 @@ signals:
 private:
     void onSync(bool firstSync);
     void giveUp(Missing why);
+    void heard(const rtmp::RtmpMessage &message);
+    void checkHeard();
 
     Clock *m_clock;
     Timer *m_bound = nullptr;
     rtmp::SharedObject *m_object = nullptr;
+    QString m_name;
+    QList<QMetaObject::Connection> m_watching;
+    // A message for the object came in, and whether it was taken, since the last check.
+    bool m_heard = false;
+    bool m_taken = false;
 };
