@@ -16,6 +16,7 @@ Item {
     property string status
     property bool statusVisible: true
     property string cover
+    property string accessibleName
 
     signal tapped()
 
@@ -117,6 +118,10 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.role: Accessible.Button
+        Accessible.name: area.accessibleName
+        Accessible.description: area.status
+        Accessible.onPressAction: area.tapped()
         onClicked: area.tapped()
     }
 }

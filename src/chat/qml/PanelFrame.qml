@@ -31,7 +31,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 52
             height: 52
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: frame.screen.back.text !== "" ? frame.screen.back.text : "Indietro"
             onClicked: frame.screen.back.click()
 
             contentItem: Text {

@@ -63,6 +63,7 @@ Item {
         id: watched
 
         objectName: "_convideo"
+        accessibleName: "Cam che guardi"
         place: root.screen._convideo
         z: root.screen._convideo.z + (root.camZoomed ? 10 : 0)
         source: root.screen.videoSource
@@ -111,6 +112,7 @@ Item {
         id: own
 
         objectName: "mycam"
+        accessibleName: "La tua cam"
         place: root.screen.mycam
         z: root.screen.mycam.z + (root.camZoomed ? 10 : 0)
         source: root.screen.mycamSource
@@ -164,6 +166,11 @@ Item {
             height: 38
             radius: 19
             visible: root.screen._exit.visible
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: root.screen._exit.text
+            Accessible.onPressAction: root.screen._exit.click()
+            Keys.onSpacePressed: root.screen._exit.click()
             color: exitTap.pressed ? "#33FFFFFF" : "#1FFFFFFF"
             border.color: "#66FFFFFF"
 
@@ -231,6 +238,8 @@ Item {
 
     ViewSlot {
         objectName: "outputSlot"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Chat pubblica"
         x: 310
         y: 4
         width: 490
@@ -248,6 +257,9 @@ Item {
         height: root.screen._info_room.height
         radius: 14
         visible: root.screen._info_room.visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.screen.labelstanza.text
+        Accessible.onPressAction: root.screen._info_room.click()
         color: "#33000000"
         border.color: "#40FFFFFF"
 
@@ -305,6 +317,11 @@ Item {
             width: 44
             height: 44
             radius: 22
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Faccine"
+            Accessible.onPressAction: root.screen.btn_add_smi.click()
+            Keys.onSpacePressed: root.screen.btn_add_smi.click()
             color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
             border.color: Theme.divider
 
@@ -329,6 +346,7 @@ Item {
                 id: smiCatcher
 
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.btn_add_smi._sendfake.visible
                 readOnly: true
@@ -343,6 +361,7 @@ Item {
             id: input
 
             objectName: "_input"
+            Accessible.name: "Messaggio pubblico"
             x: 52
             width: 336
             height: 44
@@ -395,6 +414,7 @@ Item {
             // Look 2: a focus catcher over the button while the soft keyboard is open.
             TextInput {
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.sendBTN.look === 2
                 readOnly: true

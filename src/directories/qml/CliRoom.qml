@@ -98,6 +98,7 @@ Item {
         anchors.topMargin: bar.height
         z: 3
         visible: panel.screen._comboFilter !== null
+        Accessible.ignored: true
         onClicked: panel.screen._filter.click()
     }
 

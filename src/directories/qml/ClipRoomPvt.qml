@@ -22,6 +22,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
         onClicked: name.focus = false
     }
 
@@ -64,6 +65,7 @@ Item {
             id: name
 
             objectName: "imputpvt"
+            Accessible.name: "Nome della stanza privata"
             x: 24
             anchors.top: note.bottom
             anchors.topMargin: 12

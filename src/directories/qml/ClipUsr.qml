@@ -54,6 +54,7 @@ Item {
         id: search
 
         objectName: "_search"
+        Accessible.name: "Cerca per nick"
         x: 8
         y: 64
         width: panel.screen.listWidth
@@ -186,6 +187,7 @@ Item {
         anchors.topMargin: bar.height
         z: 3
         visible: panel.screen._comboFilter !== null
+        Accessible.ignored: true
         onClicked: panel.screen._filter.click()
     }
 

@@ -20,6 +20,12 @@ Item {
     signal tapped(int index)
 
     objectName: "row" + index
+    // Read as one row: its title, its detail and its note, as plain text.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (label + ", " + label2 + (label3 !== "" ? ", " + label3 : ""))
+                     .replace(/<[^>]*>/g, "").replace(/&nbsp;/g, " ").replace(/\s+/g, " ").trim()
+    Accessible.selected: highlighted
+    Accessible.onPressAction: tapped(index)
     width: ListView.view ? ListView.view.width : 560
     height: Math.max(64, texts.implicitHeight + 16)
 

@@ -23,6 +23,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            Accessible.ignored: true
         }
 
         Column {
@@ -44,6 +45,8 @@ Item {
                     height: 46
                     focusPolicy: Qt.NoFocus
                     text: modelData.text
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
                     onClicked: modelData.click()

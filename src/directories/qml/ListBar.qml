@@ -21,7 +21,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 52
         height: 52
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
+        Accessible.name: bar.back ? bar.back.text : "Indietro"
         onClicked: bar.back.click()
 
         contentItem: Text {

@@ -141,6 +141,7 @@ Item {
                     id: nameField
 
                     objectName: "inputName"
+                    Accessible.name: "Nick"
                     width: parent.width
                     topPadding: 8
                     bottomPadding: 8

@@ -91,8 +91,11 @@ Item {
 
         objectName: field.button ? field.button.objectName : ""
         anchors.fill: parent
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         enabled: field.button ? field.button.enabled : false
+        // "Età: 25 anni", or the placeholder while nothing is picked.
+        Accessible.role: Accessible.Button
+        Accessible.name: field.caption + ": " + (field.input ? field.input.text : "")
         onClicked: field.button.click()
     }
 }

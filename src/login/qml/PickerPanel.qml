@@ -31,6 +31,7 @@ Item {
         // Taps on the card off the rows are not taps outside.
         MouseArea {
             anchors.fill: parent
+            Accessible.ignored: true
         }
 
         Label {
@@ -79,6 +80,9 @@ Item {
                 objectName: "row" + index
                 width: ListView.view.width
                 height: 56
+                Accessible.role: Accessible.ListItem
+                Accessible.name: label.replace(/<[^>]*>/g, "")
+                Accessible.onPressAction: panel.screen.rowTapped(index)
 
                 Text {
                     anchors.left: parent.left

@@ -53,7 +53,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 52
             height: 52
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: panel.screen.back.text !== "" ? panel.screen.back.text : "Indietro"
             onClicked: panel.screen.back.click()
 
             contentItem: Text {
@@ -88,6 +89,8 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Tavolozza dei colori"
             onReleased: (mouse) => panel.screen.setValue(mouse.x, mouse.y)
         }
     }

@@ -72,7 +72,8 @@ Item {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             visible: !row.colour
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: row.modelData.label
             checked: row.control.checked
             // Plain shapes: the style's handle has a shadow that some renderers do not draw.
             indicator: Rectangle {
@@ -109,7 +110,8 @@ Item {
             width: 40
             height: 40
             visible: row.colour
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: row.modelData.label
             onClicked: row.control.click()
 
             background: Rectangle {

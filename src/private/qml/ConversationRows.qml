@@ -47,6 +47,10 @@ ListView {
         objectName: "row" + index
         width: ListView.view.width
         height: 66
+        Accessible.role: Accessible.ListItem
+        Accessible.name: (label + ", " + label2 + (label3 !== "" ? ", " + label3 : ""))
+                         .replace(/<[^>]*>/g, "").replace(/\s+/g, " ").trim()
+        Accessible.onPressAction: if (list.screen) list.screen.pickersChanged(index)
         color: tap.pressed ? Theme.primaryLight : "transparent"
 
         Image {

@@ -25,6 +25,7 @@ Item {
     // The viewer takes every tap.
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Label {

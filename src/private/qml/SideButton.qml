@@ -13,6 +13,12 @@ Item {
     width: 68
     height: 80
     visible: control ? control.visible : false
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: control ? control.text : ""
+    Accessible.onPressAction: control.click()
+    Keys.onSpacePressed: control.click()
+    Keys.onReturnPressed: control.click()
 
     Rectangle {
         anchors.fill: parent

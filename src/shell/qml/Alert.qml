@@ -15,6 +15,7 @@ Item {
     // Swallows taps meant for the screen below.
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Card {

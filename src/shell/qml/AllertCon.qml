@@ -19,6 +19,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Card {
