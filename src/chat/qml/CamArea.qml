@@ -111,7 +111,7 @@ Item {
             wrapMode: Text.Wrap
             text: parent.shown
             font.family: Theme.fontFamily
-            font.pixelSize: area.zoomed ? 20 : 13
+            font.pixelSize: Theme.px(area.zoomed ? 20 : 13)
             color: area.cover !== "" ? "#FFE082" : "#E8EAF6"
         }
     }

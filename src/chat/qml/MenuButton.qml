@@ -43,7 +43,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
             font.family: Theme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: Theme.px(13)
             font.bold: true
             color: "#E8EAF6"
         }

@@ -50,7 +50,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: frame.screen ? frame.screen.title : ""
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: "#FFFFFF"
         }
@@ -61,7 +61,7 @@ Item {
         anchors.verticalCenterOffset: 30
         text: "Niente da mostrare per ora"
         font.family: Theme.fontFamily
-        font.pixelSize: Theme.bodySize
+        font.pixelSize: Theme.px(Theme.bodySize)
         color: Theme.textHint
     }
 }

@@ -49,7 +49,7 @@ Item {
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
@@ -103,7 +103,7 @@ Item {
         elide: Text.ElideRight
         text: root.screen.my_nick.text
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: true
         color: "#FFFFFF"
     }
@@ -152,7 +152,7 @@ Item {
                 anchors.centerIn: parent
                 text: "\u2709 " + root.screen.count.text
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -178,7 +178,7 @@ Item {
                 anchors.centerIn: parent
                 text: "\u2715  " + root.screen._exit.text
                 font.family: Theme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: Theme.px(14)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -280,7 +280,7 @@ Item {
                 wrapMode: Text.Wrap
                 text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
                 font.family: Theme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: Theme.px(11)
                 color: Theme.primaryLight
             }
 
@@ -292,7 +292,7 @@ Item {
                 elide: Text.ElideRight
                 text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -373,7 +373,7 @@ Item {
             readOnly: !root.screen._input.editable
             inputMethodHints: Qt.ImhNoPredictiveText
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
             Material.accent: Theme.primary
             background: Rectangle {

@@ -66,7 +66,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.family: Theme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: Theme.px(18)
             color: "#333333"
         }
 
@@ -79,7 +79,7 @@ Item {
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
             color: "#666666"
         }
     }
@@ -111,7 +111,7 @@ Item {
             text: row.label3
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
         }
     }
 

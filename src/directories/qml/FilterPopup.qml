@@ -48,7 +48,7 @@ Item {
                     Accessible.role: Accessible.ListItem
                     Accessible.name: modelData.text
                     font.family: Theme.fontFamily
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.px(16)
                     onClicked: modelData.click()
                 }
             }

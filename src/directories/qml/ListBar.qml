@@ -39,10 +39,13 @@ Rectangle {
         x: 64
         anchors.verticalCenter: parent.verticalCenter
         width: row.x - x - 8
+        // With large text the buttons take room: the title shrinks before it would be cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 14
         elide: Text.ElideRight
         text: bar.title
         font.family: Theme.fontFamily
-        font.pixelSize: 20
+        font.pixelSize: Theme.px(20)
         font.bold: true
         color: "#FFFFFF"
     }

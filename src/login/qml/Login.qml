@@ -59,7 +59,7 @@ Item {
         Label {
             text: "Zorvel"
             font.family: Theme.fontFamily
-            font.pixelSize: 54
+            font.pixelSize: Theme.px(54)
             font.bold: true
             font.letterSpacing: 1
             color: "#FFFFFF"
@@ -71,7 +71,7 @@ Item {
             wrapMode: Text.Wrap
             lineHeight: 1.2
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: Theme.primaryLight
         }
 
@@ -96,7 +96,7 @@ Item {
                         anchors.centerIn: parent
                         text: parent.modelData
                         font.family: Theme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.px(13)
                         color: "#FFFFFF"
                     }
                 }
@@ -121,7 +121,7 @@ Item {
             Label {
                 text: "Entra in chat"
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.titleSize
+                font.pixelSize: Theme.px(Theme.titleSize)
                 font.bold: true
                 color: Theme.textPrimary
             }
@@ -133,7 +133,7 @@ Item {
                 Label {
                     text: "Nick"
                     font.family: Theme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.px(12)
                     color: Theme.primary
                 }
 
@@ -151,7 +151,7 @@ Item {
                     selectByMouse: root.screen.inputName.selectable
                     inputMethodHints: Qt.ImhNoPredictiveText
                     font.family: Theme.fontFamily
-                    font.pixelSize: Theme.bodySize
+                    font.pixelSize: Theme.px(Theme.bodySize)
                     color: text === "Il tuo nome" ? Theme.textHint : Theme.textPrimary
                     Material.accent: Theme.primary
                     onTextEdited: root.screen.inputName.edit(text)
@@ -202,7 +202,7 @@ Item {
                 visible: root.screen._entra.visible
                 enabled: root.screen._entra.enabled
                 fill: Theme.primary
-                font.pixelSize: 16
+                font.pixelSize: Theme.px(16)
                 onClicked: root.screen._entra.click()
             }
 

@@ -19,7 +19,7 @@ Item {
 
         text: field.caption
         font.family: Theme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: Theme.px(12)
         color: Theme.primary
     }
 
@@ -50,7 +50,7 @@ Item {
             text: field.input ? field.input.text : ""
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.bodySize
+            font.pixelSize: Theme.px(Theme.bodySize)
             color: text === field.placeholder ? Theme.textHint : Theme.textPrimary
         }
 

@@ -42,7 +42,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: panel.screen ? panel.screen.title : ""
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: Theme.primaryDark
         }
@@ -91,7 +91,7 @@ Item {
                     text: row.label
                     textFormat: Text.StyledText
                     font.family: Theme.fontFamily
-                    font.pixelSize: 24
+                    font.pixelSize: Theme.px(24)
                     color: panel.rowColor
                 }
 

@@ -72,7 +72,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: "#FFFFFF"
         }

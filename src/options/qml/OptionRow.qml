@@ -32,7 +32,7 @@ Item {
         text: row.modelData.heading
         elide: Text.ElideRight
         font.family: Theme.fontFamily
-        font.pixelSize: 15
+        font.pixelSize: Theme.px(15)
         font.bold: true
         color: Theme.primary
         Accessible.role: Accessible.Heading
@@ -60,7 +60,7 @@ Item {
             text: row.modelData.label
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: Theme.textPrimary
         }
 

@@ -31,7 +31,7 @@ ListView {
         visible: list.contentY < list.originY - 4
         text: list.pulled && list.screen ? list.screen.pullText : "\u2193"
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         color: Theme.textSecondary
     }
 
@@ -71,7 +71,7 @@ ListView {
             text: row.label
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: Theme.px(17)
             font.bold: true
             color: Theme.textPrimary
         }
@@ -86,7 +86,7 @@ ListView {
             text: row.label3
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
             font.bold: true
             color: Theme.accent
         }
@@ -100,7 +100,7 @@ ListView {
             text: row.label2
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: Theme.px(13)
             color: Theme.textSecondary
         }
 

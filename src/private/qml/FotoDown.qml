@@ -37,7 +37,7 @@ Item {
         text: root.screen ? root.screen.titile.text : ""
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 18
+        font.pixelSize: Theme.px(18)
         font.bold: true
         color: "#FFFFFF"
     }
@@ -46,7 +46,7 @@ Item {
         objectName: "chiudi"
         x: parent.width - width - 24
         y: 14
-        width: 110
+        width: Math.max(110, implicitWidth)
         height: 42
         text: "\u2715  " + (root.screen ? root.screen.chiudi.text : "")
         fill: Theme.accent
@@ -90,7 +90,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.loadingText
             font.family: Theme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: Theme.px(17)
             color: "#FFFFFF"
         }
     }

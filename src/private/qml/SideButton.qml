@@ -44,7 +44,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
             font.family: Theme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: Theme.px(11)
             font.bold: true
             color: "#FFFFFF"
         }

@@ -16,7 +16,7 @@ Button {
     topPadding: 2
     bottomPadding: 2
     font.family: Theme.fontFamily
-    font.pixelSize: 15
+    font.pixelSize: Theme.px(15)
     font.bold: true
     font.capitalization: Font.MixedCase
 

@@ -11,6 +11,7 @@
 #include "optionsmodule.h"
 #include "opzionimedia.h"
 #include "privatemodule.h"
+#include "textscale.h"
 #include "uichat.h"
 
 #include <QFont>
@@ -42,11 +43,8 @@ class tst_ui_access : public QObject {
         QTest::newRow("text100") << 1.0;
         QTest::newRow("text130") << 1.3;
     }
-    void useScale(qreal scale) {
-        QFont font = m_font;
-        font.setPointSizeF(m_font.pointSizeF() * scale);
-        QGuiApplication::setFont(font);
-    }
+    // The system's large text, as the device reports it.
+    void useScale(qreal scale) { TextScale::instance()->setSystemScale(scale); }
     // Checks what the window shows now and writes its screenshot.
     void check(UiHarness &ui, const QString &screen) {
         ui.settle();
@@ -80,12 +78,14 @@ private slots:
         m_problems.clear();
         m_screens = 0;
     }
-    void cleanup() { QGuiApplication::setFont(m_font); }
+    void cleanup() {
+        TextScale::instance()->setSystemScale(1.0);
+        QGuiApplication::setFont(m_font);
+    }
 
     void login_data() { addScales(); }
     void login() {
         QFETCH(qreal, scale);
-        useScale(scale);
         vars::reset();
         std::unique_ptr<TestPlatform> platform = makeTestPlatform();
         ::loginScreens screens;
@@ -93,6 +93,8 @@ private slots:
         UiHarness ui;
         QVERIFY(ui.loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
                               {{"app", QVariant::fromValue(&root)}}, QSize(800, 480)));
+        // The device reports its text size when the app starts; a change later is followed too.
+        useScale(scale);
         check(ui, "terms");
         QVERIFY(ui.tap("_bntprivacy"));
         check(ui, "login");
@@ -141,13 +143,13 @@ private slots:
     void chat_data() { addScales(); }
     void chat() {
         QFETCH(qreal, scale);
-        useScale(scale);
         FakePhotoPlatform photos;
         privateModule pvt(photos);
         opzioniMedia media;
         optionsModule options(media);
         uiChat c(QList<chatModule *>{&pvt, &options});
         QVERIFY(c.ready());
+        useScale(scale);
         UiHarness &ui = *c.ui;
         c.chat->addToBuffer("<FONT COLOR='#000000'><B>@bea: </B>ciao a tutti :smile:</FONT>",
                             false);
