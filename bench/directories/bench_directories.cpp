@@ -1,17 +1,20 @@
 // The user list of a full room: a 400-user "users" snapshot to the rows shown, and a search
 // keystroke over it. Ours is the user list as the app has it, its controller and its design on
-// a chat screen; the peer is what a QML developer would write instead, a ListView on a
-// ListModel filled from JavaScript, building, sorting and escaping the same rows and drawing
-// them with the same row delegate in a window of the same size. Both take the snapshot as the
-// chat connection delivers it (the peer gets it converted to a QVariantList, as it would be
-// handed to QML) and show only the rows in view. The plain variants time the logic alone (both
-// lists lay their rows out when the next frame is made); the "Frame" variants also render the
-// window, which is when the rows are shown.
+// a chat screen. The peer is what a skilled Qt developer would write for a list of a few hundred
+// rows: a plain C++ QAbstractListModel (peerusermodel.h) that reads the same slots, makes each
+// row's sort key and lower-case nick once, sorts with std::sort on those keys and resets the
+// model once, under a ListView with the user list's own row delegate in a window of the same
+// size. It is fair: it takes the snapshot in the form the chat connection delivers it, as ours
+// does (no conversion for QML on its timed path), compares keys made once rather than strings
+// built per comparison, and builds the same row texts made safe the same way. The plain
+// variants time the logic alone (both lists lay their rows out when the next frame is made);
+// the "Frame" variants also render the window, which is when the rows are shown.
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
 #include "clip_usr.h"
 #include "directoriesmodule.h"
+#include "peerusermodel.h"
 #include "sfondochat.h"
 #include "sharedobject.h"
 #include "testplatform.h"
@@ -53,21 +56,6 @@ QList<rtmp::SharedObjectSlot> snapshot() {
              rtmp::AmfValue::strictArray({1000 + i, nick, status, QString::number(18 + i % 50)})});
     }
     return data;
-}
-
-// What the peer is handed: each slot's value as a list.
-QVariantList toVariant(const QList<rtmp::SharedObjectSlot> &data) {
-    QVariantList list;
-    list.reserve(data.size());
-    for (const rtmp::SharedObjectSlot &slot : data) {
-        QVariantList entry;
-        for (qsizetype i = 0; i < slot.value.size(); ++i) {
-            const rtmp::AmfValue &item = slot.value.item(i);
-            entry.append(item.isString() ? QVariant(item.toString()) : QVariant(item.toNumber()));
-        }
-        list.append(QVariant(entry));
-    }
-    return list;
 }
 
 struct Ours {
@@ -114,13 +102,15 @@ struct Ours {
 struct Peer {
     QQmlEngine engine;
     QQuickWindow window;
+    peerUserModel model;
     std::unique_ptr<QObject> root;
 
     Peer() {
         engine.addImportPath(u"qrc:/qt/qml"_qs);
         QQmlComponent component(&engine,
                                 QUrl(u"qrc:/qt/qml/ZorvelDirectoriesPeer/qml/PeerList.qml"_qs));
-        root.reset(component.create());
+        root.reset(component.createWithInitialProperties(
+            {{u"userModel"_qs, QVariant::fromValue<QObject *>(&model)}}));
         if (!root) {
             std::fprintf(stderr, "peer: %s\n", qPrintable(component.errorString()));
             std::exit(1);
@@ -130,11 +120,12 @@ struct Peer {
         window.show();
     }
     void load(const QList<rtmp::SharedObjectSlot> &data) {
-        QMetaObject::invokeMethod(root.get(), "load", Q_ARG(QVariant, QVariant(toVariant(data))),
-                                  Q_ARG(QVariant, QVariant(u"Roma"_qs)));
+        model.load(data, u"Roma"_qs);
+        QMetaObject::invokeMethod(root.get(), "atBeginning");
     }
     void type(const QString &text) {
-        QMetaObject::invokeMethod(root.get(), "search", Q_ARG(QVariant, QVariant(text)));
+        QMetaObject::invokeMethod(root.get(), "typed", Q_ARG(QVariant, QVariant(text)));
+        model.search(text);
     }
     void reset() { load({}); }
 };
@@ -298,7 +289,7 @@ int main(int argc, char **argv) {
                          o3 = quantile(ours, 0.75);
             const double t1 = quantile(theirs, 0.25), tm = quantile(theirs, 0.5),
                          t3 = quantile(theirs, 0.75);
-            std::printf("  %-16s ours %6.2f (%4.1f%%)  ListView+ListModel %6.2f (%4.1f%%)  ratio "
+            std::printf("  %-16s ours %6.2f (%4.1f%%)  ListView+C++ model %6.2f (%4.1f%%)  ratio "
                         "%.2f [%.2f-%.2f]\n",
                         label, om / 1000, 100 * (o3 - o1) / om, tm / 1000, 100 * (t3 - t1) / tm,
                         tm / om, t1 / o3, t3 / o1);

@@ -25,9 +25,9 @@ QString cut(const QString &line) {
 } // namespace
 
 void sfondochat::send_msg() {
-    QString text = _input->text();
-    if (text == kPlaceholder)
+    if (inputShowsPlaceholder())
         return;
+    QString text = _input->text();
     if (text.size() > kMaxSent)
         text = text.left(kMaxSent) + QStringLiteral("...");
     if (text.isEmpty() || muto)
@@ -76,7 +76,7 @@ void sfondochat::send_msg() {
 void sfondochat::onKeyEvent(int key) {
     if (!m_inputListening)
         return;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && _input->text() != kPlaceholder)
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !inputShowsPlaceholder())
         send_msg();
 }
 
@@ -168,10 +168,8 @@ void sfondochat::addToBuffer(const QString &line, bool erase) {
         buffer.append(rich);
     if (bufferPos == CHAT_BUFF_LENGTH) {
         // The view keeps its pictures laid out on every change: it is brought back to the
-        // newest half instead of growing.
-        _output->clear();
-        for (const smiley::RichLine &kept : std::as_const(buffer))
-            _output->append(kept);
+        // newest half instead of growing (keeping the paragraphs it has of them).
+        _output->replaceLines(buffer);
         buffer.clear();
         bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
         return;

@@ -81,11 +81,11 @@ protected:
 
 private:
     // The rows of each view, after the header.
-    void onSync_room_init(const QMap<QString, qint64> &counts);
-    void onSync_room_tema(const QMap<QString, qint64> &counts);
+    void onSync_room_init(const QMap<QString, double> &counts);
+    void onSync_room_tema(const QMap<QString, double> &counts);
     void onSync_room(const QList<rtmp::SharedObjectSlot> &data);
     void publicRows(const QList<roomTable::publicRoom> &table, bool adults,
-                    const QMap<QString, qint64> &counts);
+                    const QMap<QString, double> &counts);
     void addRow(roomRow row, RowRecord record);
     void showLoading();
     void showUnavailable(sharedSnapshot::Missing why);

@@ -48,7 +48,11 @@ void clip_usr::setUp() {
     usersList_connect();
     hookButtons(true);
     connect(_sendpvt, &ScreenControl::clicked, this, &clip_usr::createPvt, Qt::UniqueConnection);
-    connect(_search, &ScreenControl::focusIn, this, &clip_usr::onSearchFocus, Qt::UniqueConnection);
+    // A press empties the placeholder even when the box kept its focus across a pull.
+    connect(_search, &ScreenControl::focusIn, this, &clip_usr::onSearchPressed,
+            Qt::UniqueConnection);
+    connect(_search, &ScreenControl::clicked, this, &clip_usr::onSearchPressed,
+            Qt::UniqueConnection);
     connect(_search, &ScreenControl::edited, this, &clip_usr::onSearchEdited, Qt::UniqueConnection);
 }
 
@@ -62,6 +66,7 @@ QUrl clip_usr::pvtDesign() const {
 
 void clip_usr::usersList_connect() {
     m_narrowing = {};
+    m_pressed.reset();
     show({kLoadingRow});
     store()->open(QStringLiteral("users"));
 }
@@ -175,7 +180,8 @@ void clip_usr::show(QList<int> rows) {
     for (int row : std::as_const(m_shown))
         records.append(record(row));
     showRows(std::move(records));
-    setHighlighted(-1);
+    // A search keeps the pressed row highlighted wherever it now shows.
+    setHighlighted(m_pressed ? int(m_shown.indexOf(*m_pressed)) : -1);
 }
 
 void clip_usr::pickersChanged(int index) {
@@ -184,6 +190,7 @@ void clip_usr::pickersChanged(int index) {
     const int row = m_shown.at(index);
     if (row < 0)
         return;
+    m_pressed = row;
     setHighlighted(index);
     const userRow &user = m_users.at(row);
     const QString nick = user.entry.nick;
@@ -239,7 +246,7 @@ void clip_usr::createPvt() {
     setMark(selectedNick, true);
 }
 
-void clip_usr::onSearchFocus() {
+void clip_usr::onSearchPressed() {
     if (_search->text() == kPlaceholder)
         _search->setText(QString());
 }
@@ -255,6 +262,7 @@ void clip_usr::onSearchEdited() {
 void clip_usr::refreshFilter(const QString &caption, const QString &value) {
     _txtfilter->setText(caption);
     removeFilter();
+    m_pressed.reset();
     setHighlighted(-1);
     emit scrollToTopRequested();
     m_narrowing = {narrowing::Sex, value};
@@ -266,6 +274,7 @@ void clip_usr::refreshReset(const QString &caption, const QString &value) {
     (void)value;
     _txtfilter->setText(caption);
     removeFilter();
+    m_pressed.reset();
     setHighlighted(-1);
     emit scrollToTopRequested();
     usersList_connect();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace rtmp {
 struct SharedObjectSlot;
 }
@@ -108,7 +110,7 @@ private:
     void narrow();
     RowRecord record(int row) const;
     void setMark(const QString &nick, bool marked);
-    void onSearchFocus();
+    void onSearchPressed();
     void onSearchEdited();
     void setRefreshing(bool refreshing);
     void setListening(bool listening);
@@ -125,4 +127,6 @@ private:
     bool m_loaded = false;
     sharedSnapshot::Missing m_missing = sharedSnapshot::Missing::NoAnswer;
     narrowing m_narrowing;
+    // The user of the row pressed last, highlighted until the next load or filter.
+    std::optional<int> m_pressed;
 };

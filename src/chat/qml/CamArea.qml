@@ -110,6 +110,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: parent.shown
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(area.zoomed ? 20 : 13)
             color: area.cover !== "" ? "#FFE082" : "#E8EAF6"

@@ -49,6 +49,7 @@ Item {
             x: 66
             anchors.verticalCenter: parent.verticalCenter
             text: frame.screen ? frame.screen.title : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(20)
             font.bold: true

@@ -48,6 +48,7 @@ Item {
         elide: Text.ElideRight
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(14)
         font.bold: root.screen.User_selezionato.text !== ""
@@ -102,6 +103,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: root.screen.my_nick.text
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(14)
         font.bold: true
@@ -151,6 +153,7 @@ Item {
                 objectName: "count"
                 anchors.centerIn: parent
                 text: "\u2709 " + root.screen.count.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.px(15)
                 font.bold: true
@@ -177,6 +180,7 @@ Item {
             Label {
                 anchors.centerIn: parent
                 text: "\u2715  " + root.screen._exit.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.px(14)
                 font.bold: true
@@ -247,6 +251,14 @@ Item {
         view: root.screen._output
     }
 
+    NewLines {
+        x: 310 + (490 - width) / 2
+        y: 4 + 420 - height - 8
+        z: 2
+        view: root.screen._output
+        fill: Theme.primary
+    }
+
     // The room banner: a tile at the foot of the menu rail, so that it covers no line.
     Rectangle {
         objectName: "_info_room"
@@ -279,6 +291,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.px(11)
                 color: Theme.primaryLight
@@ -291,6 +304,7 @@ Item {
                 minimumPixelSize: 8
                 elide: Text.ElideRight
                 text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.px(15)
                 font.bold: true

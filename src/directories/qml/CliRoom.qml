@@ -92,16 +92,8 @@ Item {
         }
     }
 
-    // Closes the view pop-up on a tap beside it, as the filter button would.
-    MouseArea {
-        anchors.fill: parent
-        anchors.topMargin: bar.height
-        z: 3
-        visible: panel.screen._comboFilter !== null
-        Accessible.ignored: true
-        onClicked: panel.screen._filter.click()
-    }
-
+    // The pop-up stays open until an option or the filter button is pressed, and a tap beside
+    // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
         x: 576 - 10 - 140 - 8 - 160 + 220 - width

@@ -83,6 +83,7 @@ Item {
             }
         }
         onTextEdited: panel.screen._search.edit(text)
+        onPressed: panel.screen._search.click()
         onActiveFocusChanged: panel.screen._search.setFocused(activeFocus)
     }
 
@@ -106,6 +107,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: panel.screen.refreshing ? panel.screen.refreshText : panel.screen.pullText
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(14)
         font.bold: true
@@ -182,15 +184,8 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        anchors.topMargin: bar.height
-        z: 3
-        visible: panel.screen._comboFilter !== null
-        Accessible.ignored: true
-        onClicked: panel.screen._filter.click()
-    }
-
+    // The pop-up stays open until an option or the filter button is pressed, and a tap beside
+    // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
         x: 576 - 10 - 160 - 50 + 220 - width

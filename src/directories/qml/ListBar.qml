@@ -44,6 +44,7 @@ Rectangle {
         minimumPixelSize: 14
         elide: Text.ElideRight
         text: bar.title
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(20)
         font.bold: true

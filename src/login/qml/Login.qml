@@ -95,6 +95,7 @@ Item {
 
                         anchors.centerIn: parent
                         text: parent.modelData
+                        textFormat: Text.PlainText
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.px(13)
                         color: "#FFFFFF"

@@ -18,6 +18,7 @@ Item {
         id: captionLabel
 
         text: field.caption
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(12)
         color: Theme.primary
@@ -48,6 +49,7 @@ Item {
             anchors.right: chevron.left
             anchors.verticalCenter: parent.verticalCenter
             text: field.input ? field.input.text : ""
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(Theme.bodySize)

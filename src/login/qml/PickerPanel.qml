@@ -41,6 +41,7 @@ Item {
             height: 60
             verticalAlignment: Text.AlignVCenter
             text: panel.screen ? panel.screen.title : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(20)
             font.bold: true

@@ -71,6 +71,7 @@ Item {
             x: 64
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(20)
             font.bold: true

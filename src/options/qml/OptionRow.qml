@@ -30,6 +30,7 @@ Item {
         verticalAlignment: Text.AlignBottom
         bottomPadding: 6
         text: row.modelData.heading
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(15)
@@ -58,6 +59,7 @@ Item {
             width: 400
             anchors.verticalCenter: parent.verticalCenter
             text: row.modelData.label
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(16)

@@ -7,6 +7,7 @@
 #include <QInputMethod>
 #include <QJniEnvironment>
 #include <QJniObject>
+#include <QRectF>
 
 namespace {
 

@@ -30,6 +30,7 @@ ListView {
         horizontalAlignment: Text.AlignHCenter
         visible: list.contentY < list.originY - 4
         text: list.pulled && list.screen ? list.screen.pullText : "\u2193"
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(14)
         color: Theme.textSecondary

@@ -89,6 +89,7 @@ Item {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.loadingText
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(17)
             color: "#FFFFFF"

@@ -35,6 +35,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 24
             color: "#FFFFFF"
@@ -43,6 +44,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.px(11)
             font.bold: true

@@ -30,6 +30,7 @@ Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.enabled ? "#FFFFFF" : "#9E9E9E"
         horizontalAlignment: Text.AlignHCenter

@@ -54,6 +54,7 @@ AbstractButton {
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: Theme.textSecondary
     }

@@ -246,6 +246,67 @@ private slots:
         QVERIFY(!c->chat->panel());
     }
 
+    // The search box keeps the focus across pulls; a press on it still empties the placeholder
+    // that each pull puts back, so typing searches what was typed.
+    void searchAfterEveryPull() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        for (int pull = 0; pull < 3; ++pull) {
+            QVERIFY(c->drag("_lista", QPoint(0, 240)));
+            QVERIFY(list->isRefreshing());
+            list->usersList_onSync(fullRoom());
+            c->ui->settle();
+            QCOMPARE(list->_search->text(), "Cerca per nick");
+            QVERIFY(c->ui->tap("_search"));
+            QCOMPARE(list->_search->text(), "");
+            c->ui->type("ma");
+            QCOMPARE(list->_search->text(), "ma");
+            QVERIFY(list->_lista->rowCount() > 0);
+            for (const RowRecord &row : list->_lista->rows())
+                QVERIFY(row.label.contains("ma", Qt::CaseInsensitive));
+        }
+        QVERIFY(!c->ui->screenshot("users_search_after_pulls").isEmpty());
+    }
+
+    // An open filter pop-up stays while the rows beside it are tapped, and the tap reaches the
+    // row; the filter button closes it.
+    void userPopupStaysAndTheRowTakesTheTap() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(list->popup());
+        for (const char *row : {"row1", "row2", "row3"}) {
+            QVERIFY(c->ui->tap(QString::fromLatin1(row)));
+            QCOMPARE(list->highlighted(), QString::fromLatin1(row).mid(3).toInt());
+            QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+            QVERIFY(list->popup());
+            QVERIFY(c->ui->find("byn_coppia"));
+        }
+        QVERIFY(!c->ui->screenshot("users_popup_row_tapped").isEmpty());
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(!list->popup());
+        c->ui->settle();
+        QVERIFY(!c->ui->find("byn_coppia"));
+    }
+
+    void roomPopupStaysAndTheRoomTakesTheTap() {
+        QVERIFY(c->ui->tap("_btn_room"));
+        auto *list = c->panel<cli_room>();
+        list->roomSO_onSync(roomCounts());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(list->popup());
+        QVERIFY(c->ui->tap("row2"));
+        c->platform->manualClock->advance(10);
+        c->ui->settle();
+        QVERIFY(!c->chat->panel());
+        QVERIFY(c->alertText().contains("Stai entrando nella stanza:"));
+    }
+
     void privateWindowFromTheList() {
         FakePhotoPlatform photos;
         privateModule pvt(photos);

@@ -145,6 +145,12 @@ private slots:
         QTest::newRow("no users") << AmfValue(0) << open + "0 utenti " << true << qint64(15);
         QTest::newRow("fraction cut")
             << AmfValue(12.75) << open + "12 utenti " << true << qint64(27);
+        // Full is decided on the value sent, before it is cut for the text.
+        QTest::newRow("400.5 is full") << AmfValue(400.5) << full << false << qint64(415);
+        QTest::newRow("just above 400 is full")
+            << AmfValue(400.000001) << full << false << qint64(415);
+        QTest::newRow("just below 401 is full")
+            << AmfValue(400.999) << full << false << qint64(415);
         QTest::newRow("text") << AmfValue("12") << open + "0 utenti " << true << qint64(15);
         QTest::newRow("negative") << AmfValue(-5) << open + "0 utenti " << true << qint64(15);
         QTest::newRow("1e308") << AmfValue(1e308) << open + "0 utenti " << true << qint64(15);

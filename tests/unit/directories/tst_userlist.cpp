@@ -274,6 +274,59 @@ private slots:
         QCOMPARE(shown(list), rows);
     }
 
+    // A press on the box empties the placeholder, also when the box kept the focus through a
+    // pull that put the placeholder back; a press on typed text keeps it.
+    void searchBoxPressedAfterPulls() {
+        clip_usr *list = listed(crowd());
+        list->_search->setFocused(true);
+        for (int pull = 0; pull < 3; ++pull) {
+            list->pickersrefresh();
+            list->usersList_onSync(crowd());
+            QCOMPARE(list->_search->text(), "Cerca per nick");
+            QVERIFY(list->_search->hasFocus());
+            list->_search->click();
+            QCOMPARE(list->_search->text(), "");
+            list->_search->edit("bo");
+            QCOMPARE(shown(list), QStringList{"@bob"});
+            list->_search->click();
+            QCOMPARE(list->_search->text(), "bo");
+        }
+    }
+
+    // The pressed row stays highlighted through a search, on the user pressed wherever that
+    // user now shows, until the next load or filter.
+    void highlightThroughASearch_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("highlighted");
+        QTest::newRow("user still shown") << QStringList{"b"} << "@bob";
+        QTest::newRow("user moved up") << QStringList{"bo"} << "@bob";
+        QTest::newRow("user searched away") << QStringList{"bea"} << "";
+        QTest::newRow("and back") << QStringList{"bea", "b"} << "@bob";
+        QTest::newRow("search emptied") << QStringList{"bo", ""} << "@bob";
+    }
+    void highlightThroughASearch() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, highlighted);
+        clip_usr *list = listed(crowd());
+        list->pickersChanged(rowOf(list, "@bob"));
+        QCOMPARE(list->highlighted(), rowOf(list, "@bob"));
+        list->_search->setFocused(true);
+        for (const QString &text : typed)
+            list->_search->edit(text);
+        QCOMPARE(list->highlighted(), highlighted.isEmpty() ? -1 : rowOf(list, highlighted));
+        // A filter clears it, and a search after it brings nothing back.
+        list->refreshFilter("Mostra: Uomini", "uomo");
+        QCOMPARE(list->highlighted(), -1);
+        list->_search->edit("bob");
+        QCOMPARE(list->highlighted(), -1);
+        // So does a load.
+        list->pickersChanged(rowOf(list, "@bob"));
+        QCOMPARE(list->highlighted(), 0);
+        list->pickersrefresh();
+        list->usersList_onSync(crowd());
+        QCOMPARE(list->highlighted(), -1);
+    }
+
     void searchBoxPlaceholder() {
         clip_usr *list = listed(crowd());
         QVERIFY(!list->_search->isVisible());
