@@ -55,7 +55,7 @@ Item {
                                                        : "Nessun nick selezionato!"
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
@@ -64,6 +64,7 @@ Item {
         id: watched
 
         objectName: "_convideo"
+        accessibleName: "Cam che guardi"
         place: root.screen._convideo
         z: root.screen.stacking.watchedCam.z
         source: root.screen.videoSource
@@ -105,7 +106,7 @@ Item {
         text: root.screen.my_nick.text
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: true
         color: "#FFFFFF"
     }
@@ -114,6 +115,7 @@ Item {
         id: own
 
         objectName: "mycam"
+        accessibleName: "La tua cam"
         place: root.screen.mycam
         z: root.screen.stacking.ownCam.z
         source: root.screen.mycamSource
@@ -154,7 +156,7 @@ Item {
                 text: "\u2709 " + root.screen.count.text
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -168,6 +170,11 @@ Item {
             height: 38
             radius: 19
             visible: root.screen._exit.visible
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: root.screen._exit.text
+            Accessible.onPressAction: root.screen._exit.click()
+            Keys.onSpacePressed: root.screen._exit.click()
             color: exitTap.pressed ? "#33FFFFFF" : "#1FFFFFFF"
             border.color: "#66FFFFFF"
 
@@ -176,7 +183,7 @@ Item {
                 text: "\u2715  " + root.screen._exit.text
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: Theme.px(14)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -239,6 +246,8 @@ Item {
     ViewSlot {
         objectName: "outputSlot"
         z: root.screen.stacking.chat.z
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Chat pubblica"
         x: 310
         y: 4
         width: 490
@@ -264,6 +273,9 @@ Item {
         height: root.screen._info_room.height
         radius: 14
         visible: root.screen._info_room.visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.screen.labelstanza.text
+        Accessible.onPressAction: root.screen._info_room.click()
         color: "#33000000"
         border.color: "#40FFFFFF"
 
@@ -285,7 +297,7 @@ Item {
                 text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: Theme.px(11)
                 color: Theme.primaryLight
             }
 
@@ -298,7 +310,7 @@ Item {
                 text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -324,6 +336,11 @@ Item {
             width: 44
             height: 44
             radius: 22
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Faccine"
+            Accessible.onPressAction: root.screen.btn_add_smi.click()
+            Keys.onSpacePressed: root.screen.btn_add_smi.click()
             color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
             border.color: Theme.divider
 
@@ -348,6 +365,7 @@ Item {
                 id: smiCatcher
 
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.btn_add_smi._sendfake.visible
                 readOnly: true
@@ -362,6 +380,7 @@ Item {
             id: input
 
             objectName: "_input"
+            Accessible.name: "Messaggio pubblico"
             x: 52
             width: 336
             height: 44
@@ -373,7 +392,7 @@ Item {
             readOnly: !root.screen._input.editable
             inputMethodHints: Qt.ImhNoPredictiveText
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
             Material.accent: Theme.primary
             background: Rectangle {
@@ -414,6 +433,7 @@ Item {
             // Look 2: a focus catcher over the button while the soft keyboard is open.
             TextInput {
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.sendBTN.look === 2
                 readOnly: true
