@@ -141,7 +141,7 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
             _output->sprites()->render();
         return;
     }
-    conversations.open({nick, vars::otherSex, pvtLines::openedLabel2(), 0, {}, this});
+    conversations.open({nick, vars::otherSex, pvtLines::openedLabel2(), 0, {}, this, {}});
 }
 
 void clip_pvt::replay(const QStringList &history) {

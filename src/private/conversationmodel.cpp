@@ -37,7 +37,7 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const {
     case UnreadRole:
         return c.unread;
     case UnreadNoteRole:
-        return pvtLines::unreadNote(c.unread);
+        return c.unreadNote;
     default:
         return {};
     }
@@ -66,6 +66,7 @@ void ConversationModel::open(Conversation conversation) {
         return;
     const int row = int(m_conversations.size());
     const bool unread = conversation.unread != 0;
+    conversation.unreadNote = pvtLines::unreadNote(conversation.unread);
     beginInsertRows(QModelIndex(), row, row);
     m_index.insert(conversation.nick, row);
     m_conversations.append(std::move(conversation));
@@ -124,7 +125,8 @@ void ConversationModel::addUnread(const QString &nick) {
     const auto hit = m_index.constFind(nick);
     if (hit == m_index.cend())
         return;
-    ++m_conversations[hit.value()].unread;
+    Conversation &c = m_conversations[hit.value()];
+    c.unreadNote = pvtLines::unreadNote(++c.unread);
     changed(hit.value(), {UnreadRole, UnreadNoteRole});
     emit unreadTotalChanged();
 }
@@ -133,7 +135,9 @@ void ConversationModel::setUnread(const QString &nick, int unread) {
     const auto hit = m_index.constFind(nick);
     if (hit == m_index.cend() || m_conversations.at(hit.value()).unread == unread)
         return;
-    m_conversations[hit.value()].unread = unread;
+    Conversation &c = m_conversations[hit.value()];
+    c.unread = unread;
+    c.unreadNote = pvtLines::unreadNote(unread);
     changed(hit.value(), {UnreadRole, UnreadNoteRole});
     emit unreadTotalChanged();
 }
@@ -145,7 +149,7 @@ void ConversationModel::setWindow(const QString &nick, QObject *window) {
 }
 
 RowRecord ConversationModel::rowOf(const Conversation &c) {
-    return {c.nick, c.status, c.lastLine, QString(), pvtLines::unreadNote(c.unread)};
+    return {c.nick, c.status, c.lastLine, QString(), c.unreadNote};
 }
 
 void ConversationModel::changed(qsizetype row, const QList<int> &roles) {
@@ -165,40 +169,47 @@ ConversationOrder::ConversationOrder(ConversationModel &model, QObject *parent)
     connect(&model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) {
                 for (int row = first; row <= last; ++row)
-                    m_nicks.append(m_model.at(row).nick);
+                    m_rows.append(ConversationModel::rowOf(m_model.at(row)));
             });
     connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex &, int first, int last) {
-                for (int row = first; row <= last; ++row)
-                    m_nicks.removeOne(m_model.at(row).nick);
+                for (int row = first; row <= last; ++row) {
+                    const QString &nick = m_model.at(row).nick;
+                    m_rows.removeIf([&nick](const RowRecord &r) { return r.label == nick; });
+                }
             });
-    connect(&model, &QAbstractItemModel::modelReset, this, [this] { m_nicks.clear(); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] { m_rows.clear(); });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                update(topLeft.row(), bottomRight.row());
+            });
+}
+
+void ConversationOrder::update(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const Conversation &conversation = m_model.at(row);
+        for (RowRecord &shown : m_rows) {
+            if (shown.label == conversation.nick) {
+                shown = ConversationModel::rowOf(conversation);
+                break;
+            }
+        }
+    }
 }
 
 void ConversationOrder::sort() {
-    struct Keyed {
-        QString note;
-        QString nick;
-    };
-    QList<Keyed> keyed;
-    keyed.reserve(m_nicks.size());
-    for (const QString &nick : std::as_const(m_nicks))
-        keyed.append({pvtLines::unreadNote(m_model.find(nick)->unread), nick});
-    const auto unreadFirst = [](const Keyed &a, const Keyed &b) {
-        return QString::compare(a.note, b.note, Qt::CaseSensitive) > 0;
+    const auto unreadFirst = [](const RowRecord &a, const RowRecord &b) {
+        return QString::compare(a.label3, b.label3, Qt::CaseSensitive) > 0;
     };
     // Most refreshes find the rows in order already.
-    if (std::is_sorted(keyed.cbegin(), keyed.cend(), unreadFirst))
-        return;
-    std::stable_sort(keyed.begin(), keyed.end(), unreadFirst);
-    for (qsizetype i = 0; i < keyed.size(); ++i)
-        m_nicks[i] = keyed.at(i).nick;
+    if (!std::is_sorted(m_rows.cbegin(), m_rows.cend(), unreadFirst))
+        std::stable_sort(m_rows.begin(), m_rows.end(), unreadFirst);
 }
 
-QList<RowRecord> ConversationOrder::rows() const {
-    QList<RowRecord> out;
-    out.reserve(m_nicks.size());
-    for (const QString &nick : m_nicks)
-        out.append(ConversationModel::rowOf(*m_model.find(nick)));
+QStringList ConversationOrder::nicks() const {
+    QStringList out;
+    out.reserve(m_rows.size());
+    for (const RowRecord &row : m_rows)
+        out.append(row.label);
     return out;
 }

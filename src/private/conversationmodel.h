@@ -20,6 +20,9 @@ struct Conversation {
     int unread = 0;
     QStringList history;
     QPointer<QObject> window;
+    // The row's unread note for `unread`, made by the model when the count changes: a list
+    // refresh reads it for every row.
+    QString unreadNote = {};
 };
 
 class ConversationModel;
@@ -98,8 +101,9 @@ private:
 };
 
 // The order the conversation list shows: the conversations' order as last shown, new ones after
-// it in order of opening; sort() puts rows with an unread note first. The conversations keep their
-// own order.
+// it in order of opening; sort() puts rows with an unread note first. The conversations keep
+// their own order. The rows are kept in this order as the conversations change, so that a
+// refresh of the list finds them made.
 class ConversationOrder : public QObject {
     Q_OBJECT
 public:
@@ -109,10 +113,12 @@ public:
     // rows that compare equal keep their order.
     void sort();
     // The rows in this order.
-    QList<RowRecord> rows() const;
-    const QStringList &nicks() const { return m_nicks; }
+    const QList<RowRecord> &rows() const { return m_rows; }
+    QStringList nicks() const;
 
 private:
+    void update(int first, int last);
+
     ConversationModel &m_model;
-    QStringList m_nicks;
+    QList<RowRecord> m_rows;
 };

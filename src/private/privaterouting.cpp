@@ -150,7 +150,7 @@ void privateRouting::WindowPvt(const QStringList &msg) {
             }
             return;
         }
-        m_conversations->open({sender, status, pvtLines::receivedLabel2(text), 1, {line}, {}});
+        m_conversations->open({sender, status, pvtLines::receivedLabel2(text), 1, {line}, {}, {}});
     }
     checkCount();
     clip_msg *list = conversationList();

@@ -86,7 +86,7 @@ public:
     // Their histories, by nick.
     conversationHistories pvtHistory() const { return m_conversations->pvtHistory(); }
     // The open conversations' rows in the order the conversation list shows them.
-    QList<RowRecord> listPvt() const { return m_order->rows(); }
+    const QList<RowRecord> &listPvt() const { return m_order->rows(); }
     // Sorts that order by the unread note (the list does when it sorts itself).
     void sortListPvt() { m_order->sort(); }
     // The total of unread lines, what the badge shows.

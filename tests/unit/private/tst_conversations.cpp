@@ -11,7 +11,7 @@ class tst_conversations : public QObject {
     Q_OBJECT
 
     static Conversation conversation(const QString &nick, int unread = 0) {
-        return {nick, QStringLiteral("Donna"), pvtLines::receivedLabel2(nick), unread, {}, {}};
+        return {nick, QStringLiteral("Donna"), pvtLines::receivedLabel2(nick), unread, {}, {}, {}};
     }
 
 private slots:
@@ -130,6 +130,8 @@ private slots:
         // Rows that are all alike keep the order they were last shown in, not that of opening.
         for (const QString &nick : nicks)
             model.markRead(nick);
+        for (const RowRecord &row : order.rows())
+            QCOMPARE(row.label3, QString()); // the rows follow their conversations
         order.sort();
         QCOMPARE(order.nicks(), afterReadingAll);
         // The conversations themselves keep their order of opening.
