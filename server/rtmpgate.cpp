@@ -17,7 +17,6 @@ RtmpGate::RtmpGate(rtmp::RtmpServer *server, Clock *clock, QObject *parent)
     , m_clock(clock)
     , m_listener(new Listener(QStringLiteral("RTMP"), clock, this))
     , m_sweep(clock->createTimer(this)) {
-    m_listener->setUnbuffered(true);
     connect(m_listener, &Listener::connectionReady, this, &RtmpGate::admit);
     connect(m_sweep, &Timer::timeout, this, &RtmpGate::sweep);
     setIdleTimeoutMs(m_idleMs);
