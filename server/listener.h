@@ -55,9 +55,6 @@ public:
     void setLimits(const ListenerLimits &limits) { m_limits = limits; }
     const ListenerLimits &limits() const { return m_limits; }
     void setTlsConfiguration(const QSslConfiguration &configuration);
-    // Plain sockets handed on unbuffered: a write goes straight to the kernel while it takes
-    // it, so that a server writing to many clients registers no write notifier per write.
-    void setUnbuffered(bool unbuffered) { m_unbuffered = unbuffered; }
 
     int connectionCount() const { return m_count; }
     int connectionsFrom(const QHostAddress &address) const {
@@ -120,7 +117,6 @@ private:
     int m_acceptErrors = 0;
     Timer *m_backoff;
     int m_backoffMs = firstBackoffMs;
-    bool m_unbuffered = false;
 };
 
 } // namespace devserver
