@@ -69,10 +69,13 @@ qint64 ChatService::wallClockMs() const {
 
 ChatService::Admission ChatService::admit(const QString &app, const QString &instance,
                                           const AmfValueList &args, const QString &origin) {
-    static const QRegularExpression nickRule(
-        QStringLiteral("^@[A-Za-z0-9]{3,20}(_[A-Za-z0-9]{1,20})?$"));
-    static const QRegularExpression statusRule(QStringLiteral("^(Uomo|Donna|Coppia)[CY]?$"));
-    static const QRegularExpression ageRule(QStringLiteral("^[0-9]{1,3}$"));
+    // Anchored to the whole text: with "$" alone, "@Giulia88\n" would sit beside @Giulia88.
+    static const QRegularExpression nickRule(QRegularExpression::anchoredPattern(
+        QStringLiteral("@[A-Za-z0-9]{3,20}(_[A-Za-z0-9]{1,20})?")));
+    static const QRegularExpression statusRule(
+        QRegularExpression::anchoredPattern(QStringLiteral("(Uomo|Donna|Coppia)[CY]?")));
+    static const QRegularExpression ageRule(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}")));
     const auto failed = [](const QString &why) {
         return Admission{false, QStringLiteral("NetConnection.Connect.Failed"), why};
     };

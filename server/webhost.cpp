@@ -102,7 +102,9 @@ void WebHost::setRemoteFlag(const QByteArray &body) {
 }
 
 bool WebHost::isValidPhotoName(const QString &name) {
-    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9@_-]{1,100}$"));
+    // Anchored to the whole text: a final line break would go into the file's name.
+    static const QRegularExpression rule(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9@_-]{1,100}")));
     return rule.match(name).hasMatch();
 }
 

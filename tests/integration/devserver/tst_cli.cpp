@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString serverPath = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
+const QString serverPath = QStringLiteral(ZORVEL_DEVSERVER);
 
 QJsonObject readJson(const QString &path) {
     QFile file(path);
