@@ -74,9 +74,9 @@ void RtmpGate::admit(QTcpSocket *socket) {
             return;
         const QHostAddress from = guarded->peerAddress();
         if (m_listener->inUseFrom(from) >= m_listener->limits().inUseCap()) {
-            qCWarning(lcServer).noquote() << "RTMP:" << from.toString() << "has"
-                                          << m_listener->inUseFrom(from)
-                                          << "sessions logged in; refusing one more";
+            qCWarning(lcServer).noquote()
+                << "RTMP:" << from.toString() << "has" << m_listener->inUseFrom(from)
+                << "sessions logged in; refusing one more";
             session->reject(QStringLiteral("NetConnection.Connect.Rejected"),
                             QStringLiteral("Too many sessions from this address."));
         }

@@ -97,7 +97,9 @@ public:
     bool isReadPaused() const { return m_readPaused; }
     // What writes the session's bytes to its device, in order (the device's write() unless
     // set): a server writing to many clients may hand them to the kernel itself.
-    void setWriter(std::function<void(const QByteArray &)> writer) { m_byteWriter = std::move(writer); }
+    void setWriter(std::function<void(const QByteArray &)> writer) {
+        m_byteWriter = std::move(writer);
+    }
 
     // Flushes what is queued and closes the device; emits closed() with LocalClose.
     void close();

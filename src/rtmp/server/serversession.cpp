@@ -254,8 +254,7 @@ void ServerSession::onConnectTimeout() {
     }
 }
 
-bool ServerSession::invoke(const QString &method, const QList<AmfValue> &args,
-                           Delivery delivery) {
+bool ServerSession::invoke(const QString &method, const QList<AmfValue> &args, Delivery delivery) {
     if (m_state != State::Connected)
         return false;
     if (delivery == Delivery::Droppable && bytesToWrite() > m_server->softQueuedBytes()) {
@@ -315,8 +314,8 @@ void ServerSession::checkBacklog() {
         return;
     }
     if (queued > 4 * m_server->maxQueuedBytes()) {
-        qCWarning(lcRtmpServer).noquote()
-            << "session" << m_id << "closed:" << queued << "bytes wait for a client that does not read";
+        qCWarning(lcRtmpServer).noquote() << "session" << m_id << "closed:" << queued
+                                          << "bytes wait for a client that does not read";
         m_session->abort(RtmpStatus(RtmpError::LocalClose, QStringLiteral("client does not read")));
         return;
     }
@@ -350,9 +349,9 @@ void ServerSession::onBacklogTimeout() {
         m_backlogTimer->start(int(QueueGraceMs - over), 1);
         return;
     }
-    qCWarning(lcRtmpServer).noquote() << "session" << m_id << "closed:" << queued
-                                      << "bytes have waited" << over / 1000
-                                      << "s for a client that does not read";
+    qCWarning(lcRtmpServer).noquote()
+        << "session" << m_id << "closed:" << queued << "bytes have waited" << over / 1000
+        << "s for a client that does not read";
     m_session->abort(RtmpStatus(RtmpError::LocalClose, QStringLiteral("client does not read")));
 }
 
