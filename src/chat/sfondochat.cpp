@@ -97,6 +97,10 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     sendBTN->_sendfake->setVisible(false);
     // Until the screen is shown its input only displays its design text.
     _input->setEditable(false);
+    // The placeholder is stored as the input's text; a line the user typed that reads the same
+    // is a real line, so whether the text was typed is kept beside it.
+    connect(_input, &ScreenControl::textChanged, this, [this] { m_inputTyped = false; });
+    connect(_input, &ScreenControl::edited, this, [this] { m_inputTyped = true; });
 }
 
 namespace {

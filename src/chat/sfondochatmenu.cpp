@@ -199,7 +199,7 @@ void sfondochat::showF() {
     disconnect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
     connect(_input, &ScreenControl::focusedChanged, this, &sfondochat::onInputFocusChanged,
             Qt::UniqueConnection);
-    if (_input->text() == kPlaceholder)
+    if (inputShowsPlaceholder())
         _input->setText(QString());
     else if (!_input->text().isEmpty())
         _input->placeCaret(int(_input->text().size()));

@@ -137,11 +137,15 @@ void sfondochat::netStatusvideo(const QString &code) {
         return;
     if (code == kSuccess) {
         greyNotice(QStringLiteral("CONNESSIONE RIUSCITA AL  SERVER VIDEO"));
+        onVideoBack();
         return;
     }
     if (code != QLatin1String("NetConnection.Connect.Closed") &&
         code != QLatin1String("NetConnection.Connect.Failed"))
         return;
+    // The streams went with the connection: the own cam is published again when the server
+    // asks, the watched one played again once the connection is back.
+    onVideoLost();
     greyNotice(QStringLiteral(
         "CONNESSIONE COL SERVER VIDEO PERSA. SARA' RITENTATA LA CONNESSIONE TRA 30 SECONDI"));
     // One retry pending at a time: a loss reported while one waits starts the wait again.
@@ -175,6 +179,7 @@ void sfondochat::banned(const QStringList &message) {
 }
 
 void sfondochat::CloseConnection() {
+    m_closed = true;
     cancelVideoRetry();
     eraseOutput();
     closeStream(streamUp);

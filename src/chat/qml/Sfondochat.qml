@@ -53,8 +53,9 @@ Item {
         elide: Text.ElideRight
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
@@ -63,6 +64,7 @@ Item {
         id: watched
 
         objectName: "_convideo"
+        accessibleName: "Cam che guardi"
         place: root.screen._convideo
         z: root.screen.stacking.watchedCam.z
         source: root.screen.videoSource
@@ -102,19 +104,31 @@ Item {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: root.screen.my_nick.text
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: true
         color: "#FFFFFF"
     }
 
     CamArea {
+        id: own
+
         objectName: "mycam"
+        accessibleName: "La tua cam"
         place: root.screen.mycam
         z: root.screen.stacking.ownCam.z
         source: root.screen.mycamSource
         videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
+
+        Connections {
+            target: root.screen
+
+            function onPreviewCleared() {
+                own.clearPicture()
+            }
+        }
     }
 
     // Between the two cams: the unread badge and the exit button, reachable while a panel
@@ -140,8 +154,9 @@ Item {
                 objectName: "count"
                 anchors.centerIn: parent
                 text: "\u2709 " + root.screen.count.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -155,14 +170,20 @@ Item {
             height: 38
             radius: 19
             visible: root.screen._exit.visible
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: root.screen._exit.text
+            Accessible.onPressAction: root.screen._exit.click()
+            Keys.onSpacePressed: root.screen._exit.click()
             color: exitTap.pressed ? "#33FFFFFF" : "#1FFFFFFF"
             border.color: "#66FFFFFF"
 
             Label {
                 anchors.centerIn: parent
                 text: "\u2715  " + root.screen._exit.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: Theme.px(14)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -225,11 +246,21 @@ Item {
     ViewSlot {
         objectName: "outputSlot"
         z: root.screen.stacking.chat.z
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Chat pubblica"
         x: 310
         y: 4
         width: 490
         height: 420
         view: root.screen._output
+    }
+
+    NewLines {
+        x: 310 + (490 - width) / 2
+        y: 4 + 420 - height - 8
+        z: 2
+        view: root.screen._output
+        fill: Theme.primary
     }
 
     // The room banner: a tile at the foot of the menu rail, so that it covers no line.
@@ -242,6 +273,9 @@ Item {
         height: root.screen._info_room.height
         radius: 14
         visible: root.screen._info_room.visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.screen.labelstanza.text
+        Accessible.onPressAction: root.screen._info_room.click()
         color: "#33000000"
         border.color: "#40FFFFFF"
 
@@ -261,8 +295,9 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: Theme.px(11)
                 color: Theme.primaryLight
             }
 
@@ -273,8 +308,9 @@ Item {
                 minimumPixelSize: 8
                 elide: Text.ElideRight
                 text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -300,6 +336,11 @@ Item {
             width: 44
             height: 44
             radius: 22
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Faccine"
+            Accessible.onPressAction: root.screen.btn_add_smi.click()
+            Keys.onSpacePressed: root.screen.btn_add_smi.click()
             color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
             border.color: Theme.divider
 
@@ -324,6 +365,7 @@ Item {
                 id: smiCatcher
 
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.btn_add_smi._sendfake.visible
                 readOnly: true
@@ -338,6 +380,7 @@ Item {
             id: input
 
             objectName: "_input"
+            Accessible.name: "Messaggio pubblico"
             x: 52
             width: 336
             height: 44
@@ -349,7 +392,7 @@ Item {
             readOnly: !root.screen._input.editable
             inputMethodHints: Qt.ImhNoPredictiveText
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
             Material.accent: Theme.primary
             background: Rectangle {
@@ -390,6 +433,7 @@ Item {
             // Look 2: a focus catcher over the button while the soft keyboard is open.
             TextInput {
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.sendBTN.look === 2
                 readOnly: true

@@ -129,6 +129,37 @@ private slots:
         QCOMPARE(client->chat()->_input->text(), "");
     }
 
+    // The chat connection lost while the own cam is on: the preview shows the empty cam area,
+    // not its last frame, and a line typed afterwards says it was not sent.
+    void lostChatConnection() {
+        QVERIFY(enterRoom(QSize(800, 480)));
+        sfondochat *chat = client->chat();
+        ManualClock *clock = client->platform->manualClock;
+        QVERIFY(server->server()->moderation()->askToPublish(server->idOf("@Giulia88")));
+        QQuickItem *own = ui->find("mycam_view");
+        QVERIFY(own);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                server->advance(100, 100);
+                clock->advance(100);
+                return own->property("hasPicture").toBool();
+            },
+            kNetworkWaitMs));
+        QVERIFY(server->server()->moderation()->dropConnection(server->idOf("@Giulia88")));
+        QVERIFY(client->waitForOutput("CONNESSIONE PERSA CON IL SERVER CHAT"));
+        ui->settle();
+        QVERIFY(!own->property("hasPicture").toBool());
+        QVERIFY(!chat->mycamSource());
+
+        QVERIFY(ui->focus("_input"));
+        ui->type("ci sei");
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        ui->settle();
+        QVERIFY(client->output().contains(sfondochat::kNotSent));
+        QCOMPARE(chat->_input->text(), "ci sei");
+        QVERIFY(!ui->screenshot("chat_lost_800x480").isEmpty());
+    }
+
     void networkLoss_data() { addSizes(); }
     void networkLoss() {
         QFETCH(QSize, size);
