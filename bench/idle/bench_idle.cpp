@@ -279,12 +279,14 @@ int main(int argc, char *argv[]) {
             ok = false;
             continue;
         }
-        std::printf("%-22s %14.1f %14.1f %16.1f %16.1f\n",
+        std::printf("%-22s %14.1f %14.1f %16.2f %16.2f\n",
                     preview ? "own preview (10 fps)" : "no camera", ours["fps"].toDouble(),
                     peer["fps"].toDouble(), 100 * ours["cpu"].toDouble(),
                     100 * peer["cpu"].toDouble());
-        std::printf("%-22s core ours / peer %.2f (goal: at most 1.20)\n", "",
-                    ours["cpu"].toDouble() / qMax(1e-6, peer["cpu"].toDouble()));
+        // A ratio of two shares near nothing says nothing.
+        if (peer["cpu"].toDouble() >= 0.001)
+            std::printf("%-22s core ours / peer %.2f (goal: at most 1.20)\n", "",
+                        ours["cpu"].toDouble() / peer["cpu"].toDouble());
     }
     return ok ? 0 : 1;
 }
