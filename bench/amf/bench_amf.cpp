@@ -257,8 +257,7 @@ int main(int argc, char **argv) {
                 continue;
             const benchsummary::Quartiles q = benchsummary::quartiles(rates);
             std::printf("  %s %9.1f (%4.1f%%)", side.name.c_str(),
-                        1e9 * double(w.bytes.size()) / q.median,
-                        100 * (q.high - q.low) / q.median);
+                        1e9 * double(w.bytes.size()) / q.median, 100 * (q.high - q.low) / q.median);
         }
         std::printf("\n");
     }
@@ -271,8 +270,7 @@ int main(int argc, char **argv) {
             // ns per operation from bytes per second: the spread of the rate is the same.
             const benchsummary::Quartiles q = benchsummary::quartiles(rates);
             std::printf("  %-8s %-8s %6.1f (%4.1f%%)\n", qPrintable(w.name), part,
-                        1e9 * double(w.bytes.size()) / q.median,
-                        100 * (q.high - q.low) / q.median);
+                        1e9 * double(w.bytes.size()) / q.median, 100 * (q.high - q.low) / q.median);
         }
     }
     benchmark::Shutdown();

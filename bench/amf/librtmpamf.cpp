@@ -22,7 +22,8 @@ qsizetype convertStrings(const AMFObject &obj) {
         switch (prop.p_type) {
         case AMF_STRING:
         case AMF_LONG_STRING: {
-            const QString text = QString::fromUtf8(prop.p_vu.p_aval.av_val, prop.p_vu.p_aval.av_len);
+            const QString text =
+                QString::fromUtf8(prop.p_vu.p_aval.av_val, prop.p_vu.p_aval.av_len);
             chars += text.size();
             break;
         }

@@ -81,6 +81,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , floodTime(new flood(root.platform().clock, this))
     , m_root(root)
     , m_modules(modules)
+    , m_stacking(new StackingOrder(this))
     , m_pvt(modules.newPvtRouting(*this)) {
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
@@ -146,7 +147,7 @@ void sfondochat::shown() {
     // 7. The output opens with the room rules.
     addToBuffer(kRules, false);
     // 8. Banner on top, menu buttons.
-    _info_room->setZ(1);
+    m_stacking->raise(StackingOrder::Layer::banner);
     setMenuListening(true);
     // 9. Wrappers and flags.
     nerettoF();

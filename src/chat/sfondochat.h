@@ -11,6 +11,7 @@
 #include "pvtrouting.h"
 #include "richline.h"
 #include "rootchat.h"
+#include "stackingorder.h"
 #include "zorvelsmiley.h"
 
 #include <QList>
@@ -84,6 +85,8 @@ class sfondochat : public QObject, public rootChat, public boxsmileyHost {
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
+    // What lies over what on the screen; the design reads each layer's z from it.
+    Q_PROPERTY(StackingOrder *stacking READ stacking CONSTANT)
 
 public:
     static constexpr int CHAT_BUFF_LENGTH = 40;
@@ -206,6 +209,7 @@ public:
     QObject *smileyBox() const;
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_keyboardOpen; }
+    StackingOrder *stacking() const { return m_stacking; }
     bool isShown() const { return m_shown; }
     QObject *mycamSource() const;
     QObject *videoSource() const;
@@ -302,6 +306,8 @@ private:
     void stopListeningVideo();
     void connectVideo();
     void cancelVideoRetry();
+    // Erases the public output and the replay buffer, shown or behind a panel.
+    void eraseOutput();
     void closeStream(rtmp::NetStream *&stream);
     void setUpCams();
     bool openCamera(const QString &index);
@@ -330,6 +336,7 @@ private:
 
     appRoot &m_root;
     const chatModules &m_modules;
+    StackingOrder *m_stacking;
     std::unique_ptr<pvtRouting> m_pvt;
     std::unique_ptr<media::MediaDevices> m_ownMedia;
     media::MediaDevices *m_media = nullptr;

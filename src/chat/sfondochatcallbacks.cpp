@@ -32,26 +32,26 @@ void sfondochat::installCallbacks() {
     const auto text = [&target](const char *method, Field field,
                                 std::function<void(const QString &)> run) {
         const QString name = QString::fromLatin1(method);
-        target.setHandler(name, {Kind::Text},
-                          [name, field, run = std::move(run)](const rtmp::CallArgs &a) {
-                              if (const auto value = a.field(0, field))
-                                  run(utility::oneLine(*value));
-                              else
-                                  qCDebug(lcChat) << "callback" << name << "dropped: field too long";
-                          });
+        target.setHandler(
+            name, {Kind::Text}, [name, field, run = std::move(run)](const rtmp::CallArgs &a) {
+                if (const auto value = a.field(0, field))
+                    run(utility::oneLine(*value));
+                else
+                    qCDebug(lcChat) << "callback" << name << "dropped: field too long";
+            });
     };
     const auto array = [&target](const char *method, std::initializer_list<Field> fields,
                                  std::function<void(const QStringList &)> run) {
         const QString name = QString::fromLatin1(method);
         const QList<Field> kinds(fields);
-        target.setHandler(name, {Kind::TextArray},
-                          [name, kinds, run = std::move(run)](const rtmp::CallArgs &a) {
-                              if (const auto message = rtmp::CallFields::leading(a.value(0), kinds))
-                                  run(oneLine(*message));
-                              else
-                                  qCDebug(lcChat) << "callback" << name << "dropped: its array needs"
-                                                  << kinds.size() << "fields of their kinds";
-                          });
+        target.setHandler(
+            name, {Kind::TextArray}, [name, kinds, run = std::move(run)](const rtmp::CallArgs &a) {
+                if (const auto message = rtmp::CallFields::leading(a.value(0), kinds))
+                    run(oneLine(*message));
+                else
+                    qCDebug(lcChat) << "callback" << name << "dropped: its array needs"
+                                    << kinds.size() << "fields of their kinds";
+            });
     };
 
     // Cams.
@@ -59,7 +59,8 @@ void sfondochat::installCallbacks() {
     target.setHandler(QStringLiteral("publishStreamSee"), [this](const rtmp::CallArgs &a) {
         publishStreamSee(a.field(0, Field::Text).value_or(QString()));
     });
-    text("publishStreamStop", Field::Nick, [this](const QString &nick) { publishStreamStop(nick); });
+    text("publishStreamStop", Field::Nick,
+         [this](const QString &nick) { publishStreamStop(nick); });
 
     // Rooms and bans.
     target.setHandler(QStringLiteral("receive_room"), {Kind::Text, Kind::Boolean},

@@ -34,7 +34,8 @@ void sfondochat::send_msg() {
         return;
     // After a lost connection or a ban a line would go nowhere: say so, and keep it typed.
     if (m_closed) {
-        greyNotice(kNotSent);
+        if (!text.trimmed().isEmpty())
+            greyNotice(kNotSent);
         return;
     }
     // Both checks run, each keeping its own state, before either answer counts.

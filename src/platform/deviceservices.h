@@ -30,6 +30,9 @@ public:
     // Soft-keyboard height in stage pixels, 0 until measured; nullopt when the reading failed.
     virtual std::optional<int> keyboardHeight() = 0;
 
+    // The system's text size setting, 1 for normal text (1.3 for large text, ...).
+    virtual qreal fontScale() const { return 1.0; }
+
     virtual void setKeepAwake(bool on) = 0;
     virtual bool keepAwake() const = 0;
 

@@ -17,7 +17,6 @@
 
 #include <QRegularExpression>
 
-
 namespace {
 
 using Kind = rtmp::CallbackTarget::ArgKind;
@@ -291,7 +290,8 @@ bool privateRouting::onScreen(const QString &nick) const {
         return true;
     // The public lines the output shows are the replay buffer's: one from nick begins with its
     // status code and then this.
-    const QString from = QStringLiteral("<FONT COLOR='#000000'><B>") + nick + QStringLiteral(": </B>");
+    const QString from =
+        QStringLiteral("<FONT COLOR='#000000'><B>") + nick + QStringLiteral(": </B>");
     constexpr qsizetype statusRoom = 1 + kMaxStatus + 2; // ":" + status + ": "
     for (const smiley::RichLine &line : std::as_const(m_chat.bufferAll)) {
         const qsizetype at = line.mess.indexOf(from);

@@ -33,7 +33,7 @@ Item {
         ActionButton {
             objectName: "_sendpvt"
             visible: panel.screen._sendpvt.visible
-            width: 190
+            width: Math.max(190, implicitWidth)
             height: 40
             fill: Theme.accent
             text: "\u2709 " + panel.screen._sendpvt.text
@@ -42,7 +42,7 @@ Item {
 
         ActionButton {
             objectName: "_filter"
-            width: 160
+            width: Math.max(160, implicitWidth)
             height: 40
             fill: Theme.primaryDark
             text: panel.screen._txtfilter.text + "  \u25BE"
@@ -54,6 +54,7 @@ Item {
         id: search
 
         objectName: "_search"
+        Accessible.name: "Cerca per nick"
         x: 8
         y: 64
         width: panel.screen.listWidth
@@ -64,7 +65,7 @@ Item {
         leftPadding: 40
         inputMethodHints: Qt.ImhNoPredictiveText
         font.family: Theme.fontFamily
-        font.pixelSize: 16
+        font.pixelSize: Theme.px(16)
         color: text === "Cerca per nick" ? Theme.textHint : Theme.textPrimary
         Material.accent: Theme.primary
         background: Rectangle {
@@ -77,7 +78,7 @@ Item {
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u2315"
-                font.pixelSize: 20
+                font.pixelSize: Theme.px(20)
                 color: Theme.textHint
             }
         }
@@ -108,7 +109,7 @@ Item {
         text: panel.screen.refreshing ? panel.screen.refreshText : panel.screen.pullText
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: true
         color: Theme.primary
     }
@@ -167,7 +168,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: "Nessun utente trovato con la tua ricerca!"
         font.family: Theme.fontFamily
-        font.pixelSize: 16
+        font.pixelSize: Theme.px(16)
         color: Theme.textHint
     }
 
@@ -187,10 +188,10 @@ Item {
     // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
-        x: 576 - 10 - 160 - 50
+        x: 576 - 10 - 160 - 50 + 220 - width
         y: 56
         z: 4
-        width: 220
+        width: Math.round(220 * Theme.textScale)
         height: 230
         screen: panel.screen._comboFilter
         design: panel.screen.comboFilterDesign

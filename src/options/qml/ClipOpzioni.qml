@@ -53,7 +53,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 52
             height: 52
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: panel.screen.back.text !== "" ? panel.screen.back.text : "Indietro"
             onClicked: panel.screen.back.click()
 
             contentItem: Text {
@@ -72,7 +73,7 @@ Item {
             text: panel.screen._fix.text
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: "#FFFFFF"
         }
@@ -89,6 +90,8 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Tavolozza dei colori"
             onReleased: (mouse) => panel.screen.setValue(mouse.x, mouse.y)
         }
     }

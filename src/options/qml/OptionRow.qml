@@ -33,7 +33,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font.family: Theme.fontFamily
-        font.pixelSize: 15
+        font.pixelSize: Theme.px(15)
         font.bold: true
         color: Theme.primary
         Accessible.role: Accessible.Heading
@@ -62,7 +62,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: Theme.textPrimary
         }
 
@@ -74,7 +74,8 @@ Item {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             visible: !row.colour
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: row.modelData.label
             checked: row.control.checked
             // Plain shapes: the style's handle has a shadow that some renderers do not draw.
             indicator: Rectangle {
@@ -111,7 +112,8 @@ Item {
             width: 40
             height: 40
             visible: row.colour
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: row.modelData.label
             onClicked: row.control.click()
 
             background: Rectangle {

@@ -25,6 +25,7 @@ Item {
     // The viewer takes every tap.
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Label {
@@ -36,7 +37,7 @@ Item {
         text: root.screen ? root.screen.titile.text : ""
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 18
+        font.pixelSize: Theme.px(18)
         font.bold: true
         color: "#FFFFFF"
     }
@@ -45,7 +46,7 @@ Item {
         objectName: "chiudi"
         x: parent.width - width - 24
         y: 14
-        width: 110
+        width: Math.max(110, implicitWidth)
         height: 42
         text: "\u2715  " + (root.screen ? root.screen.chiudi.text : "")
         fill: Theme.accent
@@ -90,7 +91,7 @@ Item {
             text: root.loadingText
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: Theme.px(17)
             color: "#FFFFFF"
         }
     }

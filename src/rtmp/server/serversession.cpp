@@ -86,7 +86,30 @@ qint64 ServerSession::bytesToWrite() const {
     return m_session->bytesToWrite();
 }
 
+void ServerSession::countRequest() {
+    if (++m_requestsThisTurn < MaxRequestsPerTurn || m_turnOver)
+        return;
+    m_turnOver = true;
+    m_session->setReadPaused(true);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_turnOver = false;
+            m_requestsThisTurn = 0;
+            resumeIfDrained();
+        },
+        Qt::QueuedConnection);
+}
+
+void ServerSession::resumeIfDrained() {
+    if (m_state == State::Closed || m_turnOver || !m_session->isReadPaused())
+        return;
+    if (bytesToWrite() <= m_server->softQueuedBytes() / 2)
+        m_session->setReadPaused(false);
+}
+
 void ServerSession::onCommand(const CommandMessage &command) {
+    countRequest();
     if (command.amf3)
         m_amf3Commands = true;
     if (m_state == State::AwaitingConnect) {
@@ -265,8 +288,7 @@ void ServerSession::onBytesWritten() {
         m_overSinceMs = -1;
         m_backlogTimer->stop();
     }
-    if (m_session->isReadPaused() && queued <= m_server->softQueuedBytes() / 2)
-        m_session->setReadPaused(false);
+    resumeIfDrained();
 }
 
 void ServerSession::onBacklogTimeout() {
@@ -413,6 +435,7 @@ void ServerSession::onMedia(const RtmpMessage &message) {
 }
 
 void ServerSession::onSharedObject(const SharedObjectMessage &message) {
+    countRequest();
     if (m_state != State::Connected || !m_sharedObjectsEnabled) {
         qCDebug(lcRtmpServer) << "session" << m_id << "dropped shared object" << message.name;
         return;

@@ -49,6 +49,9 @@ public:
     // How long a session may keep more than RtmpServer::maxQueuedBytes() waiting for its
     // client before it is closed.
     static constexpr int QueueGraceMs = 5000;
+    // Requests of one client handled in one turn of the event loop: the rest wait for the
+    // next turn, so that a client sending thousands at once does not hold up everyone else.
+    static constexpr int MaxRequestsPerTurn = 32;
 
     // What may be left out for a client that does not keep up with what it is sent.
     enum class Delivery { Required, Droppable };
@@ -157,6 +160,8 @@ private:
     void checkBacklog();
     void onBacklogTimeout();
     void onBytesWritten();
+    void countRequest();
+    void resumeIfDrained();
     void finish(const RtmpStatus &status);
     // Ends the session without signals, when the server goes away.
     void shutdown();
@@ -169,6 +174,8 @@ private:
     Timer *m_backlogTimer;
     qint64 m_overSinceMs = -1; // when the queue last went over the hard bound
     qint64 m_droppedCalls = 0;
+    int m_requestsThisTurn = 0;
+    bool m_turnOver = false; // reading waits for the next turn
     quint64 m_id;
     QHostAddress m_peerAddress;
     quint16 m_peerPort = 0;

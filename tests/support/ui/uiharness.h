@@ -69,6 +69,20 @@ public:
     // Key clicks for each character, delivered to the item that has the focus.
     void type(const QString &text);
 
+    // The controls of the window's accessibility tree (read through Qt's accessibility
+    // interfaces, as an assistive technology reads them) that a user could not identify: each
+    // visible button, field, switch, check box, list, row, link or slider without a name, and
+    // each item that takes taps (a MouseArea) with no accessible control over it. One line
+    // each: role, objectName, place.
+    QStringList unnamedControls();
+    // The accessible tree as text, one line per visible node ("role: name"), for a report.
+    QStringList accessibleTree();
+
+    // The visible text items whose content does not fit their box: a single line wider than
+    // its item, wrapped lines taller than it, an elided text that had to be cut, or a box that
+    // a clipping ancestor cuts. One line each: objectName or text, and the sizes.
+    QStringList textsThatDoNotFit() const;
+
     // Lets pending events, bindings and loaders settle and the window render a frame.
     void settle();
     QImage grab();

@@ -1,7 +1,9 @@
 #include "uiharness.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +23,10 @@ private slots:
     void qmlProblemsAreRecorded_data();
     void qmlProblemsAreRecorded();
     void aQmlProblemFailsTheTest();
+    void unnamedControlsAreFound_data();
+    void unnamedControlsAreFound();
+    void textsThatDoNotFitAreFound_data();
+    void textsThatDoNotFitAreFound();
 };
 
 void tst_ui_harness::qmlProblemsAreRecorded_data() {
@@ -66,6 +72,76 @@ void tst_ui_harness::aQmlProblemFailsTheTest() {
         make(ui, "import QtQuick\nItem { property Item other: null\nwidth: other.width }\n");
     QVERIFY(object);
     QCOMPARE(ui.qmlProblems().size(), 1);
+}
+
+void tst_ui_harness::unnamedControlsAreFound_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("found");
+    QTest::newRow("glyph only button") << QByteArray("Button { objectName: 'x' }") << 1;
+    QTest::newRow("named by Accessible") << QByteArray("Button { Accessible.name: 'Chiudi' }") << 0;
+    QTest::newRow("field") << QByteArray("TextField { width: 100 }") << 1;
+    QTest::newRow("named field") << QByteArray("TextField { width: 100; Accessible.name: 'Nick' }")
+                                 << 0;
+    QTest::newRow("bare tap area") << QByteArray("MouseArea { width: 50; height: 50 }") << 1;
+    QTest::newRow("tap area in a named control")
+        << QByteArray("Rectangle { width: 50; height: 50; Accessible.role: Accessible.Button; "
+                      "Accessible.name: 'Esci'; MouseArea { anchors.fill: parent } }")
+        << 0;
+    QTest::newRow("tap area that only blocks")
+        << QByteArray("MouseArea { width: 50; height: 50; Accessible.ignored: true }") << 0;
+    QTest::newRow("hidden button") << QByteArray("Button { visible: false }") << 0;
+}
+
+// What an assistive technology would read as a control without a name.
+void tst_ui_harness::unnamedControlsAreFound() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, found);
+    UiHarness ui;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Probe.qml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nimport QtQuick.Controls\nItem { width: 200; height: 200\n" + body +
+               "\n}\n");
+    file.close();
+    QVERIFY(ui.loadItem(QUrl::fromLocalFile(file.fileName()), {}, QSize(200, 200)));
+    const QStringList unnamed = ui.unnamedControls();
+    QVERIFY2(unnamed.size() == found, qPrintable(unnamed.join(u'\n')));
+}
+
+void tst_ui_harness::textsThatDoNotFitAreFound_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("found");
+    QTest::newRow("fits") << QByteArray("Text { width: 190; text: 'Entra' }") << 0;
+    QTest::newRow("too wide") << QByteArray("Text { width: 20; text: 'Entra in chat' }") << 1;
+    QTest::newRow("elided")
+        << QByteArray("Text { width: 30; elide: Text.ElideRight; text: 'Entra in chat' }") << 1;
+    QTest::newRow("wrapped, too tall")
+        << QByteArray("Text { width: 40; height: 20; wrapMode: Text.Wrap; "
+                      "text: 'uno due tre quattro cinque' }")
+        << 1;
+    QTest::newRow("wrapped, tall enough")
+        << QByteArray("Text { width: 190; wrapMode: Text.Wrap; text: 'uno due tre' }") << 0;
+    QTest::newRow("cut by a clipping box")
+        << QByteArray("Item { width: 20; height: 20; clip: true; Text { text: 'Entra in chat' } }")
+        << 1;
+    QTest::newRow("scrolled in a list")
+        << QByteArray("ListView { width: 100; height: 30; model: 5; delegate: Text { "
+                      "text: 'riga ' + index; height: 20 } }")
+        << 0;
+}
+
+void tst_ui_harness::textsThatDoNotFitAreFound() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, found);
+    UiHarness ui;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Probe.qml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nItem { width: 200; height: 200\n" + body + "\n}\n");
+    file.close();
+    QVERIFY(ui.loadItem(QUrl::fromLocalFile(file.fileName()), {}, QSize(200, 200)));
+    const QStringList cut = ui.textsThatDoNotFit();
+    QVERIFY2(cut.size() == found, qPrintable(cut.join(u'\n')));
 }
 
 QTEST_MAIN(tst_ui_harness)

@@ -119,20 +119,19 @@ private slots:
     void boundedFields_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("args");
-        QTest::addColumn<int>("shown"); // lines in the replay buffer afterwards
+        QTest::addColumn<int>("shown");   // lines in the replay buffer afterwards
         QTest::addColumn<int>("longest"); // bound on the longest line kept
         const QString mb(1 << 20, QLatin1Char('n'));
         const QString status(10000, QLatin1Char('U'));
-        QTest::newRow("1 MB nick") << "receive_message"
-                                   << QVariantList{QStringList{"@" + mb, "ciao", "Uomo"}} << 0
-                                   << 0;
+        QTest::newRow("1 MB nick")
+            << "receive_message" << QVariantList{QStringList{"@" + mb, "ciao", "Uomo"}} << 0 << 0;
         QTest::newRow("10000-character status")
             << "receive_message" << QVariantList{QStringList{"@a", "ciao", status}} << 0 << 0;
         QTest::newRow("nick at its cap")
             << "receive_message"
             << QVariantList{QStringList{QString(64, QLatin1Char('n')), "ciao", "Uomo"}} << 1 << 200;
-        QTest::newRow("1 MB line") << "receive_message"
-                                   << QVariantList{QStringList{"@a", mb, "Uomo"}} << 1 << 8300;
+        QTest::newRow("1 MB line")
+            << "receive_message" << QVariantList{QStringList{"@a", mb, "Uomo"}} << 1 << 8300;
         QTest::newRow("1 MB line of three-byte letters")
             << "receive_message"
             << QVariantList{QStringList{"@a", QString(1 << 20, QChar(0x20AC)), "Uomo"}} << 1
@@ -140,7 +139,7 @@ private slots:
         QTest::newRow("1 MB topic, 1 MB unread nick")
             << "receive_topic" << QVariantList{QStringList{mb, mb}} << 1 << 8300;
         QTest::newRow("topic, a number as the unread nick")
-            << "receive_topic" << QVariantList{QVariantList{12, "avviso"}} << 1 << 100;
+            << "receive_topic" << QVariantList{QVariant(QVariantList{12, "avviso"})} << 1 << 100;
         QTest::newRow("1 MB welcome") << "welcome" << QVariantList{mb} << 1 << 8300;
         QTest::newRow("two 1 MB room texts")
             << "receive_messagestanza" << QVariantList{QStringList{mb, mb}} << 1 << 8300;
@@ -187,10 +186,12 @@ private slots:
         QTest::newRow("nick with breaks")
             << "receive_message"
             << QVariantList{QStringList{"@a\n\r" + QString(QChar(0x2028)) + "b", "x", "Uomo"}};
-        QTest::newRow("topic") << "receive_topic" << QVariantList{QStringList{"@a", raw + every}};
-        QTest::newRow("welcome") << "welcome" << QVariantList{"a" + raw + every};
+        QTest::newRow("topic") << "receive_topic"
+                               << QVariantList{QStringList{"@a", "a" + raw + "b" + every + "c"}};
+        QTest::newRow("welcome") << "welcome" << QVariantList{"a" + raw + "b" + every + "c"};
         QTest::newRow("room texts")
-            << "receive_messagestanza" << QVariantList{QStringList{raw, every}};
+            << "receive_messagestanza"
+            << QVariantList{QStringList{"a" + raw + "b", "c" + every + "d"}};
     }
     void oneShownLine() {
         QFETCH(QString, method);

@@ -31,7 +31,8 @@ AmfValue ecma(rtmp::AmfPropertyList properties, qint64 countHint = -1) {
 }
 // A value as it comes off the wire.
 AmfValue wire(const QByteArray &hex) {
-    return rtmp::Amf0Decoder::decode(QByteArray::fromHex(hex)).value_or(AmfValue(QStringLiteral("bad")));
+    return rtmp::Amf0Decoder::decode(QByteArray::fromHex(hex))
+        .value_or(AmfValue(QStringLiteral("bad")));
 }
 // AMF3 text: its length shifted, the low bit set, then its bytes.
 QByteArray amf3Text(const QByteArray &text) {
@@ -93,13 +94,17 @@ void tst_usersEntry::shapes_data() {
         << "@anna"
         << "DonnaC"
         << "25";
-    QTest::newRow("ecma array, named keys and a repeated index")
-        << ecma({{"nick", "@x"}, {"1", "@anna"}, {"0", "12"}, {"1", "@other"}, {"2", "Uomo"},
-                 {"3", "30"}, {"4", "extra"}})
-        << true << "12"
-        << "@anna"
-        << "Uomo"
-        << "30";
+    QTest::newRow("ecma array, named keys and a repeated index") << ecma({{"nick", "@x"},
+                                                                          {"1", "@anna"},
+                                                                          {"0", "12"},
+                                                                          {"1", "@other"},
+                                                                          {"2", "Uomo"},
+                                                                          {"3", "30"},
+                                                                          {"4", "extra"}})
+                                                                 << true << "12"
+                                                                 << "@anna"
+                                                                 << "Uomo"
+                                                                 << "30";
     QTest::newRow("ecma array on the wire")
         << wire("08000000040001300200023132000131020005" + QByteArray("@anna").toHex() +
                 "000132020005556f6d6f43" + "0001330200023235" + "000009")
@@ -108,8 +113,11 @@ void tst_usersEntry::shapes_data() {
         << "UomoC"
         << "25";
     QTest::newRow("amf3 dense array")
-        << wire("11" "09" "09" "01" + (amf3Text("7") + amf3Text("@bob") + amf3Text("Uomo") +
-                                      amf3Text("31")).toHex())
+        << wire("11"
+                "09"
+                "09"
+                "01" +
+                (amf3Text("7") + amf3Text("@bob") + amf3Text("Uomo") + amf3Text("31")).toHex())
         << true << "7"
         << "@bob"
         << "Uomo"
@@ -148,24 +156,24 @@ void tst_usersEntry::shapes_data() {
         << ""
         << ""
         << "";
-    QTest::newRow("1 MB age") << array({1, "@k", "Uomo", QString(1 << 20, '9')}) << false << ""
-                              << ""
-                              << ""
-                              << "";
+    QTest::newRow("1 MB age is cut")
+        << array({1, "@k", "Uomo", QString(1 << 20, '9')}) << true << "1"
+        << "@k"
+        << "Uomo"
+        << QString(16, '9');
     QTest::newRow("1 MB id") << array({QString(1 << 20, '1'), "@l", "Uomo", "20"}) << false << ""
                              << ""
                              << ""
                              << "";
     QTest::newRow("a nick of line breaks is one line")
-        << array({1, "@a\r\n" + QString(QChar(0x2028)) + "<br>b", "Uomo", "2\n0"}) << true
-        << "1"
+        << array({1, "@a\r\n" + QString(QChar(0x2028)) + "<br>b", "Uomo", "2\n0"}) << true << "1"
         << "@a    b"
         << "Uomo"
         << "2 0";
     QTest::newRow("empty ecma array") << AmfValue::ecmaArray() << false << ""
-                                << ""
-                                << ""
-                                << "";
+                                      << ""
+                                      << ""
+                                      << "";
     QTest::newRow("nick a number") << array({1, 5, "Uomo", "20"}) << false << ""
                                    << ""
                                    << ""

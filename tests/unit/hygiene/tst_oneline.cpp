@@ -24,26 +24,38 @@ QString ch(char16_t c) {
 void tst_oneline::cases_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("plain") << "ciao a tutti" << "ciao a tutti";
+    QTest::newRow("plain") << "ciao a tutti"
+                           << "ciao a tutti";
     QTest::newRow("markup kept") << "<b>ciao</b> <font color='#ff0000'>x</font> &amp; &lt;br&gt;"
                                  << "<b>ciao</b> <font color='#ff0000'>x</font> &amp; &lt;br&gt;";
-    QTest::newRow("CR LF") << "a\r\nb" << "a  b";
-    QTest::newRow("separators") << "a" + ch(0x2028) + ch(0x2029) + "b" << "a  b";
-    QTest::newRow("VT FF NEL") << "a\x0b\x0c" + ch(0x85) + "b" << "a   b";
-    QTest::newRow("decimal entities") << "a&#10;b&#13;c&#0008232;d&#8233;e" << "a b c d e";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "a  b";
+    QTest::newRow("separators") << "a" + ch(0x2028) + ch(0x2029) + "b"
+                                << "a  b";
+    QTest::newRow("VT FF NEL") << "a\x0b\x0c" + ch(0x85) + "b"
+                               << "a   b";
+    QTest::newRow("decimal entities") << "a&#10;b&#13;c&#0008232;d&#8233;e"
+                                      << "a b c d e";
     QTest::newRow("hex entities") << "a&#xA;b&#X0d;c&#x2028;d&#x2029;e&#x85;f"
                                   << "a b c d e f";
-    QTest::newRow("other entities kept") << "&#65;&#x263A;&#9;" << "&#65;&#x263A;&#9;";
-    QTest::newRow("entity without its semicolon") << "a&#10 b" << "a&#10 b";
+    QTest::newRow("other entities kept") << "&#65;&#x263A;&#9;"
+                                         << "&#65;&#x263A;&#9;";
+    QTest::newRow("entity without its semicolon") << "a&#10 b"
+                                                  << "a&#10 b";
     QTest::newRow("br tags") << "a<br>b<BR/>c<br />d</br>e<br clear=all>f"
                              << "a b c d e f";
-    QTest::newRow("p tags") << "a<p>b</P>c<p align=\"left\">d" << "a b c d";
+    QTest::newRow("p tags") << "a<p>b</P>c<p align=\"left\">d"
+                            << "a b c d";
     QTest::newRow("look-alike tags kept") << "<bra>x</bra><pre>y</pre><b>z</b>"
                                           << "<bra>x</bra><pre>y</pre><b>z</b>";
-    QTest::newRow("tag without an end") << "a<br" << "a<br";
-    QTest::newRow("a removal forms no tag") << "<<br>p>x" << "< p>x";
-    QTest::newRow("a break inside an entity") << "&#\n10;" << " ";
-    QTest::newRow("nested entity") << "&#&#10;10;" << "&#32;";
+    QTest::newRow("tag without an end") << "a<br"
+                                        << "a<br";
+    QTest::newRow("a removal forms no tag") << "<<br>p>x"
+                                            << "< p>x";
+    QTest::newRow("a break inside an entity") << "&#\n10;"
+                                              << " ";
+    QTest::newRow("nested entity") << "&#&#10;10;"
+                                   << "&#32;";
 }
 
 void tst_oneline::cases() {

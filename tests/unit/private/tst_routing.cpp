@@ -322,9 +322,12 @@ private slots:
         QString breaks;
         for (int i = 0; i < 300; ++i)
             breaks += QString(QChar(i % 3 == 0 ? 0x2028 : i % 3 == 1 ? 0x0D : 0x0A));
-        QTest::newRow("separators") << "@anna" << "a" + breaks + "b";
-        QTest::newRow("entities and tags") << "@anna" << "a&#10;<br><p>&#x2029;b";
-        QTest::newRow("nick with breaks") << "@an\nna" << "x";
+        QTest::newRow("separators") << "@anna"
+                                    << "a" + breaks + "b";
+        QTest::newRow("entities and tags") << "@anna"
+                                           << "a&#10;<br><p>&#x2029;b";
+        QTest::newRow("nick with breaks") << "@an\nna"
+                                          << "x";
     }
     void privateLinesAreOneLine() {
         QFETCH(QString, nick);
