@@ -3,18 +3,22 @@
 // Playback CPU: the CPU time to play two minutes of a 192 by 162, 10 frames a second stream
 // (Sorenson H.263 with Nellymoser, then H.264 with AAC) through StreamPlayer, which decodes on
 // its worker threads, turns pictures into RGB and sound into 44.1 kHz stereo as the view and the
-// audio output take them, against ffmpeg decoding the same file with one thread into the same
-// pixel and sample formats, to a null output (ffmpeg's own -benchmark CPU figure, which also
-// counts its start-up of a few tens of milliseconds). That is the work a skilled developer's
-// player built on ffmpeg does before it paints, and ours does no more.
+// audio output take them, and plays them through its jitter buffer on a manual clock (the timing
+// is the same as live, only the waits are skipped), against ffmpeg decoding the same file with
+// one thread into the same pixel and sample formats, to a null output (ffmpeg's own -benchmark
+// CPU figure: user and system time of the whole run, start-up included, which for a 1-second
+// excerpt is only 2 to 3 ms, so it does not flatter ffmpeg). That is the work a skilled
+// developer's player built on ffmpeg does before it paints, and ours does no more.
 //
 // Delay: from a picture entering our encoder (captured by the synthetic camera) to our player
-// showing it, through the development server's relay on loopback, against ffmpeg publishing a
+// having it decoded, ready to show, through the development server's relay on loopback, against ffmpeg publishing a
 // test picture (timestamped with the wall clock as it enters its encoder) and ffmpeg playing it
 // with input buffering and probing turned off, through the same relay; its delay is read when its
 // showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
 // is timed to the microsecond; ffmpeg's to the millisecond that FLV timestamps carry, rounded,
-// so its median is good to a fraction of a millisecond over a hundred pictures.
+// so its median is good to a fraction of a millisecond over a hundred pictures. Ours then waits in
+// the jitter buffer until its time: that added delay is reported on its own line (ffmpeg's
+// player here has no buffer at all).
 //
 // Each measure runs several times, ours and ffmpeg's interleaved; medians and their spread.
 #include "devserver.h"
@@ -89,15 +93,18 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "relay: %s\n", qPrintable(error));
         return 1;
     }
-    QList<double> ourMedians, theirMedians, ourP90, theirP90;
+    QList<double> ourMedians, theirMedians, ourP90, theirP90, waitMedians, waitP90;
     for (int i = 0; i < 3; ++i) {
-        const QList<double> ours = mediabench::ourLatencies(server.rtmpPort(), 10);
+        QList<double> waits;
+        const QList<double> ours = mediabench::ourLatencies(server.rtmpPort(), 10, &waits);
         const QList<double> theirs = mediabench::ffmpegLatencies(server.rtmpPort(), 10);
         if (ours.size() < 50 || theirs.size() < 50) {
             std::fprintf(stderr, "delay: %lld and %lld pictures\n", qint64(ours.size()),
                          qint64(theirs.size()));
             return 1;
         }
+        waitMedians << median(waits);
+        waitP90 << percentile(waits, 0.9);
         ourMedians << median(ours);
         theirMedians << median(theirs);
         ourP90 << percentile(ours, 0.9);
@@ -109,5 +116,7 @@ int main(int argc, char *argv[]) {
         median(ourMedians), qPrintable(spread(ourMedians)), median(ourP90), median(theirMedians),
         qPrintable(spread(theirMedians)), median(theirP90),
         median(ourMedians) / median(theirMedians));
+    std::printf("added by our jitter buffer, decoded to shown: median %.1f ms (%s), 90th %.1f ms\n",
+                median(waitMedians), qPrintable(spread(waitMedians)), median(waitP90));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -48,7 +49,7 @@ qint64 wallMicroseconds() {
 
 } // namespace
 
-QList<double> ourLatencies(quint16 relayPort, int seconds) {
+QList<double> ourLatencies(quint16 relayPort, int seconds, QList<double> *buffered) {
     QList<double> latencies;
     const QString name = QStringLiteral("I_3_Zorvel_@ours%1").arg(++counter);
     rtmp::NetConnection up, down;
@@ -81,10 +82,27 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
     camera.setMode(192, 162, 10);
     const qint64 startMs = clock.nowMs();
     media::StreamPublisher publisher(&publishing, &clock);
+    // Decoded is told on the decoder's thread, as it happens.
+    QMutex decodedLock;
+    QHash<quint32, qint64> decodedNs;
+    QObject::connect(
+        &player, &media::StreamPlayer::pictureDecoded, &player,
+        [&](quint32 timestamp) {
+            const qint64 now = precise.nsecsElapsed();
+            QMutexLocker locker(&decodedLock);
+            decodedNs.insert(timestamp, now);
+        },
+        Qt::DirectConnection);
+    QList<double> waits;
     QObject::connect(&player, &media::StreamPlayer::pictureShown, &player, [&](quint32 timestamp) {
+        const qint64 now = precise.nsecsElapsed();
         const auto it = capturedNs.constFind(startMs + timestamp);
-        if (it != capturedNs.cend())
-            latencies.append(double(precise.nsecsElapsed() - *it) / 1e6);
+        QMutexLocker locker(&decodedLock);
+        const auto decoded = decodedNs.constFind(timestamp);
+        if (it != capturedNs.cend() && decoded != decodedNs.cend()) {
+            latencies.append(double(*decoded - *it) / 1e6);
+            waits.append(double(now - *decoded) / 1e6);
+        }
     });
     publisher.attachCamera(&camera);
     QElapsedTimer run;
@@ -92,6 +110,8 @@ QList<double> ourLatencies(quint16 relayPort, int seconds) {
     spinUntil([&] { return run.elapsed() > seconds * 1000; }, seconds * 1000 + 5000);
     publisher.attachCamera(nullptr);
     // The first second is the player joining: a key frame and the decoder warming up.
+    if (buffered)
+        *buffered << waits.mid(qMin<qsizetype>(10, waits.size()));
     return latencies.mid(qMin<qsizetype>(10, latencies.size()));
 }
 

@@ -1,6 +1,7 @@
 #include "playbench.h"
 
 #include "flvreader.h"
+#include "manualclock.h"
 #include "streamplayer.h"
 
 #include <QCoreApplication>
@@ -34,11 +35,11 @@ QList<FlvTag> readTags(const QString &path) {
     return tags;
 }
 
-// Hands the decoders' results to the player, then sleeps a little (a worker marks its job done
-// only after posting the result, so waiting for the next event could wait forever).
-void settle() {
-    QCoreApplication::processEvents();
-    QThread::msleep(1);
+// Waits (asleep) for the decoders to finish what they were given, as the network would before
+// more comes.
+void drain(const media::StreamPlayer &player) {
+    while (player.pending() > 0)
+        QThread::usleep(200);
 }
 
 } // namespace
@@ -50,21 +51,28 @@ double ourPlaybackCpu(const QString &file) {
     // Reading the file is not playing: it is done before the clock starts.
     const double start = processCpuSeconds();
     {
-        media::StreamPlayer player;
+        // The stream's own time on a manual clock: tags come at their timestamps and the player
+        // plays them through its buffer on its timer, as live, without the waiting.
+        ManualClock clock;
+        media::StreamPlayer player(&clock);
         player.setSoundEnabled(false);
+        qint64 streamTime = tags.first().timestamp;
         for (const FlvTag &tag : tags) {
+            if (tag.timestamp > streamTime) {
+                drain(player);
+                clock.advance(tag.timestamp - streamTime);
+                streamTime = tag.timestamp;
+            }
             if (tag.type == FlvTag::Video)
                 player.takeVideo(tag.timestamp, tag.data);
             else if (tag.type == FlvTag::Audio)
                 player.takeAudio(tag.timestamp, tag.data);
-            // As from the network, no faster than the decoders go; waiting sleeps.
-            while (player.pending() >= 8)
-                settle();
         }
-        while (player.pending() > 0)
-            settle();
+        drain(player);
+        clock.advance(player.bufferMs() + 1000);
         QCoreApplication::processEvents();
-        if (player.dropped() > 0 || player.failures() > 0)
+        if (player.dropped() > 0 || player.failures() > 0 || player.picturesShown() == 0 ||
+            player.picturesShown() + player.lateDropped() != player.picturesDecoded())
             return -1;
     }
     return processCpuSeconds() - start;

@@ -6,12 +6,14 @@
 #include "camera.h"
 #include "chatconnections.h"
 #include "chatlog.h"
+#include "clock.h"
 #include "cli_cam.h"
 #include "mediadevices.h"
 #include "microphone.h"
 #include "netconnection.h"
 #include "netstream.h"
 #include "platform.h"
+#include "settings.h"
 #include "streamplayer.h"
 #include "streampublisher.h"
 #include "utility.h"
@@ -23,6 +25,10 @@ const QString kCamOff = QStringLiteral("La tua cam è spenta");
 const QString kCamStarting = QStringLiteral("Stiamo attivando la tua cam");
 const QString kLoading = QStringLiteral("Loading...");
 const QString kVideoStop = QStringLiteral("Video stop");
+const QString kVideoDown = QStringLiteral("Video Down ");
+const QString kWait = QStringLiteral("Attendere...");
+// A video server that does not answer a stream within this long is given up on.
+constexpr int kStreamTimeoutMs = 10000;
 const QString kCover =
     QStringLiteral("Possono esserci contenuti sensibili.Clicca qui per rimuovere il filtro.");
 constexpr int kCamWidth = 192;
@@ -111,6 +117,8 @@ void sfondochat::adoptCamera(std::unique_ptr<media::Camera> camera) {
 void sfondochat::dropCamera() {
     adoptCamera(nullptr);
     m_previewShown = false;
+    // A preview left without its camera would keep its last frame, frozen.
+    emit previewCleared();
 }
 
 void sfondochat::showInPreview(bool on) {
@@ -152,6 +160,43 @@ void sfondochat::publish(bool withMicrophone) {
     streamUpSender = new media::StreamPublisher(streamUp, m_media->clock(), streamUp);
     streamUpSender->attachCamera(personalCam.get());
     streamUpSender->attachMicrophone(withMicrophone ? myMic.get() : nullptr);
+    startStreamTimeout(m_publishTimeout, &sfondochat::publishTimedOut);
+    connect(streamUp, &rtmp::NetStream::netStatus, this, [this](const QString &code) {
+        if (code.startsWith(QLatin1String("NetStream.Publish.")))
+            stopStreamTimeout(m_publishTimeout);
+    });
+}
+
+void sfondochat::resetPublishing() {
+    // The server's next publishStream publishes again.
+    closeStream(streamUp);
+    statoPublisher.clear();
+}
+
+void sfondochat::publishTimedOut() {
+    qCInfo(lcChat) << "the video server did not answer our publish: given up";
+    resetPublishing();
+}
+
+void sfondochat::startStreamTimeout(Timer *&timer, void (sfondochat::*expired)()) {
+    stopStreamTimeout(timer);
+    Clock *clock = m_root.platform().clock;
+    if (!clock)
+        return;
+    timer = clock->createTimer(this);
+    connect(timer, &Timer::timeout, this, [this, &timer, expired] {
+        stopStreamTimeout(timer);
+        (this->*expired)();
+    });
+    timer->start(kStreamTimeoutMs, 1);
+}
+
+void sfondochat::stopStreamTimeout(Timer *&timer) {
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
 }
 
 void sfondochat::publishStreamStop(const QString &nick) {
@@ -245,21 +290,105 @@ void sfondochat::getStream(const QString &streamName, const QString &id) {
     txt_status->setVisible(!restricted);
     stopWatching();
     txt_status->setText(kLoading);
+    m_watchedStream = streamName;
+    m_watchedId = id;
     rtmp::NetConnection *video = chatConnections::video();
     if (!video || !video->connected()) {
-        txt_status->setText(QStringLiteral("Video Down "));
+        txt_status->setText(kVideoDown);
+        // Played once the video connection is back.
+        m_replayWatched = true;
         return;
     }
     if (rtmp::NetConnection *chat = chatConnections::chat())
         chat->call(QStringLiteral("getUserStreamID"), {id});
-    streamDown = new rtmp::NetStream(video, this);
+    startStreamTimeout(m_playTimeout, &sfondochat::playTimedOut);
+    playWatched(streamName);
+}
+
+void sfondochat::playWatched(const QString &streamName) {
+    rtmp::NetConnection *connection = chatConnections::video();
+    if (!connection)
+        return;
+    if (m_root.platform().settings.playOnOwnConnection()) {
+        // Some servers keep one live stream per connection: the watched cam gets its own, to
+        // the same host and room, and goes when the video connection goes.
+        if (m_playConnection && m_playConnection->uri() != connection->uri()) {
+            m_playConnection->close();
+            m_playConnection->deleteLater();
+            m_playConnection = nullptr;
+        }
+        if (!m_playConnection) {
+            m_playConnection = new rtmp::NetConnection(this);
+            m_playConnection->setClock(m_root.platform().clock);
+            m_playConnection->setClient(chatConnections::videoCallbacks());
+        }
+        disconnect(m_playConnectionHook);
+        m_playConnectionHook = connect(connection, &rtmp::NetConnection::netStatus,
+                                       m_playConnection, [this](const QString &code) {
+                                           if (code != QLatin1String(
+                                                           "NetConnection.Connect.Success"))
+                                               m_playConnection->close();
+                                       });
+        if (!m_playConnection->connected()) {
+            m_playConnection->disconnect(this);
+            connect(m_playConnection, &rtmp::NetConnection::netStatus, this,
+                    [this, streamName](const QString &code) {
+                        if (code == QLatin1String("NetConnection.Connect.Success") &&
+                            !streamDown && m_playTimeout && m_watchedStream == streamName)
+                            playWatched(streamName);
+                    });
+            m_playConnection->connect(connection->uri(), chatConnections::videoArgs());
+            return;
+        }
+        connection = m_playConnection;
+    }
+    streamDown = new rtmp::NetStream(connection, this);
     streamDown->setBufferTime(1);
-    streamDownPlayer = new media::StreamPlayer(streamDown, streamDown);
+    streamDownPlayer = new media::StreamPlayer(streamDown, m_root.platform().clock, streamDown);
+    connect(streamDownPlayer, &media::StreamPlayer::stalledChanged, this,
+            &sfondochat::onWatchedStalled);
     m_videoShown = true;
     emit videoSourceChanged();
     streamDown->play(streamName);
-    connect(streamDown, &rtmp::NetStream::netStatus, this,
-            [this](const QString &code) { oStreamStatus(code); });
+    connect(streamDown, &rtmp::NetStream::netStatus, this, [this](const QString &code) {
+        if (code.startsWith(QLatin1String("NetStream.Play.")))
+            stopStreamTimeout(m_playTimeout);
+        oStreamStatus(code);
+    });
+}
+
+void sfondochat::onWatchedStalled(bool stalled) {
+    // The buffer ran dry: a short wait, not silence under a frozen picture.
+    const QString now = txt_status->text();
+    if (stalled && now == kLoading)
+        txt_status->setText(kWait);
+    else if (!stalled && now == kWait)
+        txt_status->setText(kLoading);
+}
+
+void sfondochat::playTimedOut() {
+    qCInfo(lcChat) << "the video server did not answer the watched stream: given up";
+    // The next tap on the user tries again.
+    stopWatching();
+    txt_status->setText(kVideoDown);
+}
+
+void sfondochat::onVideoLost() {
+    resetPublishing();
+    if (streamDown || m_playTimeout) {
+        stopWatching();
+        txt_status->setText(kVideoDown);
+        m_replayWatched = !nickCheGuardo.isEmpty();
+    }
+    if (m_playConnection)
+        m_playConnection->close();
+}
+
+void sfondochat::onVideoBack() {
+    if (!m_replayWatched || streamDown || nickCheGuardo.isEmpty() || m_watchedStream.isEmpty())
+        return;
+    m_replayWatched = false;
+    getStream(m_watchedStream, m_watchedId);
 }
 
 void sfondochat::oStreamStatus(const QString &code) {
@@ -273,6 +402,8 @@ void sfondochat::oStreamStatus(const QString &code) {
 }
 
 void sfondochat::stopWatching() {
+    m_replayWatched = false;
+    stopStreamTimeout(m_playTimeout);
     closeStream(streamDown);
     clearWatchedVideo();
 }
@@ -286,6 +417,8 @@ void sfondochat::clearWatchedVideo() {
 void sfondochat::WebcamStato() {
     User_selezionato->setText(QString());
     nickCheGuardo.clear();
+    m_replayWatched = false;
+    stopStreamTimeout(m_playTimeout);
     if (!streamDown)
         return;
     stopWatching();
@@ -293,6 +426,8 @@ void sfondochat::WebcamStato() {
 }
 
 void sfondochat::WebcamStatus(const QString &nick) {
+    if (nickCheGuardo == nick)
+        m_replayWatched = false;
     if (!streamDown || nickCheGuardo != nick)
         return;
     if (isZoomed())
@@ -319,6 +454,7 @@ void sfondochat::_cli_camFun() {
     }
     if (!_cli_cam && streamDown->live()) {
         _cli_cam = new cli_cam(*this, this);
+        m_stacking->raise(StackingOrder::Layer::camOverlay);
         emit camOverlayChanged();
     }
 }
@@ -340,8 +476,8 @@ void sfondochat::allargacam() {
     }
     if (!streamDown || m_keyboardOpen || !streamDown->live())
         return;
-    _convideo->setZ(mycam->z() + 1);
-    mycam->setZ(_convideo->z() + 1);
+    m_stacking->raise(StackingOrder::Layer::watchedCam);
+    m_stacking->raise(StackingOrder::Layer::ownCam);
     _convideo->setGeometry(0, 0, 800, 482);
 }
 
@@ -372,9 +508,11 @@ void sfondochat::closeStream(rtmp::NetStream *&stream) {
         return;
     // Its media go at once: the camera stops encoding for it, the sound stops now.
     if (&stream == &streamUp) {
+        stopStreamTimeout(m_publishTimeout);
         delete streamUpSender;
         streamUpSender = nullptr;
     } else if (&stream == &streamDown) {
+        stopStreamTimeout(m_playTimeout);
         delete streamDownPlayer;
         streamDownPlayer = nullptr;
         emit videoSourceChanged();

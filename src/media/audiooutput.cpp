@@ -104,3 +104,36 @@ void AudioOutput::drain() {
 }
 
 } // namespace media
+
+namespace media {
+
+bool AudioOutput::prepare(int sampleRate, int channels) {
+    if (sampleRate != m_rate || channels != m_channels || (!m_sink && !m_noDevice))
+        open(sampleRate, channels);
+    return m_io != nullptr;
+}
+
+qsizetype AudioOutput::framesFree() const {
+    if (!m_io || m_channels <= 0)
+        return 0;
+    return m_sink->bytesFree() / (2 * m_channels);
+}
+
+qsizetype AudioOutput::framesHeld() const {
+    if (!m_io || m_channels <= 0)
+        return 0;
+    return qMax<qsizetype>(0, m_sink->bufferSize() - m_sink->bytesFree()) / (2 * m_channels);
+}
+
+qsizetype AudioOutput::writeFrames(const qint16 *samples, qsizetype frames) {
+    if (!m_io || frames <= 0)
+        return 0;
+    const qsizetype frameBytes = 2 * m_channels;
+    const qint64 done = m_io->write(reinterpret_cast<const char *>(samples), frames * frameBytes);
+    if (done <= 0)
+        return 0;
+    m_written += done / frameBytes;
+    return qsizetype(done / frameBytes);
+}
+
+} // namespace media

@@ -24,6 +24,15 @@ public:
     void write(const media::AudioBuffer &samples);
     void stop();
 
+    // For a player that paces the sound itself: opens the device for that format (nothing
+    // when it is open already), then takes what fits without waiting. False without a device.
+    bool prepare(int sampleRate, int channels);
+    // Sample frames the device takes now, and those it holds still unplayed.
+    qsizetype framesFree() const;
+    qsizetype framesHeld() const;
+    // Writes up to frames frames of interleaved samples; gives how many it took.
+    qsizetype writeFrames(const qint16 *samples, qsizetype frames);
+
     // True once a device took samples.
     bool isPlaying() const;
     // Sample frames handed to the device, and those dropped.

@@ -2,63 +2,276 @@
 
 #include "audiodecoder.h"
 #include "audiooutput.h"
-#include "codecthread.h"
+#include "clock.h"
 #include "flvmedia.h"
 #include "netstream.h"
+#include "systemclock.h"
 #include "videodecoder.h"
 
-#include <QCoreApplication>
+#include <QMetaMethod>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace media {
 namespace {
 
-// Two seconds of video at 10 frames a second, and of audio in 20 ms frames, may wait for the
-// decoder.
-constexpr int maxQueuedVideo = 20;
-constexpr int maxQueuedAudio = 100;
+// Tags that may wait for a decoder: a burst of a few seconds of video, and of audio in frames
+// of 20 ms and more.
+constexpr int maxQueuedVideo = 64;
+constexpr int maxQueuedAudio = 256;
+// What the buffer holds at most, past which the oldest goes: a peer that sends faster than it
+// plays costs no more memory than this.
+constexpr int maxBufferedPictures = 64;
+constexpr int maxBufferedSoundMs = 4000;
+// The playing's own beat: the output is topped up and pictures are shown on it.
+constexpr int tickMs = 20;
+// What the output is kept holding (it holds a quarter of a second at most).
+constexpr int soundLeadMs = 120;
+// Below this much sound left, with nothing more decoded, the buffer has run dry.
+constexpr int dryMs = 30;
+// Decoded pictures kept for the decoder to write over once nobody shows them any more.
+constexpr int pictureRecycling = maxBufferedPictures + 8;
+
+struct Tag {
+    quint32 timestamp;
+    QByteArray body;
+};
+
+struct SoundChunk {
+    qint64 timestamp;
+    QByteArray samples;
+    qsizetype offset = 0; // frames already taken
+    int rate;
+    int channels;
+    qsizetype frames() const { return samples.size() / (2 * channels) - offset; }
+};
+
+struct Picture {
+    qint64 timestamp;
+    QImage image;
+};
 
 } // namespace
 
-struct StreamPlayer::Worker {
-    explicit Worker(const MediaLimits &limits)
-        : video(limits)
-        , audio(44100, 2, limits) {}
-    VideoDecoder video;
-    AudioDecoder audio;
+// What the decoders hand to the main thread, which takes it on its own beat: no wake-up per
+// result.
+struct StreamPlayer::Shared {
+    std::mutex lock;
+    std::deque<SoundChunk> sound;
+    qint64 soundFrames = 0;
+    int soundRate = 0;
+    std::deque<Picture> pictures;
+    QStringList failures;
+    QList<AudioBuffer> taps;
+    std::atomic<bool> tapSound{false};
+    std::atomic<bool> tapPictures{false};
 };
 
-StreamPlayer::StreamPlayer(QObject *parent, const MediaLimits &limits)
-    : VideoFrameSource(parent)
-    , m_output(std::make_unique<AudioOutput>())
-    , m_worker(std::make_shared<Worker>(limits))
-    , m_videoThread(std::make_unique<CodecThread>(QStringLiteral("video decoder")))
-    , m_audioThread(std::make_unique<CodecThread>(QStringLiteral("audio decoder"))) {}
+// A decoder's thread with a plain queue of tags: the thread wakes once for whatever has come
+// meanwhile and decodes it all in one go.
+class StreamPlayer::Worker {
+public:
+    explicit Worker(std::function<void(const Tag &)> decode)
+        : m_decode(std::move(decode))
+        , m_thread([this] { run(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
 
-StreamPlayer::StreamPlayer(rtmp::NetStream *stream, QObject *parent, const MediaLimits &limits)
-    : StreamPlayer(parent, limits) {
+    bool post(quint32 timestamp, const QByteArray &body, int maxPending) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_pending.load() >= maxPending)
+                return false;
+            m_queue.push_back({timestamp, body});
+            ++m_pending;
+            wake = m_idle;
+            m_idle = false;
+        }
+        if (wake)
+            m_wake.notify_one();
+        return true;
+    }
+    int pending() const { return m_pending.load(); }
+
+private:
+    void run() {
+        std::vector<Tag> batch;
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            m_idle = m_queue.empty();
+            m_wake.wait(guard, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            batch.assign(std::make_move_iterator(m_queue.begin()),
+                         std::make_move_iterator(m_queue.end()));
+            m_queue.clear();
+            guard.unlock();
+            for (const Tag &tag : batch) {
+                m_decode(tag);
+                --m_pending;
+            }
+            batch.clear();
+            guard.lock();
+        }
+    }
+
+    std::function<void(const Tag &)> m_decode;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Tag> m_queue;
+    std::atomic<int> m_pending{0};
+    bool m_idle = true;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &limits)
+    : VideoFrameSource(parent)
+    , m_clock(clock ? clock : SystemClock::shared())
+    , m_output(std::make_unique<AudioOutput>())
+    , m_shared(std::make_shared<Shared>()) {
+    m_timer = m_clock->createTimer(this);
+    connect(m_timer, &Timer::timeout, this, &StreamPlayer::tick);
+
+    // The decoders belong to their workers' jobs and go with them.
+    auto video = std::make_shared<VideoDecoder>(limits);
+    m_videoWorker = std::make_unique<Worker>([this, video, shared = m_shared,
+                                              recycled = std::make_shared<std::vector<QImage>>()](
+                                                 const Tag &tag) {
+        QImage picture;
+        for (auto it = recycled->begin(); it != recycled->end(); ++it) {
+            if (it->isDetached()) {
+                picture = std::move(*it);
+                recycled->erase(it);
+                break;
+            }
+        }
+        const VideoDecoder::Result result = video->decode(tag.body, &picture);
+        if (result == VideoDecoder::Result::Picture) {
+            ++m_decodedPictures;
+            if (shared->tapPictures.load())
+                emit pictureDecoded(tag.timestamp);
+            if (int(recycled->size()) < pictureRecycling)
+                recycled->push_back(picture);
+            std::lock_guard<std::mutex> guard(shared->lock);
+            // In time order, whatever order the tags came in.
+            auto at = shared->pictures.end();
+            while (at != shared->pictures.begin() && std::prev(at)->timestamp > tag.timestamp)
+                --at;
+            shared->pictures.insert(at, {qint64(tag.timestamp), std::move(picture)});
+            if (int(shared->pictures.size()) > maxBufferedPictures) {
+                shared->pictures.pop_front();
+                ++m_dropped;
+            }
+        } else if (result == VideoDecoder::Result::Failed) {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            shared->failures.append(video->lastError());
+        }
+    });
+
+    auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
+    m_audioWorker = std::make_unique<Worker>([this, audio, shared = m_shared](const Tag &tag) {
+        AudioBuffer samples;
+        samples.timestampMs = tag.timestamp;
+        const AudioDecoder::Result result = audio->decode(tag.body, &samples);
+        if (result == AudioDecoder::Result::Sound) {
+            const qsizetype frames = samples.frames();
+            m_audioFrames += frames;
+            std::lock_guard<std::mutex> guard(shared->lock);
+            if (shared->tapSound.load())
+                shared->taps.append(samples);
+            if (shared->soundRate != samples.sampleRate) {
+                shared->soundRate = samples.sampleRate;
+                shared->sound.clear();
+                shared->soundFrames = 0;
+            }
+            shared->soundFrames += frames;
+            shared->sound.push_back({samples.timestampMs, std::move(samples.samples), 0,
+                                     samples.sampleRate, samples.channels});
+            const qint64 cap = qint64(maxBufferedSoundMs) * shared->soundRate / 1000;
+            while (shared->soundFrames > cap && shared->sound.size() > 1) {
+                shared->soundFrames -= shared->sound.front().frames();
+                m_dropped += shared->sound.front().frames();
+                shared->sound.pop_front();
+            }
+        } else if (result == AudioDecoder::Result::Failed) {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            shared->failures.append(audio->lastError());
+        }
+    });
+}
+
+StreamPlayer::StreamPlayer(rtmp::NetStream *stream, Clock *clock, QObject *parent,
+                           const MediaLimits &limits)
+    : StreamPlayer(clock, parent, limits) {
     m_stream = stream;
     if (stream) {
         connect(stream, &rtmp::NetStream::videoMessage, this, &StreamPlayer::takeVideo);
         connect(stream, &rtmp::NetStream::audioMessage, this, &StreamPlayer::takeAudio);
+        if (stream->bufferTime() > 0)
+            setBufferMs(int(stream->bufferTime() * 1000));
     }
 }
 
 StreamPlayer::~StreamPlayer() {
-    // Nothing more comes in: no messages from the stream, no results from the workers.
+    // Nothing more comes in: no messages from the stream, no pictures from the workers.
     if (m_stream)
         disconnect(m_stream, nullptr, this, nullptr);
-    m_videoThread.reset();
-    m_audioThread.reset();
-    // Stopping the sound output spins the event loop while the sound server lets go of the
-    // stream; results the workers posted before they stopped must not reach a player that is
-    // half taken apart (they would write to the output being closed).
-    QCoreApplication::removePostedEvents(this);
+    m_timer->stop();
+    m_videoWorker.reset();
+    m_audioWorker.reset();
     blockSignals(true);
     m_output.reset();
 }
 
+void StreamPlayer::connectNotify(const QMetaMethod &signal) {
+    if (signal == QMetaMethod::fromSignal(&StreamPlayer::audioDecoded))
+        m_shared->tapSound = true;
+    else if (signal == QMetaMethod::fromSignal(&StreamPlayer::pictureDecoded))
+        m_shared->tapPictures = true;
+}
+
+void StreamPlayer::setSoundEnabled(bool enabled) {
+    if (m_soundEnabled == enabled)
+        return;
+    m_soundEnabled = enabled;
+    if (!enabled)
+        m_output->stop();
+    // The clock goes on from where it is, played or paced.
+    if (m_state == State::Playing && m_soundClock) {
+        m_heldFrames = 0;
+        m_heldAt = m_clock->nowMs();
+    }
+}
+
+void StreamPlayer::setBufferMs(int ms) {
+    m_bufferMs = qBound(0, ms, maxBufferedSoundMs - 1000);
+}
+
 int StreamPlayer::pending() const {
-    return m_videoThread->pending() + m_audioThread->pending();
+    return m_videoWorker->pending() + m_audioWorker->pending();
+}
+
+int StreamPlayer::picturesWaiting() const {
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    return int(m_shared->pictures.size());
+}
+
+int StreamPlayer::soundWaitingMs() const {
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    return m_shared->soundRate > 0 ? int(m_shared->soundFrames * 1000 / m_shared->soundRate) : 0;
 }
 
 void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
@@ -73,73 +286,245 @@ void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
         }
         m_videoDropping = false;
     }
-    std::shared_ptr<Worker> worker = m_worker;
-    const bool posted = m_videoThread->post(
-        [this, worker, timestamp, body] {
-            QImage picture;
-            const VideoDecoder::Result result = worker->video.decode(body, &picture);
-            if (result == VideoDecoder::Result::Picture) {
-                QMetaObject::invokeMethod(
-                    this, [this, timestamp, picture] { onPicture(timestamp, picture); },
-                    Qt::QueuedConnection);
-            } else if (result == VideoDecoder::Result::Failed) {
-                const QString why = worker->video.lastError();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, why] {
-                        ++m_failures;
-                        emit decodeFailed(why);
-                    },
-                    Qt::QueuedConnection);
-            }
-        },
-        maxQueuedVideo);
-    if (!posted) {
+    if (!m_videoWorker->post(timestamp, body, maxQueuedVideo)) {
         ++m_dropped;
         m_videoDropping = true;
     }
+    wake();
 }
 
 void StreamPlayer::takeAudio(quint32 timestamp, const QByteArray &body) {
     if (!body.isEmpty())
         m_audioFormat = quint8(body.at(0)) >> 4;
-    std::shared_ptr<Worker> worker = m_worker;
-    const bool posted = m_audioThread->post(
-        [this, worker, timestamp, body] {
-            AudioBuffer samples;
-            samples.timestampMs = timestamp;
-            const AudioDecoder::Result result = worker->audio.decode(body, &samples);
-            if (result == AudioDecoder::Result::Sound) {
-                QMetaObject::invokeMethod(
-                    this, [this, samples] { onSound(samples); }, Qt::QueuedConnection);
-            } else if (result == AudioDecoder::Result::Failed) {
-                const QString why = worker->audio.lastError();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, why] {
-                        ++m_failures;
-                        emit decodeFailed(why);
-                    },
-                    Qt::QueuedConnection);
-            }
-        },
-        maxQueuedAudio);
-    if (!posted)
+    if (!m_audioWorker->post(timestamp, body, maxQueuedAudio))
         ++m_dropped;
+    wake();
 }
 
-void StreamPlayer::onPicture(quint32 timestamp, const QImage &picture) {
-    ++m_pictures;
-    m_lastTimestamp = timestamp;
-    setFrame(picture);
-    emit pictureShown(timestamp);
+void StreamPlayer::wake() {
+    m_lastArrival = m_clock->nowMs();
+    if (m_bufferingSince < 0 && m_state != State::Playing)
+        m_bufferingSince = m_lastArrival;
+    if (!m_timer->isActive())
+        m_timer->start(tickMs, 0);
 }
 
-void StreamPlayer::onSound(const AudioBuffer &samples) {
-    m_audioFrames += samples.frames();
-    if (m_soundEnabled)
-        m_output->write(samples);
-    emit audioDecoded(samples);
+void StreamPlayer::collect() {
+    QStringList failures;
+    QList<AudioBuffer> taps;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        failures.swap(m_shared->failures);
+        taps.swap(m_shared->taps);
+    }
+    for (const QString &why : std::as_const(failures)) {
+        ++m_failures;
+        emit decodeFailed(why);
+    }
+    for (const AudioBuffer &samples : std::as_const(taps))
+        emit audioDecoded(samples);
+}
+
+qint64 StreamPlayer::position() const {
+    if (m_state == State::Buffering && m_pictures == 0 && m_framesPlayed == 0)
+        return -1;
+    if (!m_soundClock)
+        return m_state == State::Playing ? m_anchorStream + (m_clock->nowMs() - m_anchorNow)
+                                         : m_anchorStream;
+    return soundPosition();
+}
+
+qint64 StreamPlayer::soundPosition() const {
+    if (m_rate <= 0)
+        return m_writeHead;
+    const qint64 held =
+        m_device ? m_output->framesHeld()
+                 : qMax<qint64>(0, m_heldFrames - (m_clock->nowMs() - m_heldAt) * m_rate / 1000);
+    return m_writeHead - held * 1000 / m_rate;
+}
+
+void StreamPlayer::tick() {
+    collect();
+    const qint64 now = m_clock->nowMs();
+    if (m_state != State::Playing) {
+        qint64 soundMs = 0;
+        qint64 pictureSpan = 0;
+        bool any = false;
+        {
+            std::lock_guard<std::mutex> guard(m_shared->lock);
+            if (m_shared->soundRate > 0)
+                soundMs = m_shared->soundFrames * 1000 / m_shared->soundRate;
+            if (!m_shared->pictures.empty())
+                pictureSpan =
+                    m_shared->pictures.back().timestamp - m_shared->pictures.front().timestamp;
+            any = soundMs > 0 || !m_shared->pictures.empty();
+        }
+        // Full: as much sound as the buffer's time, or pictures spanning it when no sound
+        // comes; a stream slower than its own time starts with what it has all the same.
+        const bool full = soundMs >= m_bufferMs || (soundMs == 0 && pictureSpan >= m_bufferMs) ||
+                          (any && now - m_bufferingSince >= 3 * qMax(m_bufferMs, tickMs));
+        if (any && full)
+            startPlaying();
+    }
+    if (m_state == State::Playing && !m_soundClock)
+        adoptSound();
+    if (m_state == State::Playing) {
+        if (m_soundClock)
+            feedSound(now);
+        showPictures();
+    }
+    // Nothing more to do until the next tag.
+    if (pending() == 0) {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        if (m_shared->pictures.empty() && m_shared->soundFrames == 0 &&
+            m_state != State::Playing)
+            m_timer->stop();
+    }
+}
+
+void StreamPlayer::adoptSound() {
+    // Sound that comes (back) under pictures playing on their own takes over the clock once
+    // the buffer's worth of it is there, from where the pictures are.
+    const qint64 at = position();
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    if (m_shared->soundRate <= 0 || m_shared->soundFrames * 1000 < qint64(m_bufferMs) * m_shared->soundRate)
+        return;
+    while (!m_shared->sound.empty()) {
+        const SoundChunk &chunk = m_shared->sound.front();
+        if (chunk.timestamp + chunk.frames() * 1000 / chunk.rate > at)
+            break;
+        m_shared->soundFrames -= chunk.frames();
+        m_shared->sound.pop_front();
+    }
+    if (m_shared->sound.empty())
+        return;
+    const SoundChunk &first = m_shared->sound.front();
+    m_soundClock = true;
+    m_rate = first.rate;
+    m_channels = first.channels;
+    m_writeHead = qMax(at, first.timestamp);
+    m_heldFrames = 0;
+    m_heldAt = m_clock->nowMs();
+}
+
+void StreamPlayer::startPlaying() {
+    const qint64 now = m_clock->nowMs();
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        m_soundClock = m_shared->soundFrames > 0;
+        if (m_soundClock) {
+            const SoundChunk &first = m_shared->sound.front();
+            m_rate = first.rate;
+            m_channels = first.channels;
+            m_writeHead = first.timestamp + first.offset * 1000 / first.rate;
+        } else if (!m_shared->pictures.empty()) {
+            m_anchorStream = m_shared->pictures.front().timestamp;
+        }
+    }
+    m_anchorNow = now;
+    m_heldFrames = 0;
+    m_heldAt = now;
+    const bool wasStalled = m_state == State::Stalled;
+    m_state = State::Playing;
+    m_bufferingSince = -1;
+    if (wasStalled)
+        emit stalledChanged(false);
+}
+
+void StreamPlayer::stall() {
+    m_state = State::Stalled;
+    m_anchorStream = position();
+    m_bufferingSince = m_clock->nowMs();
+    ++m_stalls;
+    emit stalledChanged(true);
+}
+
+void StreamPlayer::feedSound(qint64 now) {
+    const bool device = m_soundEnabled && m_output->prepare(m_rate, m_channels);
+    if (device != m_device) {
+        m_device = device;
+        m_heldFrames = 0;
+        m_heldAt = now;
+    }
+    qint64 room;
+    if (device) {
+        room = m_output->framesFree();
+    } else {
+        // No output: the sound is paced as a device would take it.
+        m_heldFrames = qMax<qint64>(0, m_heldFrames - (now - m_heldAt) * m_rate / 1000);
+        m_heldAt = now;
+        room = qMax<qint64>(0, qint64(soundLeadMs + tickMs) * m_rate / 1000 - m_heldFrames);
+    }
+    const qint64 held = device ? m_output->framesHeld() : m_heldFrames;
+    if (device && held > qint64(soundLeadMs + tickMs) * m_rate / 1000)
+        room = 0;
+    bool dry = false;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        while (room > 0 && !m_shared->sound.empty()) {
+            SoundChunk &chunk = m_shared->sound.front();
+            if (chunk.rate != m_rate || chunk.channels != m_channels) {
+                // The stream changed its sound: the output opens again for it.
+                m_rate = chunk.rate;
+                m_channels = chunk.channels;
+                break;
+            }
+            const qint64 chunkHead = chunk.timestamp + chunk.offset * 1000 / chunk.rate;
+            // Sound that starts over elsewhere (a publisher that came back) moves the clock.
+            if (qAbs(chunkHead - m_writeHead) > 50)
+                m_writeHead = chunkHead;
+            const qsizetype take = qsizetype(qMin<qint64>(room, chunk.frames()));
+            const qint16 *from =
+                reinterpret_cast<const qint16 *>(chunk.samples.constData()) +
+                chunk.offset * chunk.channels;
+            const qsizetype taken = device ? m_output->writeFrames(from, take) : take;
+            if (!device)
+                m_heldFrames += taken;
+            m_framesPlayed += taken;
+            chunk.offset += taken;
+            m_shared->soundFrames -= taken;
+            room -= taken;
+            m_writeHead = chunk.timestamp + chunk.offset * 1000 / chunk.rate;
+            if (chunk.frames() <= 0)
+                m_shared->sound.pop_front();
+            if (taken < take)
+                break;
+        }
+        const qint64 left = device ? m_output->framesHeld() : m_heldFrames;
+        dry = m_shared->sound.empty() && left * 1000 < qint64(dryMs) * m_rate;
+    }
+    if (dry)
+        stall();
+}
+
+void StreamPlayer::showPictures() {
+    if (m_state != State::Playing)
+        return;
+    const qint64 now = position();
+    Picture due{-1, {}};
+    int passed = 0;
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        while (!m_shared->pictures.empty() && m_shared->pictures.front().timestamp <= now) {
+            due = std::move(m_shared->pictures.front());
+            m_shared->pictures.pop_front();
+            ++passed;
+        }
+        empty = m_shared->pictures.empty();
+    }
+    if (passed > 1)
+        m_late += passed - 1;
+    if (due.timestamp >= 0) {
+        ++m_pictures;
+        m_lastTimestamp = quint32(due.timestamp);
+        setFrame(due.image);
+        emit pictureShown(m_lastTimestamp);
+    }
+    // Without sound the pictures are the buffer: it runs dry a while after the last one.
+    if (!m_soundClock && m_state == State::Playing && empty &&
+        now - qint64(m_lastTimestamp) > qMax(m_bufferMs, 500))
+        stall();
 }
 
 } // namespace media

@@ -45,6 +45,12 @@ QImage paddedImage(int width, int height) {
                   [](void *data) { av_free(data); }, buffer);
 }
 
+bool reusable(const QImage &image, int width, int height) {
+    return !image.isNull() && image.width() == width && image.height() == height &&
+           image.format() == QImage::Format_RGB32 &&
+           image.bytesPerLine() == FFALIGN(width * 4, 64) + 64 && image.isDetached();
+}
+
 } // namespace
 
 struct VideoDecoder::State {
@@ -188,7 +194,12 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
                 return fail(
                     QStringLiteral("no conversion from pixel format %1").arg(frame->format));
             }
-            QImage image = paddedImage(frame->width, frame->height);
+            // The caller's picture is written over when nobody else holds it any more (a
+            // player hands back what the view let go of), so a stream costs no allocation per
+            // frame.
+            QImage image = reusable(*picture, frame->width, frame->height)
+                               ? std::move(*picture)
+                               : paddedImage(frame->width, frame->height);
             if (image.isNull()) {
                 av_frame_unref(frame);
                 return fail(QStringLiteral("out of memory"));

@@ -25,6 +25,8 @@ public:
     VideoDecoder(const VideoDecoder &) = delete;
     VideoDecoder &operator=(const VideoDecoder &) = delete;
 
+    // A picture decodes into *picture: its own pixels when it is one this decoder made, of the
+    // same size and held nowhere else; otherwise a new image replaces it.
     Result decode(QByteArrayView body, QImage *picture);
     // Forgets the codec, its configuration and any half-decoded state.
     void reset();

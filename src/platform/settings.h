@@ -57,6 +57,12 @@ public:
     PublishCodecs publishCodecs() const { return m_publishCodecs; }
     void setPublishCodecs(PublishCodecs codecs) { m_publishCodecs = codecs; }
 
+    // Watched cams play on a second connection to the video host ("media/playOnOwnConnection",
+    // off by default): for servers that keep one live stream per connection, so that publishing
+    // and watching can go on at once.
+    bool playOnOwnConnection() const { return m_playOnOwnConnection; }
+    void setPlayOnOwnConnection(bool on) { m_playOnOwnConnection = on; }
+
     static bool isValidHost(const QString &host);
 
 private:
@@ -70,4 +76,5 @@ private:
     QString m_deviceKey;
     CameraSource m_cameraSource = CameraSource::Device;
     PublishCodecs m_publishCodecs = PublishCodecs::H263Nellymoser;
+    bool m_playOnOwnConnection = false;
 };

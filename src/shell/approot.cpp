@@ -10,6 +10,7 @@
 #include "rootchat.h"
 #include "rootscreens.h"
 #include "shelllog.h"
+#include "textscale.h"
 #include "utility.h"
 #include "vars.h"
 
@@ -78,6 +79,7 @@ void appRoot::start(QSize stage) {
     newalert->setAlertHost(this);
 
     if (device) {
+        TextScale::instance()->setSystemScale(device->fontScale());
         device->setKeepAwake(true);
         QObject::connect(device, &DeviceServices::backPressed, this, &appRoot::onBackKey);
     }

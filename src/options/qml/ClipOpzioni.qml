@@ -33,27 +33,6 @@ Item {
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
         model: panel.screen.rows
-        section.property: "heading"
-        section.delegate: Rectangle {
-            required property string section
-
-            width: ListView.view.width
-            height: 40
-            color: Theme.surfaceDim
-
-            Text {
-                x: 8
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 6
-                text: parent.section
-                textFormat: Text.PlainText
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-                font.bold: true
-                color: Theme.primary
-            }
-        }
-
         ScrollIndicator.vertical: ScrollIndicator {}
 
         delegate: OptionRow {
@@ -74,7 +53,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 52
             height: 52
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: panel.screen.back.text !== "" ? panel.screen.back.text : "Indietro"
             onClicked: panel.screen.back.click()
 
             contentItem: Text {
@@ -93,7 +73,7 @@ Item {
             text: panel.screen._fix.text
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: "#FFFFFF"
         }
@@ -110,6 +90,8 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Tavolozza dei colori"
             onReleased: (mouse) => panel.screen.setValue(mouse.x, mouse.y)
         }
     }

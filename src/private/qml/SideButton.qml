@@ -13,6 +13,12 @@ Item {
     width: 68
     height: 80
     visible: control ? control.visible : false
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: control ? control.text : ""
+    Accessible.onPressAction: control.click()
+    Keys.onSpacePressed: control.click()
+    Keys.onReturnPressed: control.click()
 
     Rectangle {
         anchors.fill: parent
@@ -40,7 +46,7 @@ Item {
             text: tile.control ? tile.control.text : ""
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: Theme.px(11)
             font.bold: true
             color: "#FFFFFF"
         }

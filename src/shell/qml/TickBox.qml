@@ -7,7 +7,9 @@ AbstractButton {
     id: control
 
     checkable: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text.replace(/<[^>]*>/g, "")
     implicitWidth: box.width + 10 + caption.implicitWidth
     implicitHeight: 40
 

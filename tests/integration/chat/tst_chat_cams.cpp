@@ -9,17 +9,20 @@
 #include "cli_cam.h"
 #include "demobot.h"
 #include "liverelay.h"
+#include "loopbackserver.h"
 #include "manualclock.h"
 #include "mediadevices.h"
 #include "moderation.h"
 #include "netconnection.h"
 #include "netstream.h"
+#include "nginxserver.h"
 #include "roomcatalog.h"
 #include "rtmpserver.h"
 #include "serversession.h"
 #include "sfondochat.h"
 #include "streamcheck.h"
 #include "streamplayer.h"
+#include "commandmessage.h"
 #include "streampublisher.h"
 #include "systemclock.h"
 #include "toolprocess.h"
@@ -43,7 +46,9 @@ const QString kCover =
 
 // The cams of the chat screen against the development server: the own camera published when the
 // server asks, the cam of a demo bot watched, the status texts, the restricted mode's cover, the
-// zoom, the overlay and abuse reports, and our stream read back from the relay by ffprobe.
+// zoom, the overlay and abuse reports, and our stream read back from the relay by ffprobe; both
+// cams back after the video server restarts, streams the video server never answers given up
+// on the manual clock, and publishing while watching through nginx on a second connection.
 class tst_chat_cams : public QObject {
     Q_OBJECT
 
@@ -113,7 +118,7 @@ class tst_chat_cams : public QObject {
         chat()->Selezioneuser(b->profile().nick, true, QStringLiteral("30"),
                               QString::number(b->userId()));
         return pump([this] {
-            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesDecoded() > 2 &&
+            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2 &&
                    chat()->streamDown->live();
         });
     }
@@ -350,7 +355,11 @@ private slots:
         QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),
                         chat()->_convideo->height()),
                  QRectF(0, 0, 800, 482));
-        QVERIFY(chat()->mycam->z() > chat()->_convideo->z());
+        // The watched cam on top of the screen, the own preview above it.
+        using Layer = StackingOrder::Layer;
+        const QList<Layer> order = chat()->stacking()->order();
+        QCOMPARE(order.mid(order.size() - 3),
+                 (QList<Layer>{Layer::watchedCam, Layer::ownCam, Layer::dialogs}));
         // A tap on the zoomed cam gives the panel its place back.
         chat()->_cli_camFun();
         QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),
@@ -456,6 +465,149 @@ private slots:
         QVERIFY2(r.framesPerSecond() > 8.5 && r.framesPerSecond() < 11, qPrintable(figures));
         QVERIFY2(r.videoBytesPerSecond() <= 32768, qPrintable(figures));
         QVERIFY2((r.audioPackets > 0) == (microphone || see), qPrintable(figures));
+    }
+
+    // The video server goes away under a client that publishes and watches, and comes back:
+    // after the 30-second retry the watched cam plays again by itself, and the server's next
+    // publishStream publishes the own cam again.
+    void videoServerRestartBringsBothCamsBack() {
+        QVERIFY(logIn());
+        QVERIFY(ask());
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUp && chat()->streamUp->live(), kNetworkWaitMs);
+        devserver::DemoBot *b = bot();
+        QVERIFY(watchBot());
+
+        run->video1->close();
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video Down ", kNetworkWaitMs);
+        QCOMPARE(chat()->statoPublisher, "");
+        QVERIFY(!chat()->streamUp);
+        QVERIFY(!chat()->streamDown);
+        QCOMPARE(chat()->nickCheGuardo, b->profile().nick);
+        QVERIFY(chat()->connessione);
+
+        QVERIFY(run->video1->open(run->video1->port()));
+        clientClock()->advance(30000);
+        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
+        QVERIFY(pump([this] {
+            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2;
+        }));
+        QCOMPARE(chat()->nickCheGuardo, b->profile().nick);
+        QCOMPARE(callsOf("getUserStreamID").size(), 2);
+        QVERIFY(ask());
+        QVERIFY(chat()->streamUp);
+        QCOMPARE(chat()->statoPublisher, "Stream Attivo");
+        QTRY_VERIFY_WITH_TIMEOUT(relay()->isPublished("videozorvel", "I_3_Zorvel_", kOwnStream),
+                                 kNetworkWaitMs);
+        QCOMPARE(ownPublishes, 2);
+        QVERIFY(pump([this] { return chat()->streamUpSender->videoTagsSent() > 5; }));
+    }
+
+    // A video server that takes the connection and never answers createStream: each stream is
+    // given up after ten seconds on the clock, and the next tap or publishStream tries again.
+    void streamsTheServerNeverAnswers_data() {
+        QTest::addColumn<bool>("publishing");
+        QTest::newRow("watching") << false;
+        QTest::newRow("publishing") << true;
+    }
+    void streamsTheServerNeverAnswers() {
+        QFETCH(bool, publishing);
+        rtmptest::LoopbackServer mute;
+        int created = 0;
+        mute.onCommand = [&created](rtmp::RtmpSession *, const rtmp::CommandMessage &command) {
+            if (command.name != QLatin1String("createStream"))
+                return false;
+            ++created;
+            return true;
+        };
+        QVERIFY(mute.listen());
+        QVERIFY(logIn());
+        chatConnections::video()->close();
+        chatConnections::video()->connect(mute.url("videozorvel/I_3_Zorvel_"),
+                                          chatConnections::videoArgs());
+        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
+        const auto start = [&] {
+            if (publishing)
+                return ask();
+            chat()->Selezioneuser("@Bruno77", true, "40", "99");
+            return true;
+        };
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QVERIFY(start());
+            QTRY_COMPARE_WITH_TIMEOUT(created, attempt, kNetworkWaitMs);
+            clientClock()->advance(9999);
+            if (publishing) {
+                QVERIFY(chat()->streamUp);
+                QCOMPARE(chat()->statoPublisher, "Stream Attivo");
+            } else {
+                QVERIFY(chat()->streamDown);
+                QCOMPARE(chat()->txt_status->text(), "Loading...");
+            }
+            clientClock()->advance(1);
+            if (publishing) {
+                QVERIFY(!chat()->streamUp);
+                QCOMPARE(chat()->statoPublisher, "");
+            } else {
+                QVERIFY(!chat()->streamDown);
+                QVERIFY(!chat()->videoSource());
+                QCOMPARE(chat()->txt_status->text(), "Video Down ");
+                QCOMPARE(chat()->nickCheGuardo, "@Bruno77");
+            }
+        }
+    }
+
+    // nginx keeps one live stream per connection: with the setting on, the watched cam plays on
+    // a connection of its own, so the client publishes and watches at once, and ffmpeg reads
+    // its stream back.
+    void publishAndWatchAtOnceThroughNginx() {
+        if (!rtmptest::NginxServer::available())
+            QSKIP("nginx with libnginx-mod-rtmp is not installed");
+        QVERIFY(!rtmptest::ffmpegProgram().isEmpty());
+        rtmptest::NginxServer nginx;
+        QVERIFY2(nginx.start(), qPrintable(nginx.lastError()));
+        media::MediaChoice choice;
+        choice.synthetic = true;
+        run->newClient();
+        devices = std::make_unique<media::MediaDevices>(choice, &realTime);
+        run->client->modules.setMediaDevices(devices.get());
+        run->client->platform->settings.setPlayOnOwnConnection(true);
+        vars::setHosts(QStringLiteral("127.0.0.1:%1").arg(run->server.server()->rtmpPort()),
+                       QStringLiteral("127.0.0.1:%1").arg(nginx.port()), run->chat2->host(),
+                       run->video2->host());
+        QVERIFY(logIn());
+        QVERIFY(chatConnections::video()->uri().contains(QString::number(nginx.port())));
+
+        // Another user's cam, published by ffmpeg.
+        rtmptest::ToolProcess peer;
+        QVERIFY(peer.start(rtmptest::ffmpegProgram(),
+                           {"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi",
+                            "-i", "color=c=red:size=192x162:rate=10", "-t", "30", "-c:v", "flv",
+                            "-g", "10", "-f", "flv",
+                            nginx.url("videozorvel/I_3_Zorvel_/I_3_Zorvel_@Bruno77")}));
+        QVERIFY(ask());
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUp && chat()->streamUp->live(), kNetworkWaitMs);
+        chat()->Selezioneuser("@Bruno77", true, "40", "99");
+        QVERIFY(pump([this] {
+            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2;
+        }));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("own.flv");
+        rtmptest::ToolProcess recorder;
+        QVERIFY(recorder.start(rtmptest::ffmpegProgram(),
+                               {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                                nginx.url("videozorvel/I_3_Zorvel_/" + kOwnStream), "-t", "3",
+                                "-c", "copy", "-f", "flv", file}));
+        QVERIFY2(recorder.waitForExit(90000), qPrintable(recorder.transcript()));
+        QCOMPARE(recorder.exitCode(), 0);
+        const mediatest::RecordedStream r = mediatest::probeRecording(file);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.videoCodec, "flv1");
+        QCOMPARE(r.width, 192);
+        QVERIFY2(r.videoPackets >= 10, qPrintable(QString::number(r.videoPackets)));
+        // And the watched cam went on meanwhile.
+        const qint64 shown = chat()->streamDownPlayer->picturesShown();
+        QVERIFY(pump([&] { return chat()->streamDownPlayer->picturesShown() > shown + 5; }));
+        peer.stop();
     }
 
     // The private room panel's request, while the room list shows public rooms: the banner

@@ -1,11 +1,18 @@
 // Playing tags as a NetStream hands them over: ffmpeg's samples decoded on the worker threads,
-// corrupt tags in the middle keeping the last good picture, and the stream starting over.
+// corrupt tags in the middle keeping the last good picture, and the stream starting over; the
+// jitter buffer on the manual clock: uneven delivery played without a gap while the buffer
+// covers it, a stall shown when it does not, late pictures dropped, and a stream without sound.
 #include "audiooutput.h"
+#include "manualclock.h"
 #include "mediatestsupport.h"
 #include "streamplayer.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
 
 using namespace media;
 
@@ -18,28 +25,75 @@ private slots:
     void playsSamples();
     void corruptTagsKeepTheLastGoodPicture();
     void pictureBiggerThanTheLimitsIsRefused();
+    void unevenDelivery_data();
+    void unevenDelivery();
+    void nothingShownBeforeTheBufferIsFull();
+    void lateVideoIsDropped();
+    void streamWithoutSoundFollowsTheClock();
 
 private:
-    void feed(StreamPlayer *player, const QList<FlvTag> &tags, int from = 0, int to = -1);
+    // Hands tags over at their arrival times on the clock (by default their own timestamps),
+    // letting the decoders finish before the clock moves on.
+    void feed(StreamPlayer *player, const QList<FlvTag> &tags, int from = 0, int to = -1,
+              const std::function<qint64(qint64)> &arrival = {});
+    void advance(StreamPlayer *player, qint64 ms);
+
+    ManualClock m_clock;
 };
+
+namespace {
+
+// The sample file played n times in a row, as one stream.
+QList<FlvTag> looped(const QList<FlvTag> &tags, int n) {
+    QList<FlvTag> out;
+    for (int i = 0; i < n; ++i) {
+        for (FlvTag tag : tags) {
+            tag.timestamp += quint32(i * 5000);
+            out.append(tag);
+        }
+    }
+    return out;
+}
+
+void drain(StreamPlayer *player) {
+    QElapsedTimer waited;
+    waited.start();
+    while (player->pending() > 0 && waited.elapsed() < 10000)
+        QThread::usleep(200);
+}
+
+} // namespace
 
 void TestPlayer::initTestCase() {
     if (!mediatest::haveFixtures())
         QSKIP("the sample files were not made (no ffmpeg)");
 }
 
-void TestPlayer::feed(StreamPlayer *player, const QList<FlvTag> &tags, int from, int to) {
+void TestPlayer::feed(StreamPlayer *player, const QList<FlvTag> &tags, int from, int to,
+                      const std::function<qint64(qint64)> &arrival) {
     if (to < 0)
         to = int(tags.size());
-    for (int i = from; i < to; ++i) {
+    QList<std::pair<qint64, int>> order;
+    for (int i = from; i < to; ++i)
+        order.append({arrival ? arrival(tags.at(i).timestamp) : qint64(tags.at(i).timestamp), i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const qint64 base = m_clock.nowMs() - (order.isEmpty() ? 0 : order.first().first);
+    for (const auto &[at, i] : order) {
+        if (base + at > m_clock.nowMs())
+            advance(player, base + at - m_clock.nowMs());
         const FlvTag &tag = tags.at(i);
         if (tag.type == FlvTag::Video)
             player->takeVideo(tag.timestamp, tag.data);
         else if (tag.type == FlvTag::Audio)
             player->takeAudio(tag.timestamp, tag.data);
-        // As from the network: no faster than the decoders go.
-        QTRY_VERIFY(player->pending() < 8);
     }
+    drain(player);
+}
+
+void TestPlayer::advance(StreamPlayer *player, qint64 ms) {
+    drain(player);
+    m_clock.advance(ms);
 }
 
 void TestPlayer::playsSamples_data() {
@@ -54,13 +108,14 @@ void TestPlayer::playsSamples() {
     QFETCH(QString, file);
     const QList<FlvTag> tags = mediatest::fixtureTags(file);
     QVERIFY(!tags.isEmpty());
-    StreamPlayer player;
+    StreamPlayer player(&m_clock);
     player.setSoundEnabled(false);
     QList<AudioBuffer> sound;
     connect(&player, &StreamPlayer::audioDecoded, this,
             [&](const AudioBuffer &b) { sound.append(b); });
     QSignalSpy shown(&player, &StreamPlayer::pictureShown);
     feed(&player, tags);
+    advance(&player, 2000);
     QTRY_VERIFY(player.picturesDecoded() >= 50);
     QTRY_VERIFY2(mediatest::joined(sound).frames() > 44100 * 4,
                  qPrintable(QString::number(player.dropped())));
@@ -77,11 +132,10 @@ void TestPlayer::playsSamples() {
 
 void TestPlayer::corruptTagsKeepTheLastGoodPicture() {
     const QList<FlvTag> tags = mediatest::fixtureTags("h263-nellymoser.flv");
-    StreamPlayer player;
+    StreamPlayer player(&m_clock);
     player.setSoundEnabled(false);
     feed(&player, tags, 0, int(tags.size() / 2));
-    QTRY_COMPARE(player.pending(), 0);
-    QCoreApplication::processEvents();
+    advance(&player, 1500);
     const qint64 before = player.picturesDecoded();
     QVERIFY(before >= 15);
     const QImage good = player.frame();
@@ -92,14 +146,14 @@ void TestPlayer::corruptTagsKeepTheLastGoodPicture() {
     player.takeAudio(9100, QByteArray::fromHex("af"));                        // cut short
     player.takeVideo(9200,
                      QByteArray::fromHex("22") + QByteArray(300, 'y')); // an inter frame after
+    advance(&player, 100);
     QTRY_VERIFY(failed.size() >= 2);
-    QTRY_COMPARE(player.pending(), 0);
-    QCoreApplication::processEvents();
     QCOMPARE(player.frame(), good);
     QCOMPARE(player.picturesDecoded(), before);
 
     // The rest of the stream starts again at its next key frame.
     feed(&player, tags, int(tags.size() / 2));
+    advance(&player, 2000);
     QTRY_VERIFY(player.picturesDecoded() >= before + 15);
     QCOMPARE(player.videoSize(), QSize(192, 162));
 }
@@ -108,13 +162,149 @@ void TestPlayer::pictureBiggerThanTheLimitsIsRefused() {
     MediaLimits limits;
     limits.maxWidth = 160;
     limits.maxHeight = 120;
-    StreamPlayer player(nullptr, limits);
+    StreamPlayer player(&m_clock, nullptr, limits);
     player.setSoundEnabled(false);
     QSignalSpy failed(&player, &StreamPlayer::decodeFailed);
     feed(&player, mediatest::fixtureTags("h263-nellymoser.flv"), 0, 40);
+    advance(&player, 100);
     QTRY_VERIFY(failed.size() >= 1);
     QCOMPARE(player.picturesDecoded(), 0);
     QVERIFY(player.frame().isNull());
+}
+
+void TestPlayer::unevenDelivery_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("hold");      // a burst every hold ms; 0: on time
+    QTest::addColumn<int>("holdFrom");  // or one hold from holdFrom to holdTo
+    QTest::addColumn<int>("holdTo");
+    QTest::addColumn<bool>("stalls");
+    QTest::newRow("on time") << "h263-nellymoser.flv" << 0 << 0 << 0 << false;
+    QTest::newRow("bursts of 800 ms") << "h263-nellymoser.flv" << 800 << 0 << 0 << false;
+    QTest::newRow("bursts of 800 ms, aac") << "h264-aac.flv" << 800 << 0 << 0 << false;
+    QTest::newRow("one hold of 800 ms") << "h263-nellymoser.flv" << 0 << 3000 << 3800 << false;
+    QTest::newRow("one hold of 1.5 s: a stall")
+        << "h263-nellymoser.flv" << 0 << 3000 << 4500 << true;
+    QTest::newRow("one hold of 1.5 s, aac: a stall")
+        << "h264-aac.flv" << 0 << 3000 << 4500 << true;
+}
+
+void TestPlayer::unevenDelivery() {
+    QFETCH(QString, file);
+    QFETCH(int, hold);
+    QFETCH(int, holdFrom);
+    QFETCH(int, holdTo);
+    QFETCH(bool, stalls);
+    const QList<FlvTag> tags = looped(mediatest::fixtureTags(file), 2);
+    QVERIFY(!tags.isEmpty());
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    QCOMPARE(player.bufferMs(), 1000);
+    QSignalSpy stalled(&player, &StreamPlayer::stalledChanged);
+    QList<quint32> shown;
+    connect(&player, &StreamPlayer::pictureShown, this, [&](quint32 ts) { shown.append(ts); });
+    feed(&player, tags, 0, -1, [&](qint64 ts) -> qint64 {
+        if (hold > 0)
+            return (ts / hold + 1) * hold;
+        if (ts >= holdFrom && ts < holdTo)
+            return holdTo;
+        return ts;
+    });
+    // The stream's end runs the buffer dry, once: what counts is before.
+    const int stallsBeforeTheEnd = player.stalls();
+    advance(&player, 3000);
+    QCOMPARE(player.stalls(), stallsBeforeTheEnd + 1);
+    QCOMPARE(player.failures(), 0);
+    QCOMPARE(player.dropped(), 0);
+    // All the sound went by the clock, stalled or not.
+    QVERIFY2(player.audioFramesPlayed() >= player.audioFramesDecoded() - 2048,
+             qPrintable(QStringLiteral("%1 of %2").arg(player.audioFramesPlayed())
+                            .arg(player.audioFramesDecoded())));
+    QCOMPARE(stallsBeforeTheEnd > 0, stalls);
+    if (stalls) {
+        QVERIFY(stalled.size() >= 3);
+        QCOMPARE(stalled.first().first().toBool(), true);
+        QCOMPARE(stalled.at(1).first().toBool(), false);
+        // Played on after the stall.
+        QVERIFY(shown.last() > quint32(holdTo));
+    } else {
+        QCOMPARE(stalled.size(), 1);
+        QCOMPARE(player.lateDropped(), 0);
+        QCOMPARE(player.picturesShown(), player.picturesDecoded());
+    }
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    QVERIFY(shown.last() >= 9800);
+}
+
+void TestPlayer::nothingShownBeforeTheBufferIsFull() {
+    const QList<FlvTag> tags = mediatest::fixtureTags("h263-nellymoser.flv");
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    QList<std::pair<qint64, quint32>> shown;
+    connect(&player, &StreamPlayer::pictureShown, this,
+            [&](quint32 ts) { shown.append({m_clock.nowMs(), ts}); });
+    const qint64 start = m_clock.nowMs();
+    feed(&player, tags, 0, -1);
+    advance(&player, 1500);
+    QVERIFY(shown.size() > 40);
+    // The first picture waits for a second of sound, then each comes at its time behind it.
+    QVERIFY2(shown.first().first - start >= 960, qPrintable(QString::number(shown.first().first - start)));
+    for (const auto &[at, ts] : std::as_const(shown)) {
+        const qint64 behind = (at - start) - qint64(ts);
+        QVERIFY2(behind >= 960 && behind <= 1100, qPrintable(QString::number(behind)));
+    }
+}
+
+void TestPlayer::lateVideoIsDropped() {
+    const QList<FlvTag> tags = looped(mediatest::fixtureTags("h263-nellymoser.flv"), 2);
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    QList<quint32> shown;
+    connect(&player, &StreamPlayer::pictureShown, this, [&](quint32 ts) { shown.append(ts); });
+    // The pictures of 1.5 s come together, 1.5 s after the first of them, while the sound
+    // comes on time: those whose time has passed by then are not shown, but the newest of them
+    // is, and the rest at their time.
+    QSet<qint64> held;
+    for (const FlvTag &tag : tags) {
+        if (tag.type == FlvTag::Video && tag.timestamp >= 2000 && tag.timestamp < 3500)
+            held.insert(tag.timestamp);
+    }
+    feed(&player, tags, 0, -1,
+         [&](qint64 ts) -> qint64 { return held.contains(ts) ? 3500 : ts; });
+    advance(&player, 2000);
+    QVERIFY2(player.lateDropped() >= 3 && player.lateDropped() <= 6,
+             qPrintable(QString::number(player.lateDropped())));
+    QCOMPARE(player.picturesShown() + player.lateDropped(), player.picturesDecoded());
+    // Only the stream's end ran the buffer dry.
+    QCOMPARE(player.stalls(), 1);
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    // Shown from about 2500 (the clock when they came) on, each after the other.
+    const auto first = std::find_if(shown.begin(), shown.end(), [](quint32 ts) { return ts >= 2000; });
+    QVERIFY(first != shown.end() && *first >= 2400 && *first <= 2700);
+    QVERIFY(*(first + 1) - *first <= 100);
+}
+
+void TestPlayer::streamWithoutSoundFollowsTheClock() {
+    QList<FlvTag> tags;
+    for (const FlvTag &tag : mediatest::fixtureTags("h263-nellymoser.flv")) {
+        if (tag.type == FlvTag::Video)
+            tags.append(tag);
+    }
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    QList<std::pair<qint64, quint32>> shown;
+    connect(&player, &StreamPlayer::pictureShown, this,
+            [&](quint32 ts) { shown.append({m_clock.nowMs(), ts}); });
+    feed(&player, tags);
+    advance(&player, 3000);
+    QVERIFY(shown.size() >= 45);
+    QCOMPARE(player.lateDropped(), 0);
+    const qint64 lag = shown.first().first - qint64(shown.first().second);
+    for (const auto &[at, ts] : std::as_const(shown))
+        QVERIFY(qAbs(at - qint64(ts) - lag) <= 25);
+    // The buffer runs dry after the last picture: a stall, and the timer rests.
+    QCOMPARE(player.stalls(), 1);
+    QVERIFY(player.stalled());
+    QCOMPARE(m_clock.activeTimerCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)

@@ -41,6 +41,7 @@ void tst_settings::defaultsPointAtTheLocalServer() {
     QVERIFY(s.caFile().isEmpty());
     QCOMPARE(s.cameraSource(), Settings::CameraSource::Device);
     QCOMPARE(s.publishCodecs(), Settings::PublishCodecs::H263Nellymoser);
+    QVERIFY(!s.playOnOwnConnection());
     // Eight lowercase letters and digits, then the version suffix: 13 characters.
     QCOMPARE(s.deviceKey(), Settings::builtInDeviceKey());
     QVERIFY(QRegularExpression("^[a-z0-9]{8}-v1\\.0$").match(s.deviceKey()).hasMatch());
@@ -63,6 +64,7 @@ key=abcd1234-v1.0
 [media]
 cameraSource=synthetic
 publishCodecs=h264-aac
+playOnOwnConnection=true
 )");
     Settings s;
     QString error;
@@ -76,6 +78,7 @@ publishCodecs=h264-aac
     QCOMPARE(s.deviceKey(), QStringLiteral("abcd1234-v1.0"));
     QCOMPARE(s.cameraSource(), Settings::CameraSource::Synthetic);
     QCOMPARE(s.publishCodecs(), Settings::PublishCodecs::H264Aac);
+    QVERIFY(s.playOnOwnConnection());
 
     // The command line names the same file.
     const Settings fromArgs = Settings::fromArguments({"zorvel", "--demo", "--config", path});
@@ -94,6 +97,8 @@ void tst_settings::invalidValuesKeepTheirDefaults_data() {
     QTest::newRow("web host without host") << QByteArray("[web]\nbaseUrl=https://\n");
     QTest::newRow("unknown camera source") << QByteArray("[media]\ncameraSource=webcam\n");
     QTest::newRow("unknown codecs") << QByteArray("[media]\npublishCodecs=vp8\n");
+    QTest::newRow("second connection, not a truth value")
+        << QByteArray("[media]\nplayOnOwnConnection=yes please\n");
     QTest::newRow("empty device key") << QByteArray("[device]\nkey=\n");
     QTest::newRow("over-long host") << "[rtmp]\nchatHost1=" + QByteArray(2000, 'a') + "\n";
 }
@@ -108,6 +113,7 @@ void tst_settings::invalidValuesKeepTheirDefaults() {
     QCOMPARE(s.baseUrl(), defaults.baseUrl());
     QCOMPARE(s.cameraSource(), defaults.cameraSource());
     QCOMPARE(s.publishCodecs(), defaults.publishCodecs());
+    QCOMPARE(s.playOnOwnConnection(), defaults.playOnOwnConnection());
     QCOMPARE(s.deviceKey(), Settings::builtInDeviceKey());
 }
 
