@@ -28,10 +28,11 @@ constexpr int maxQueuedAudio = 256;
 // plays costs no more memory than this.
 constexpr int maxBufferedPictures = 64;
 constexpr int maxBufferedSoundMs = 4000;
-// The playing's own beat: the output is topped up and pictures are shown on it.
-constexpr int tickMs = 20;
-// What the output is kept holding (it holds a quarter of a second at most).
-constexpr int soundLeadMs = 120;
+// The playing's own beat, at the latest: the output is topped up and pictures are shown on it;
+// in between the timer wakes only when a picture is due.
+constexpr int tickMs = 100;
+// What the output is kept holding (it holds a quarter of a second at most): more than a beat.
+constexpr int soundLeadMs = 200;
 // Below this much sound left, with nothing more decoded, the buffer has run dry.
 constexpr int dryMs = 30;
 // Decoded pictures kept for the decoder to write over once nobody shows them any more.
@@ -40,6 +41,7 @@ constexpr int pictureRecycling = maxBufferedPictures + 8;
 struct Tag {
     quint32 timestamp;
     QByteArray body;
+    bool video;
 };
 
 struct SoundChunk {
@@ -88,20 +90,36 @@ public:
         m_thread.join();
     }
 
-    bool post(quint32 timestamp, const QByteArray &body, int maxPending) {
+    // Hands over the sound tags, then the video tag if there is one, with at most one wake-up;
+    // gives how many sound tags it took (the first ones, while fewer than maxSound wait) and
+    // whether it took the video tag (while fewer than maxVideo wait).
+    std::pair<int, bool> post(const QList<std::pair<quint32, QByteArray>> &sound, int maxSound,
+                              const Tag *video, int maxVideo) {
         bool wake = false;
+        int taken = 0;
+        bool tookVideo = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_pending.load() >= maxPending)
-                return false;
-            m_queue.push_back({timestamp, body});
-            ++m_pending;
-            wake = m_idle;
-            m_idle = false;
+            for (const auto &[timestamp, body] : sound) {
+                if (m_sound >= maxSound)
+                    break;
+                m_queue.push_back({timestamp, body, false});
+                ++m_sound;
+                ++taken;
+            }
+            if (video && m_video < maxVideo) {
+                m_queue.push_back(*video);
+                ++m_video;
+                tookVideo = true;
+            }
+            m_pending += taken + (tookVideo ? 1 : 0);
+            wake = m_idle && (taken > 0 || tookVideo);
+            if (wake)
+                m_idle = false;
         }
         if (wake)
             m_wake.notify_one();
-        return true;
+        return {taken, tookVideo};
     }
     int pending() const { return m_pending.load(); }
 
@@ -122,8 +140,10 @@ private:
                 m_decode(tag);
                 --m_pending;
             }
-            batch.clear();
             guard.lock();
+            for (const Tag &tag : batch)
+                --(tag.video ? m_video : m_sound);
+            batch.clear();
         }
     }
 
@@ -132,6 +152,8 @@ private:
     std::condition_variable m_wake;
     std::deque<Tag> m_queue;
     std::atomic<int> m_pending{0};
+    int m_sound = 0;
+    int m_video = 0;
     bool m_idle = true;
     bool m_stop = false;
     std::thread m_thread;
@@ -145,11 +167,12 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
     m_timer = m_clock->createTimer(this);
     connect(m_timer, &Timer::timeout, this, &StreamPlayer::tick);
 
-    // The decoders belong to their workers' jobs and go with them.
+    // One decoding thread for both: the stream's tags come in small batches that it takes with
+    // one wake-up. The decoders belong to its job and go with it.
     auto video = std::make_shared<VideoDecoder>(limits);
-    m_videoWorker = std::make_unique<Worker>([this, video, shared = m_shared,
-                                              recycled = std::make_shared<std::vector<QImage>>()](
-                                                 const Tag &tag) {
+    auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
+    auto decodeVideo = [this, video, shared = m_shared,
+                        recycled = std::make_shared<std::vector<QImage>>()](const Tag &tag) {
         QImage picture;
         for (auto it = recycled->begin(); it != recycled->end(); ++it) {
             if (it->isDetached()) {
@@ -179,10 +202,8 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             std::lock_guard<std::mutex> guard(shared->lock);
             shared->failures.append(video->lastError());
         }
-    });
-
-    auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
-    m_audioWorker = std::make_unique<Worker>([this, audio, shared = m_shared](const Tag &tag) {
+    };
+    auto decodeAudio = [this, audio, shared = m_shared](const Tag &tag) {
         AudioBuffer samples;
         samples.timestampMs = tag.timestamp;
         const AudioDecoder::Result result = audio->decode(tag.body, &samples);
@@ -210,6 +231,12 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             std::lock_guard<std::mutex> guard(shared->lock);
             shared->failures.append(audio->lastError());
         }
+    };
+    m_worker = std::make_unique<Worker>([decodeVideo, decodeAudio](const Tag &tag) {
+        if (tag.video)
+            decodeVideo(tag);
+        else
+            decodeAudio(tag);
     });
 }
 
@@ -230,8 +257,7 @@ StreamPlayer::~StreamPlayer() {
     if (m_stream)
         disconnect(m_stream, nullptr, this, nullptr);
     m_timer->stop();
-    m_videoWorker.reset();
-    m_audioWorker.reset();
+    m_worker.reset();
     blockSignals(true);
     m_output.reset();
 }
@@ -261,7 +287,11 @@ void StreamPlayer::setBufferMs(int ms) {
 }
 
 int StreamPlayer::pending() const {
-    return m_videoWorker->pending() + m_audioWorker->pending();
+    return int(m_heldAudio.size()) + decoding();
+}
+
+int StreamPlayer::decoding() const {
+    return m_worker->pending();
 }
 
 int StreamPlayer::picturesWaiting() const {
@@ -286,7 +316,13 @@ void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
         }
         m_videoDropping = false;
     }
-    if (!m_videoWorker->post(timestamp, body, maxQueuedVideo)) {
+    // The sound gathered meanwhile goes along, with the same wake-up.
+    const Tag video{timestamp, body, true};
+    const auto [sound, taken] =
+        m_worker->post(m_heldAudio, maxQueuedAudio, &video, maxQueuedVideo);
+    m_dropped += m_heldAudio.size() - sound;
+    m_heldAudio.clear();
+    if (!taken) {
         ++m_dropped;
         m_videoDropping = true;
     }
@@ -296,9 +332,34 @@ void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
 void StreamPlayer::takeAudio(quint32 timestamp, const QByteArray &body) {
     if (!body.isEmpty())
         m_audioFormat = quint8(body.at(0)) >> 4;
-    if (!m_audioWorker->post(timestamp, body, maxQueuedAudio))
+    // Sound comes in many small tags: they go to their decoder together, on the timer, well
+    // ahead of their time in the buffer. Without a buffer they go at once.
+    if (handoverMs() == 0) {
+        if (m_worker->post({{timestamp, body}}, maxQueuedAudio, nullptr, 0).first == 0)
+            ++m_dropped;
+    } else if (m_heldAudio.size() >= maxQueuedAudio) {
         ++m_dropped;
+    } else {
+        if (m_heldAudio.isEmpty())
+            m_heldSince = m_clock->nowMs();
+        m_heldAudio.append({timestamp, body});
+    }
     wake();
+}
+
+int StreamPlayer::handoverMs() const {
+    return qBound(0, m_bufferMs / 10, tickMs);
+}
+
+void StreamPlayer::handOver(qint64 now) {
+    // While the buffer fills, or when little is left to play, what comes counts at once.
+    if (m_heldAudio.isEmpty() ||
+        (m_state == State::Playing && now - m_heldSince < handoverMs() &&
+         soundWaitingMs() > 3 * tickMs))
+        return;
+    const int taken = m_worker->post(m_heldAudio, maxQueuedAudio, nullptr, 0).first;
+    m_dropped += m_heldAudio.size() - taken;
+    m_heldAudio.clear();
 }
 
 void StreamPlayer::wake() {
@@ -306,7 +367,27 @@ void StreamPlayer::wake() {
     if (m_bufferingSince < 0 && m_state != State::Playing)
         m_bufferingSince = m_lastArrival;
     if (!m_timer->isActive())
-        m_timer->start(tickMs, 0);
+        m_timer->start(m_state == State::Playing ? handoverMs() : 0, 1);
+}
+
+void StreamPlayer::scheduleTick(qint64 now) {
+    // While the buffer fills, a short beat: playing starts about when it is full.
+    int next = m_state == State::Playing ? tickMs : tickMs / 5;
+    if (!m_heldAudio.isEmpty())
+        next = m_state == State::Playing
+                   ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
+                   : 0;
+    if (m_state == State::Playing) {
+        if (m_soundClock && m_rate > 0) {
+            // Before the output runs dry, should nothing more come.
+            const qint64 held = m_device ? m_output->framesHeld() : m_heldFrames;
+            next = int(qMin<qint64>(next, held * 1000 / m_rate - dryMs));
+        }
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        if (!m_shared->pictures.empty())
+            next = int(qMin<qint64>(next, m_shared->pictures.front().timestamp - position()));
+    }
+    m_timer->start(qBound(1, next, tickMs), 1);
 }
 
 void StreamPlayer::collect() {
@@ -344,8 +425,9 @@ qint64 StreamPlayer::soundPosition() const {
 }
 
 void StreamPlayer::tick() {
-    collect();
     const qint64 now = m_clock->nowMs();
+    handOver(now);
+    collect();
     if (m_state != State::Playing) {
         qint64 soundMs = 0;
         qint64 pictureSpan = 0;
@@ -362,7 +444,7 @@ void StreamPlayer::tick() {
         // Full: as much sound as the buffer's time, or pictures spanning it when no sound
         // comes; a stream slower than its own time starts with what it has all the same.
         const bool full = soundMs >= m_bufferMs || (soundMs == 0 && pictureSpan >= m_bufferMs) ||
-                          (any && now - m_bufferingSince >= 3 * qMax(m_bufferMs, tickMs));
+                          (any && now - m_bufferingSince >= 3 * qMax(m_bufferMs, 20));
         if (any && full)
             startPlaying();
     }
@@ -374,12 +456,12 @@ void StreamPlayer::tick() {
         showPictures();
     }
     // Nothing more to do until the next tag.
-    if (pending() == 0) {
+    if (pending() == 0 && m_state != State::Playing) {
         std::lock_guard<std::mutex> guard(m_shared->lock);
-        if (m_shared->pictures.empty() && m_shared->soundFrames == 0 &&
-            m_state != State::Playing)
-            m_timer->stop();
+        if (m_shared->pictures.empty() && m_shared->soundFrames == 0)
+            return;
     }
+    scheduleTick(now);
 }
 
 void StreamPlayer::adoptSound() {
@@ -453,10 +535,10 @@ void StreamPlayer::feedSound(qint64 now) {
         // No output: the sound is paced as a device would take it.
         m_heldFrames = qMax<qint64>(0, m_heldFrames - (now - m_heldAt) * m_rate / 1000);
         m_heldAt = now;
-        room = qMax<qint64>(0, qint64(soundLeadMs + tickMs) * m_rate / 1000 - m_heldFrames);
+        room = qMax<qint64>(0, qint64(soundLeadMs) * m_rate / 1000 - m_heldFrames);
     }
     const qint64 held = device ? m_output->framesHeld() : m_heldFrames;
-    if (device && held > qint64(soundLeadMs + tickMs) * m_rate / 1000)
+    if (device && held > qint64(soundLeadMs) * m_rate / 1000)
         room = 0;
     bool dry = false;
     {
