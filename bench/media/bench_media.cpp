@@ -11,10 +11,10 @@
 // developer's player built on ffmpeg does before it paints, and ours does no more.
 //
 // Delay: from a picture entering our encoder (captured by the synthetic camera) to our player
-// having it decoded, ready to show, through the development server's relay on loopback, against ffmpeg publishing a
-// test picture (timestamped with the wall clock as it enters its encoder) and ffmpeg playing it
-// with input buffering and probing turned off, through the same relay; its delay is read when its
-// showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
+// having it decoded, ready to show, through the development server's relay on loopback, against
+// ffmpeg publishing a test picture (timestamped with the wall clock as it enters its encoder) and
+// ffmpeg playing it with input buffering and probing turned off, through the same relay; its
+// delay is read when its showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
 // is timed to the microsecond; ffmpeg's to the millisecond that FLV timestamps carry, rounded,
 // so its median is good to a fraction of a millisecond over a hundred pictures. Ours then waits in
 // the jitter buffer until its time: that added delay is reported on its own line (ffmpeg's

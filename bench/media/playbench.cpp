@@ -78,7 +78,8 @@ double ourPlaybackCpu(const QString &file) {
         if (player.dropped() > 0 || player.failures() > 0 || player.picturesShown() == 0 ||
             player.picturesShown() + player.lateDropped() + player.picturesWaiting() !=
                 player.picturesDecoded()) {
-            std::fprintf(stderr, "%lld dropped, %lld failures, %lld decoded, %lld shown, %lld late\n",
+            std::fprintf(stderr,
+                         "%lld dropped, %lld failures, %lld decoded, %lld shown, %lld late\n",
                          player.dropped(), player.failures(), player.picturesDecoded(),
                          player.picturesShown(), player.lateDropped());
             return -1;

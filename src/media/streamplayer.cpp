@@ -469,7 +469,8 @@ void StreamPlayer::adoptSound() {
     // the buffer's worth of it is there, from where the pictures are.
     const qint64 at = position();
     std::lock_guard<std::mutex> guard(m_shared->lock);
-    if (m_shared->soundRate <= 0 || m_shared->soundFrames * 1000 < qint64(m_bufferMs) * m_shared->soundRate)
+    if (m_shared->soundRate <= 0 ||
+        m_shared->soundFrames * 1000 < qint64(m_bufferMs) * m_shared->soundRate)
         return;
     while (!m_shared->sound.empty()) {
         const SoundChunk &chunk = m_shared->sound.front();

@@ -59,9 +59,8 @@ private:
                 if (pair->server->state() == QAbstractSocket::ConnectedState)
                     pair->server->write(pair->client->readAll());
             });
-            connect(server, &QTcpSocket::connected, client, [pair] {
-                pair->server->write(pair->client->readAll());
-            });
+            connect(server, &QTcpSocket::connected, client,
+                    [pair] { pair->server->write(pair->client->readAll()); });
             connect(server, &QTcpSocket::readyRead, client, [this, pair] {
                 pair->held += pair->server->readAll();
                 if (!m_release.isActive()) {
@@ -228,9 +227,20 @@ void TestUneven::burstsCoveredByTheBuffer() {
     QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.lastError()));
 
     rtmptest::ToolProcess ffmpeg;
-    QStringList args{"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-                     "testsrc2=size=192x162:rate=10", "-f", "lavfi", "-i",
-                     QStringLiteral("sine=frequency=440:sample_rate=%1").arg(sineRate), "-t",
+    QStringList args{"-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-nostdin",
+                     "-re",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc2=size=192x162:rate=10",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("sine=frequency=440:sample_rate=%1").arg(sineRate),
+                     "-t",
                      "8"};
     args << codecs << "-f"
          << "flv" << QStringLiteral("rtmp://127.0.0.1:%1/%2/%3").arg(port).arg(app, name);

@@ -256,7 +256,8 @@ void TestPlayer::nothingShownBeforeTheBufferIsFull() {
     QVERIFY(shown.size() > 40);
     // The first picture waits for a second of sound, then each comes at its time behind it
     // (within the timer's beat).
-    QVERIFY2(shown.first().first - start >= 960, qPrintable(QString::number(shown.first().first - start)));
+    const qint64 firstAfter = shown.first().first - start;
+    QVERIFY2(firstAfter >= 960, qPrintable(QString::number(firstAfter)));
     for (const auto &[at, ts] : std::as_const(shown)) {
         const qint64 behind = (at - start) - qint64(ts);
         QVERIFY2(behind >= 960 && behind <= 1150, qPrintable(QString::number(behind)));
@@ -287,7 +288,8 @@ void TestPlayer::lateVideoIsDropped() {
     QVERIFY(player.stalls() >= 1);
     QVERIFY(std::is_sorted(shown.begin(), shown.end()));
     // Shown from about 2500 (the clock when they came) on, each after the other.
-    const auto first = std::find_if(shown.begin(), shown.end(), [](quint32 ts) { return ts >= 2000; });
+    const auto first =
+        std::find_if(shown.begin(), shown.end(), [](quint32 ts) { return ts >= 2000; });
     QVERIFY(first != shown.end() && *first >= 2400 && *first <= 2700);
     QVERIFY(*(first + 1) - *first <= 100);
 }
