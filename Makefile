@@ -7,8 +7,9 @@ CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
 CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+ARM64_BUILD ?= build-arm64
 
-.PHONY: all deps build run test test-clang bench fuzz clean
+.PHONY: all deps build run test test-clang test-arm64 bench fuzz clean
 
 all: build
 
@@ -34,6 +35,16 @@ test-clang: deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
 
+# The whole tree cross-built for arm64 Linux (Debian's multiarch arm64 Qt and FFmpeg, the native
+# Qt's code generators) and its tests run under qemu-user; nginx, ffmpeg and pulseaudio stay
+# native. No benchmarks. See README.md, "arm64 and Android".
+test-arm64:
+	scripts/install-deps arm64
+	cmake -S . -B $(ARM64_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+		-DZORVEL_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_ARGS)
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
+
 # The AMF benchmark also builds librtmp's AMF code from Debian's source when that can be had.
 bench: deps
 	scripts/fetch-librtmp-source $(BUILD)/librtmp-source || echo "librtmp source not fetched: bench_amf runs without its built peer"
@@ -49,4 +60,4 @@ fuzz: deps
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(ARM64_BUILD)

@@ -1,5 +1,13 @@
 # Helpers shared by every module's CMakeLists.
 
+# Tests of a cross tree run under qemu-user, which gets a small preloaded library from
+# tests/support/emulation: without it no QProcess could start there.
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
+    set(ZORVEL_EMULATION_PRELOAD
+        ${CMAKE_BINARY_DIR}/tests/support/emulation/libzorvel_pidfdshim.so)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_PRELOAD=${ZORVEL_EMULATION_PRELOAD})
+endif()
+
 # zorvel_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # A QtTest executable registered with CTest, run offscreen with the software renderer.
 function(zorvel_add_test)
@@ -9,6 +17,9 @@ function(zorvel_add_test)
     target_compile_definitions(${T_NAME} PRIVATE
         ZORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(ZORVEL_EMULATION_PRELOAD)
+        add_dependencies(${T_NAME} zorvel_pidfdshim)
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -26,4 +37,24 @@ function(zorvel_add_fuzzer)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY ZORVEL_FUZZERS ${F_NAME})
+endfunction()
+
+# zorvel_program_path(VAR target): how a test starts one of our programs as a child process.
+# Natively the program itself; in a cross build (no binfmt handler on the build machine) a small
+# script next to it that runs it through CMAKE_CROSSCOMPILING_EMULATOR.
+function(zorvel_program_path var target)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+        set(emulator "")
+        foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR})
+            string(APPEND emulator "'${word}' ")
+        endforeach()
+        file(GENERATE OUTPUT ${script}
+             CONTENT "#!/bin/sh\nexec ${emulator}'$<TARGET_FILE:${target}>' \"$@\"\n"
+             FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE)
+        set(${var} ${script} PARENT_SCOPE)
+    else()
+        set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    endif()
 endfunction()

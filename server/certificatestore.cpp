@@ -130,7 +130,9 @@ QByteArray readFile(const QString &path) {
 CertificateStore::CertificateStore(QString stateDir, QStringList extraHosts)
     : m_dir(std::move(stateDir)) {
     // Only plain names and addresses go into the certificate's configuration text.
-    static const QRegularExpression dnsName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
+    // Anchored to the whole text: a line break would start a new line of that configuration.
+    static const QRegularExpression dnsName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9.-]{1,253}")));
     for (const QString &host : extraHosts) {
         if (!QHostAddress(host).isNull() || dnsName.match(host).hasMatch())
             m_extraHosts.append(host);

@@ -5,7 +5,9 @@
 #include "roomcatalog.h"
 
 #include "clock.h"
+#include "commandmessage.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace devserver {
@@ -39,6 +41,16 @@ QString roomKeyOf(const QString &app, const QString &instance) {
 
 } // namespace
 
+const rtmp::RtmpMessage &OutgoingCall::encoded(bool amf3) const {
+    std::optional<rtmp::RtmpMessage> &slot = m_encoded[amf3 ? 1 : 0];
+    if (!slot) {
+        rtmp::CommandMessage command(m_method, 0, AmfValue::null(), m_args);
+        command.amf3 = amf3;
+        slot = command.encode();
+    }
+    return *slot;
+}
+
 ChatService::ChatService(Clock *clock, rtmp::RtmpServer *objects, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -57,10 +69,13 @@ qint64 ChatService::wallClockMs() const {
 
 ChatService::Admission ChatService::admit(const QString &app, const QString &instance,
                                           const AmfValueList &args, const QString &origin) {
-    static const QRegularExpression nickRule(
-        QStringLiteral("^@[A-Za-z0-9]{3,20}(_[A-Za-z0-9]{1,20})?$"));
-    static const QRegularExpression statusRule(QStringLiteral("^(Uomo|Donna|Coppia)[CY]?$"));
-    static const QRegularExpression ageRule(QStringLiteral("^[0-9]{1,3}$"));
+    // Anchored to the whole text: with "$" alone, "@Giulia88\n" would sit beside @Giulia88.
+    static const QRegularExpression nickRule(QRegularExpression::anchoredPattern(
+        QStringLiteral("@[A-Za-z0-9]{3,20}(_[A-Za-z0-9]{1,20})?")));
+    static const QRegularExpression statusRule(
+        QRegularExpression::anchoredPattern(QStringLiteral("(Uomo|Donna|Coppia)[CY]?")));
+    static const QRegularExpression ageRule(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}")));
     const auto failed = [](const QString &why) {
         return Admission{false, QStringLiteral("NetConnection.Connect.Failed"), why};
     };
@@ -90,7 +105,7 @@ ChatService::Admission ChatService::admit(const QString &app, const QString &ins
     }
     if (m_directory.findNick(app, instance, nick))
         return failed(QStringLiteral("nick already in this room"));
-    if (!origin.isEmpty() && opensRoom(app, instance) && !mayOpenRoom(origin))
+    if (!origin.isEmpty() && opensRoom(app, instance) && !mayOpenRoom(origin, deviceKey))
         return {false, QStringLiteral("NetConnection.Connect.Rejected"),
                 QStringLiteral("too many new rooms from this address: try again later")};
     return {true, QStringLiteral("NetConnection.Connect.Success"), {}};
@@ -100,7 +115,20 @@ bool ChatService::opensRoom(const QString &app, const QString &instance) const {
     return !m_directory.hasUsersIn(app, instance) && !ChatDirectory::isPublicKey(instance);
 }
 
-bool ChatService::mayOpenRoom(const QString &origin) {
+QString ChatService::quotaKey(const QString &origin, const QString &deviceKey) {
+    // Every client on this machine has the loopback address: there each device has a quota.
+    if (QHostAddress(origin).isLoopback())
+        return origin + QLatin1Char('\n') + deviceKey;
+    return origin;
+}
+
+bool ChatService::mayOpenRoom(const QString &origin, const QString &deviceKey) {
+    const QString key = quotaKey(origin, deviceKey);
+    return withinQuota(key, maxNewRoomsPerOrigin) &&
+           (key == origin || withinQuota(origin, maxNewRoomsPerAddress));
+}
+
+bool ChatService::withinQuota(const QString &key, int quota) {
     const qint64 since = m_clock->nowMs() - newRoomWindowMs;
     // Every address's old entries go now and then, so that the table holds recent ones only.
     if (m_roomsOpened.size() > 1024) {
@@ -108,7 +136,7 @@ bool ChatService::mayOpenRoom(const QString &origin) {
             it = it->last() <= since ? m_roomsOpened.erase(it) : std::next(it);
         }
     }
-    auto it = m_roomsOpened.find(origin);
+    auto it = m_roomsOpened.find(key);
     if (it == m_roomsOpened.end())
         return true;
     it->removeIf([since](qint64 at) { return at <= since; });
@@ -116,7 +144,7 @@ bool ChatService::mayOpenRoom(const QString &origin) {
         m_roomsOpened.erase(it);
         return true;
     }
-    return it->size() < maxNewRoomsPerOrigin;
+    return it->size() < quota;
 }
 
 ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &instance,
@@ -124,8 +152,13 @@ ChatUser *ChatService::enter(ChatPeer *peer, const QString &app, const QString &
     const QString origin = peer ? peer->origin() : QString();
     if (!peer || !admit(app, instance, args, origin).ok)
         return nullptr;
-    if (!origin.isEmpty() && opensRoom(app, instance))
-        m_roomsOpened[origin].append(m_clock->nowMs());
+    if (!origin.isEmpty() && opensRoom(app, instance)) {
+        const qint64 now = m_clock->nowMs();
+        const QString key = quotaKey(origin, args.value(8).toString());
+        m_roomsOpened[key].append(now);
+        if (key != origin)
+            m_roomsOpened[origin].append(now);
+    }
     ChatUser fresh;
     fresh.nick = args.at(0).toString();
     fresh.status = args.at(1).toString();
@@ -201,15 +234,21 @@ int ChatService::setTopic(const QString &app, const QString &instance, const QSt
 }
 
 void ChatService::send(ChatUser *user, const QString &method, const AmfValueList &args) {
+    deliver(user, OutgoingCall(method, args));
+}
+
+void ChatService::deliver(ChatUser *user, const OutgoingCall &call) {
     if (!user || !user->peer)
         return;
-    qCDebug(lcChat).noquote() << "->" << user->nick << logText(method)
-                              << logText(AmfValue::strictArray(args).toDebugString());
-    user->peer->invoke(method, args);
+    qCDebug(lcChat).noquote() << "->" << user->nick << logText(call.method())
+                              << logText(AmfValue::strictArray(call.args()).toDebugString());
+    user->peer->deliver(call);
 }
 
 int ChatService::sendRoom(const QString &app, const QString &instance, const QString &method,
                           const AmfValueList &args, const ChatUser *except) {
+    // Chat lines are what a client that does not read may miss; the rest must arrive.
+    const OutgoingCall call(method, args, method == QLatin1String("receive_message"));
     int told = 0;
     // A peer may drop itself while it is being told (a bot leaving); walk ids, not pointers.
     QList<int> ids;
@@ -219,7 +258,7 @@ int ChatService::sendRoom(const QString &app, const QString &instance, const QSt
         ChatUser *user = m_directory.find(id);
         if (!user || user == except)
             continue;
-        send(user, method, args);
+        deliver(user, call);
         ++told;
     }
     return told;

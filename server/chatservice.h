@@ -4,6 +4,7 @@
 #include "banlist.h"
 #include "chatdirectory.h"
 #include "chatsharedobjects.h"
+#include "chatpeer.h"
 
 #include <QHash>
 #include <QObject>
@@ -44,7 +45,11 @@ public:
     static constexpr int maxBadCalls = 20;
     // Rooms one address may bring into being (a name nobody is in, beyond the public rooms)
     // within newRoomWindowMs.
+    // On loopback, where every local client has the same address, the quota is each device's
+    // (the connect's device key), and all of them together may bring maxNewRoomsPerAddress
+    // into being.
     static constexpr int maxNewRoomsPerOrigin = 20;
+    static constexpr int maxNewRoomsPerAddress = 5 * maxNewRoomsPerOrigin;
     static constexpr qint64 newRoomWindowMs = 10 * 60 * 1000;
 
     // objects holds the shared objects; it may be null (no shared objects, for fuzzing).
@@ -110,9 +115,12 @@ private:
     void onPrivateBlocked(ChatUser &user, const rtmp::AmfValueList &args);
     void refuseBack(ChatUser &user, const rtmp::AmfValueList &args, const char *callback);
 
+    void deliver(ChatUser *user, const OutgoingCall &call);
     void badCall(ChatUser &user, const QString &method, const QString &why);
     bool opensRoom(const QString &app, const QString &instance) const;
-    bool mayOpenRoom(const QString &origin);
+    bool mayOpenRoom(const QString &origin, const QString &deviceKey);
+    bool withinQuota(const QString &key, int quota);
+    static QString quotaKey(const QString &origin, const QString &deviceKey);
     void greet(ChatUser &user);
     static QString roomName(const ChatUser &user);
 
@@ -123,7 +131,7 @@ private:
     QHash<QString, QString> m_topics; // "app/instance" -> text
     QHash<int, int> m_badCalls;       // user id -> bad calls so far
     QList<AbuseReport> m_abuse;
-    QHash<QString, QList<qint64>> m_roomsOpened; // origin -> when it opened rooms, oldest first
+    QHash<QString, QList<qint64>> m_roomsOpened; // origin (and device) -> openings, oldest first
     qint64 m_wallClockOrigin = 0;
 };
 

@@ -26,6 +26,8 @@ void HttpExchange::release() {
 HttpExchange::Phase HttpExchange::phase() const {
     if (m_closed)
         return Phase::Closed;
+    if (m_working)
+        return Phase::Working;
     if (m_draining)
         return Phase::Draining;
     switch (m_parser.state()) {
@@ -49,9 +51,29 @@ QByteArray HttpExchange::refuse(int status, const QByteArray &why, bool bodyComi
     return HttpResponse::text(status, why + '\n').serialize(true);
 }
 
-QByteArray HttpExchange::receive(QByteArrayView bytes) {
+QByteArray HttpExchange::answer(const HttpResponse &response, bool keep) {
+    ++m_answered;
+    m_closed = !keep;
+    return response.serialize(!keep);
+}
+
+QByteArray HttpExchange::finishWork(const HttpResponse &response) {
+    if (!m_working)
+        return {};
+    m_working = false;
+    m_work = {};
+    return answer(response, m_keepAfterWork);
+}
+
+QByteArray HttpExchange::receive(QByteArrayView bytes, qsizetype *taken) {
     QByteArray out;
-    while (!bytes.isEmpty() && !m_closed) {
+    const qsizetype given = bytes.size();
+    const auto done = [&] {
+        if (taken)
+            *taken = given - bytes.size();
+        return out;
+    };
+    while (!bytes.isEmpty() && !m_closed && !m_working) {
         if (m_draining) {
             const qsizetype take = qsizetype(std::min<qint64>(bytes.size(), m_drain));
             m_drain -= take;
@@ -82,27 +104,41 @@ QByteArray HttpExchange::receive(QByteArrayView bytes) {
             HttpRequest request = m_parser.takeRequest();
             request.peer = m_peer;
             const bool keep = request.keepAlive();
-            const HttpResponse response = m_handler(request);
+            HttpResponse response = m_handler(request);
             request = HttpRequest(); // the body goes before the next request comes in
             m_parser.reset();
             release();
-            ++m_answered;
-            out += response.serialize(!keep);
-            m_closed = !keep;
+            if (response.offLoop && m_deferWork) {
+                m_work = std::move(response.offLoop);
+                m_working = true;
+                m_keepAfterWork = keep;
+                return done();
+            }
+            if (response.offLoop)
+                response = response.offLoop()();
+            out += answer(response, keep);
+            if (taken)
+                return done();
             break;
         }
         default:
             break;
         }
     }
-    return out;
+    return done();
 }
 
 QByteArray HttpExchange::timeOut() {
     const Phase was = phase();
     m_closed = true;
     m_draining = false;
+    m_working = false;
+    m_work = {};
     release();
+    if (was == Phase::Working) {
+        ++m_answered;
+        return HttpResponse::text(503, "the server is busy: try again later\n").serialize(true);
+    }
     if (was == Phase::Head || was == Phase::Body) {
         ++m_answered;
         return HttpResponse::text(408, "request too slow\n").serialize(true);

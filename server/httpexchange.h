@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QHostAddress>
 
+#include <utility>
+
 namespace devserver {
 
 class BodyBudget;
@@ -24,6 +26,7 @@ public:
         Head,     // a request's head is arriving
         Body,     // its body is arriving
         Draining, // answered early; dropping the rest of its body
+        Working,  // the answer waits for work off the event loop
         Closed,   // nothing more to read: close once the output is written
     };
 
@@ -37,8 +40,18 @@ public:
     HttpExchange(const HttpExchange &) = delete;
     HttpExchange &operator=(const HttpExchange &) = delete;
 
-    // Bytes from the client; gives the bytes to send back.
-    QByteArray receive(QByteArrayView bytes);
+    // Bytes from the client; gives the bytes to send back. With `taken`, it stops after the
+    // first answer (so that a connection can look at its output before it reads on) and says
+    // how many of the bytes it used; the rest are the caller's to hand in again. Without it,
+    // it answers every request in the bytes.
+    QByteArray receive(QByteArrayView bytes, qsizetype *taken = nullptr);
+    // Off-loop work: with deferWork set, an answer that needs work leaves the exchange in
+    // Working; the caller runs takeWork() on a worker thread, then hands what the work gave
+    // back to finishWork() on the event loop, which gives the bytes to send. Otherwise the
+    // work runs inline.
+    void setDeferWork(bool defer) { m_deferWork = defer; }
+    HttpOffLoopWork takeWork() { return std::exchange(m_work, {}); }
+    QByteArray finishWork(const HttpResponse &response);
     // The client took too long for the current phase: a 408 when a request was under way,
     // nothing between requests. The exchange is closed afterwards.
     QByteArray timeOut();
@@ -55,6 +68,7 @@ public:
 
 private:
     QByteArray refuse(int status, const QByteArray &why, bool bodyComing);
+    QByteArray answer(const HttpResponse &response, bool keep);
     void release();
 
     HttpHandler m_handler;
@@ -66,6 +80,10 @@ private:
     qint64 m_drain = 0;
     bool m_draining = false;
     bool m_closed = false;
+    bool m_deferWork = false;
+    bool m_working = false;
+    bool m_keepAfterWork = false;
+    HttpOffLoopWork m_work;
     int m_answered = 0;
 };
 

@@ -29,11 +29,19 @@ struct HttpRequest {
     bool keepAlive() const;
 };
 
+struct HttpResponse;
+// Work that makes an answer, done on a worker thread; what it gives back runs on the event
+// loop and makes the answer. It may hold only copies, never the server's objects.
+using HttpOffLoopWork = std::function<std::function<HttpResponse()>()>;
+
 // One answer to a request.
 struct HttpResponse {
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
     QByteArray body;
+    // Set when the answer needs slow work first (checking an upload): the connection reads
+    // nothing more until it is done.
+    HttpOffLoopWork offLoop;
 
     static HttpResponse text(int status, const QByteArray &body);
     static HttpResponse json(int status, const QJsonObject &object);

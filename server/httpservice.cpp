@@ -1,5 +1,6 @@
 #include "httpservice.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace devserver {
@@ -41,8 +42,22 @@ int HttpService::connectionsIn(HttpExchange::Phase phase) const {
     return count;
 }
 
+qint64 HttpService::pendingOutput() const {
+    qint64 bytes = 0;
+    for (const HttpConnection *c : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly))
+        bytes += c->pendingOutput();
+    return bytes;
+}
+
 void HttpService::serve(QTcpSocket *socket) {
-    new HttpConnection(socket, m_clock, m_handler, m_limits, m_timeouts, &m_budget, this);
+    auto *connection =
+        new HttpConnection(socket, m_clock, m_handler, m_limits, m_timeouts, &m_budget, this);
+    QPointer<Listener> listener(m_listener);
+    QPointer<QTcpSocket> guarded(socket);
+    connection->setUseHook([listener, guarded](bool inUse) {
+        if (listener && guarded)
+            listener->setInUse(guarded, inUse);
+    });
 }
 
 } // namespace devserver

@@ -38,6 +38,8 @@ public:
     int connectionCount() const;
     // Connections past their handshake in that phase now.
     int connectionsIn(HttpExchange::Phase phase) const;
+    // Answers written and not yet taken by their clients, over all connections.
+    qint64 pendingOutput() const;
 
 private:
     void serve(QTcpSocket *socket);

@@ -32,21 +32,80 @@ bool Listener::isBackingOff() const {
 }
 
 bool Listener::admit(const QHostAddress &address) {
-    if (m_count >= m_limits.maxConnections) {
+    if (m_count >= m_limits.maxConnections && !cutIdle(nullptr)) {
         if (m_refused++ % 100 == 0)
             qCWarning(lcServer).noquote()
                 << m_name << "is full:" << m_count << "connections; refusing new ones";
         return false;
     }
-    if (m_perAddress.value(address) >= m_limits.maxPerAddress) {
+    if (m_idle.value(address) >= m_limits.maxPerAddress && !cutIdle(&address)) {
         ++m_refused;
         if (!m_capped.contains(address)) {
             m_capped.insert(address);
             qCWarning(lcServer).noquote()
                 << m_name << ":" << address.toString() << "holds" << m_limits.maxPerAddress
-                << "connections; refusing more from it";
+                << "idle connections; refusing more from it";
         }
         return false;
+    }
+    return true;
+}
+
+bool Listener::cutIdle(const QHostAddress *address) {
+    const qint64 now = m_clock->nowMs();
+    Tracked *oldest = nullptr;
+    for (Tracked &t : m_tracked) {
+        if (t.inUse || t.cut || (address && t.address != *address))
+            continue;
+        if (now - t.idleSinceMs < m_limits.minIdleMs)
+            continue;
+        if (!oldest || t.idleSinceMs < oldest->idleSinceMs ||
+            (t.idleSinceMs == oldest->idleSinceMs && t.order < oldest->order))
+            oldest = &t;
+    }
+    if (!oldest)
+        return false;
+    ++m_cutIdle;
+    qCInfo(lcServer).noquote() << m_name << ": cutting a connection of"
+                               << oldest->address.toString() << "idle for"
+                               << (now - oldest->idleSinceMs) / 1000 << "s to make room";
+    QTcpSocket *socket = oldest->socket;
+    // Its place is free now; the socket goes as its owner hears of the close.
+    forget(*oldest);
+    oldest->cut = true;
+    socket->abort();
+    return true;
+}
+
+void Listener::forget(Tracked &t) {
+    if (t.cut)
+        return;
+    --m_count;
+    QHash<QHostAddress, int> &counts = t.inUse ? m_inUse : m_idle;
+    auto it = counts.find(t.address);
+    if (it != counts.end() && --it.value() <= 0)
+        counts.erase(it);
+    if (!m_idle.contains(t.address) && !m_inUse.contains(t.address))
+        m_capped.remove(t.address);
+}
+
+bool Listener::setInUse(QTcpSocket *socket, bool inUse) {
+    auto it = m_tracked.find(socket);
+    if (it == m_tracked.end() || it->cut)
+        return !inUse;
+    Tracked &t = *it;
+    if (t.inUse == inUse)
+        return true;
+    if (inUse && m_inUse.value(t.address) >= m_limits.inUseCap())
+        return false;
+    QHash<QHostAddress, int> &from = t.inUse ? m_inUse : m_idle;
+    if (--from[t.address] <= 0)
+        from.remove(t.address);
+    ++(inUse ? m_inUse : m_idle)[t.address];
+    t.inUse = inUse;
+    if (!inUse) {
+        t.idleSinceMs = m_clock->nowMs();
+        t.order = ++m_order;
     }
     return true;
 }
@@ -54,7 +113,10 @@ bool Listener::admit(const QHostAddress &address) {
 void Listener::incomingConnection(qintptr descriptor) {
     m_backoffMs = firstBackoffMs;
     QTcpSocket *socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
+    QIODevice::OpenMode mode = QIODevice::ReadWrite;
+    if (m_unbuffered && !m_tls)
+        mode |= QIODevice::Unbuffered;
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, mode)) {
         qCWarning(lcServer).noquote()
             << m_name << "cannot take a connection:" << socket->errorString();
         delete socket;
@@ -76,15 +138,15 @@ void Listener::incomingConnection(qintptr descriptor) {
 
 void Listener::track(QTcpSocket *socket, const QHostAddress &address) {
     ++m_count;
-    ++m_perAddress[address];
-    connect(socket, &QObject::destroyed, this, [this, address] {
-        --m_count;
+    ++m_idle[address];
+    m_tracked.insert(socket, {socket, address, false, false, m_clock->nowMs(), ++m_order});
+    connect(socket, &QObject::destroyed, this, [this, socket] {
         ++m_closed;
-        auto it = m_perAddress.find(address);
-        if (it != m_perAddress.end() && --it.value() <= 0) {
-            m_perAddress.erase(it);
-            m_capped.remove(address);
-        }
+        auto it = m_tracked.find(socket);
+        if (it == m_tracked.end())
+            return;
+        forget(*it);
+        m_tracked.erase(it);
     });
 }
 

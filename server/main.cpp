@@ -1,7 +1,9 @@
 // zorvel-devserver: the development server the client talks to in demos and tests.
 #include "descriptorshares.h"
 #include "devserver.h"
+#include "logthrottle.h"
 #include "serveroptions.h"
+#include "systemclock.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -72,6 +74,9 @@ int main(int argc, char *argv[]) {
                                       "%{if-critical}error: %{endif}%{category}: %{message}"));
     QLoggingCategory::setFilterRules(options.verbose ? QStringLiteral("zorvel.*.debug=true")
                                                      : QStringLiteral("zorvel.*.debug=false"));
+    // A flood of alike lines is counted, not written line by line.
+    if (!options.verbose)
+        devserver::installLogThrottle(SystemClock::shared());
 
     devserver::raiseOpenFileLimit();
     devserver::DevServer server(options);

@@ -24,6 +24,12 @@ public:
         if (m_session)
             m_session->invoke(method, args);
     }
+    void deliver(const OutgoingCall &call) override {
+        if (m_session)
+            m_session->sendCall(call.encoded(m_session->usesAmf3Commands()),
+                                call.droppable() ? rtmp::ServerSession::Delivery::Droppable
+                                                 : rtmp::ServerSession::Delivery::Required);
+    }
     void drop() override {
         if (m_session)
             m_session->close();

@@ -6,6 +6,7 @@
 #include "serversession.h"
 #include "usercontrol.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace devserver {
@@ -16,6 +17,7 @@ RtmpGate::RtmpGate(rtmp::RtmpServer *server, Clock *clock, QObject *parent)
     , m_clock(clock)
     , m_listener(new Listener(QStringLiteral("RTMP"), clock, this))
     , m_sweep(clock->createTimer(this)) {
+    m_listener->setUnbuffered(true);
     connect(m_listener, &Listener::connectionReady, this, &RtmpGate::admit);
     connect(m_sweep, &Timer::timeout, this, &RtmpGate::sweep);
     setIdleTimeoutMs(m_idleMs);
@@ -66,6 +68,24 @@ void RtmpGate::admit(QTcpSocket *socket) {
         return;
     }
     m_watched.insert(socket, {socket, session, m_clock->nowMs(), false});
+    // A session that logs in leaves the idle ones of its address, which newcomers may cut.
+    QPointer<QTcpSocket> guarded(socket);
+    connect(session, &rtmp::ServerSession::connectRequested, this, [this, session, guarded] {
+        if (!guarded)
+            return;
+        const QHostAddress from = guarded->peerAddress();
+        if (m_listener->inUseFrom(from) >= m_listener->limits().inUseCap()) {
+            qCWarning(lcServer).noquote() << "RTMP:" << from.toString() << "has"
+                                          << m_listener->inUseFrom(from)
+                                          << "sessions logged in; refusing one more";
+            session->reject(QStringLiteral("NetConnection.Connect.Rejected"),
+                            QStringLiteral("Too many sessions from this address."));
+        }
+    });
+    connect(session, &rtmp::ServerSession::connected, this, [this, guarded] {
+        if (guarded)
+            m_listener->setInUse(guarded, true);
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         auto it = m_watched.find(socket);
         if (it != m_watched.end()) {

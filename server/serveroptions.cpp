@@ -153,6 +153,9 @@ ServerOptions::ParseResult ServerOptions::parse(const QStringList &arguments, Se
         *error = QStringLiteral("--listen: not an address: %1").arg(parser.value(listen));
         return ParseResult::Error;
     }
+    // "::" means everywhere, IPv4 included: the client's settings name 127.0.0.1 then.
+    if (o.listenAddress == QHostAddress::AnyIPv6)
+        o.listenAddress = QHostAddress(QHostAddress::Any);
     o.clientHost = parser.value(clientHost);
     if (!readPort(parser.value(rtmpPort), &o.rtmpPort) ||
         !readPort(parser.value(webPort), &o.webPort) ||

@@ -2,16 +2,16 @@
 #include "certificatestore.h"
 #include "devserverlog.h"
 #include "httpservice.h"
+#include "jpegcheck.h"
 #include "logtext.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSslCipher>
 #include <QSslConfiguration>
 
 namespace devserver {
@@ -22,6 +22,19 @@ HttpResponse textReply(const QByteArray &body, int status = 200) {
 }
 
 } // namespace
+
+QList<QSslCipher> WebHost::aeadCiphers() {
+    // TLS 1.3 suites are all AEAD; of the TLS 1.2 ones only GCM and ChaCha20-Poly1305 are
+    // (CBC with SHA-1 or SHA-2 is not).
+    QList<QSslCipher> kept;
+    for (const QSslCipher &cipher : QSslConfiguration::supportedCiphers()) {
+        const QString name = cipher.name();
+        if (name.startsWith(QLatin1String("TLS_")) || name.contains(QLatin1String("GCM")) ||
+            name.contains(QLatin1String("CHACHA20")))
+            kept.append(cipher);
+    }
+    return kept;
+}
 
 WebHost::WebHost(const QString &stateDir, Clock *clock, QObject *parent)
     : QObject(parent)
@@ -46,6 +59,8 @@ bool WebHost::start(const QHostAddress &address, quint16 port,
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setLocalCertificate(certificates.certificate());
     conf.setPrivateKey(certificates.privateKey());
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    conf.setCiphers(aeadCiphers());
     m_http->setTlsConfiguration(conf);
     if (!m_http->listen(address, port)) {
         qCWarning(lcWeb) << "cannot listen on" << address.toString() << port << ":"
@@ -87,7 +102,9 @@ void WebHost::setRemoteFlag(const QByteArray &body) {
 }
 
 bool WebHost::isValidPhotoName(const QString &name) {
-    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9@_-]{1,100}$"));
+    // Anchored to the whole text: a final line break would go into the file's name.
+    static const QRegularExpression rule(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9@_-]{1,100}")));
     return rule.match(name).hasMatch();
 }
 
@@ -96,32 +113,15 @@ QString WebHost::photoPath(const QString &name) const {
 }
 
 QString WebHost::checkPhoto(const QByteArray &bytes) {
-    if (!bytes.startsWith("\xFF\xD8\xFF"))
-        return QStringLiteral("not a JPEG");
-    // The decoder makes up the rest of a picture cut short; its end marker cannot be made up.
-    if (!bytes.endsWith("\xFF\xD9"))
-        return QStringLiteral("the JPEG has no end");
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setDecideFormatFromContent(false);
-    // The size comes from the header; nothing is decoded for a picture too large.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return QStringLiteral("not a JPEG picture");
-    if (size.width() > maxPhotoSide || size.height() > maxPhotoSide)
-        return QStringLiteral("picture of %1x%2 is too large").arg(size.width()).arg(size.height());
-    QImageReader::setAllocationLimit(int(4LL * maxPhotoSide * maxPhotoSide / (1024 * 1024)) + 1);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return QStringLiteral("the JPEG does not decode: %1").arg(reader.errorString());
-    return {};
+    JpegCheck check;
+    check.maxSide = maxPhotoSide;
+    check.maxScans = maxPhotoScans;
+    return check.problem(bytes);
 }
 
 HttpResponse WebHost::upload(const HttpRequest &request) {
     const QString name = request.query().queryItemValue(QStringLiteral("nome"), QUrl::FullyDecoded);
-    const QByteArray &body = request.body;
+    const QByteArray body = request.body;
     if (!isValidPhotoName(name)) {
         qCWarning(lcWeb).noquote() << "upload refused: bad name" << logText(name.left(120));
         return textReply("bad name", 400);
@@ -130,20 +130,35 @@ HttpResponse WebHost::upload(const HttpRequest &request) {
         qCWarning(lcWeb) << "upload refused:" << name << "is" << body.size() << "bytes";
         return textReply("too large", 413);
     }
-    const QString problem = checkPhoto(body);
-    if (!problem.isEmpty()) {
-        qCWarning(lcWeb).noquote() << "upload refused:" << name << ":" << problem;
-        return textReply(problem.toUtf8(), 415);
-    }
-    QSaveFile file(photoPath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        qCWarning(lcWeb) << "upload failed: cannot write" << name;
-        return textReply("store failed", 500);
-    }
-    qCInfo(lcWeb) << "photo" << name << "stored," << body.size() << "bytes";
-    trimStore();
-    emit photoStored(name, body.size());
-    return textReply("OK");
+    // Decoding a picture takes far longer than anything else the server does: it is done on
+    // a worker thread, and so is the writing; the answer comes back to the event loop.
+    HttpResponse later;
+    const QString path = photoPath(name);
+    later.offLoop = [this, name, body, path]() -> std::function<HttpResponse()> {
+        const QString problem = checkPhoto(body);
+        bool written = false;
+        if (problem.isEmpty()) {
+            QSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() &&
+                      file.commit();
+        }
+        const qint64 size = body.size();
+        return [this, name, problem, written, size] {
+            if (!problem.isEmpty()) {
+                qCWarning(lcWeb).noquote() << "upload refused:" << name << ":" << problem;
+                return textReply(problem.toUtf8(), 415);
+            }
+            if (!written) {
+                qCWarning(lcWeb) << "upload failed: cannot write" << name;
+                return textReply("store failed", 500);
+            }
+            qCInfo(lcWeb) << "photo" << name << "stored," << size << "bytes";
+            trimStore();
+            emit photoStored(name, size);
+            return textReply("OK");
+        };
+    };
+    return later;
 }
 
 HttpResponse WebHost::download(const HttpRequest &request) {

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QSslCipher>
 #include <QString>
 
 class Clock;
@@ -15,14 +17,17 @@ class CertificateStore;
 class HttpService;
 
 // The chat's web host over HTTPS: the remote flag, and photo upload and download. Photos live
-// in <state>/photos as NAME.jpg. An upload is stored only when it decodes as a JPEG picture of
-// sensible size. The web host cannot tell who uploads: the name is the client's to choose.
+// in <state>/photos as NAME.jpg. An upload is stored only when it decodes whole as a JPEG
+// picture of sensible size; the check runs off the event loop. The web host cannot tell who uploads: the name is the client's to choose.
 class WebHost : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maxPhotoBytes = 2 * 1024 * 1024;
     static constexpr int maxStoredPhotos = 500;
     static constexpr int maxPhotoSide = 4096;
+    // Progressive JPEGs of phones and encoders have about ten scans; each costs a pass over
+    // the picture.
+    static constexpr int maxPhotoScans = 64;
     // Bytes all uploads under way may hold together.
     static constexpr qint64 uploadBudgetBytes = 64 * 1024 * 1024;
 
@@ -44,6 +49,8 @@ public:
     // A photo name as clients make them: letters, digits, "@", "_" and "-", at most 100.
     static bool isValidPhotoName(const QString &name);
     QString photoPath(const QString &name) const;
+    // The cipher suites the web host offers: AEAD ones only.
+    static QList<QSslCipher> aeadCiphers();
     // Why bytes are no photo to store, or empty when they are one.
     static QString checkPhoto(const QByteArray &bytes);
 

@@ -12,6 +12,10 @@ public:
     virtual ~AmfPeer() = default;
     // Number of top-level values decoded, -1 on failure.
     virtual int decode() const = 0;
+    // The same, each string of the tree converted to a QString as the client would (UTF-8 to
+    // UTF-16, QString::fromUtf8) before the tree is freed; the UTF-16 characters made, -1 on
+    // failure.
+    virtual qsizetype decodeConverted() const = 0;
     // Bytes written into the internal buffer, -1 on failure.
     virtual int encode() = 0;
     virtual QByteArray encoded() const = 0;

@@ -70,6 +70,9 @@ AmfWorkload chatLine() {
 AmfWorkload htmlLine() {
     AmfWorkload w;
     w.name = QStringLiteral("html");
+    // Sharing the string with the input costs the same whatever its length; its conversion to
+    // text is what grows with it, and the client does it for every line it shows.
+    w.convert = true;
     QString html;
     while (html.size() < 96 * 1024)
         html += QStringLiteral("<FONT COLOR=\"#000000\" SIZE=\"13\"><B>ciao a tutti :sorriso: come "

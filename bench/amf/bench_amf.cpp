@@ -3,7 +3,11 @@
 // as a user links it, and, when the build found Debian's source of it, the same code compiled with
 // our compiler and flags and linked in, so that neither side wins by linkage. Both sides decode
 // into a tree whose long strings point into the input, and free it again; both encode that tree
-// into a buffer. librtmp must re-encode our bytes exactly, or the run fails.
+// into a buffer. librtmp must re-encode our bytes exactly, or the run fails. For the long HTML
+// line, decoding also converts every string of the tree to a QString on both sides (librtmp's
+// strings with QString::fromUtf8, as a Qt client using librtmp would): sharing a long string
+// costs the same whatever its length, the conversion is what the user pays for a long line, and
+// both sides do the same conversion of the same bytes, so only the decoders differ.
 //
 // Each benchmark is repeated many times, interleaved at random with all the others, so that a
 // busy spell of the machine hits every side alike; the summary gives each side's median with its
@@ -55,8 +59,43 @@ void ourEncode(benchmark::State &state, const AmfWorkload &w) {
     finish(state, w);
 }
 
+// Every string of the values as text, as the client converts a line before showing it.
+qsizetype convertStrings(const AmfValue &value) {
+    if (value.isString())
+        return value.toString().size();
+    qsizetype chars = 0;
+    for (const AmfValue &item : value.items())
+        chars += convertStrings(item);
+    for (const AmfProperty &prop : value.properties())
+        chars += convertStrings(prop.value);
+    return chars;
+}
+
+// The characters that converting w's strings makes, which both sides must reach.
+qsizetype expectedChars(const AmfWorkload &w) {
+    qsizetype chars = 0;
+    for (const AmfValue &value : w.values)
+        chars += convertStrings(value);
+    return chars;
+}
+
 void ourDecode(benchmark::State &state, const AmfWorkload &w) {
+    const qsizetype chars = w.convert ? expectedChars(w) : 0;
     for (auto _ : state) {
+        if (w.convert) {
+            Amf0Decoder decoder(w.bytes);
+            const std::optional<AmfValueList> values = decoder.readAll();
+            qsizetype made = 0;
+            if (values) {
+                for (const AmfValue &value : *values)
+                    made += convertStrings(value);
+            }
+            if (made != chars) {
+                state.SkipWithError("our decoder failed");
+                break;
+            }
+            continue;
+        }
         // Into a list of values (or of named slots), as librtmp's AMF_Decode fills its array.
         Amf0Decoder decoder(w.bytes);
         qsizetype count = 0;
@@ -104,7 +143,15 @@ void peerEncode(benchmark::State &state, const AmfWorkload &w, AmfPeer *peer) {
 }
 
 void peerDecode(benchmark::State &state, const AmfWorkload &w, const AmfPeer *peer) {
+    const qsizetype chars = w.convert ? expectedChars(w) : 0;
     for (auto _ : state) {
+        if (w.convert) {
+            if (peer->decodeConverted() != chars) {
+                state.SkipWithError("librtmp decoder failed");
+                break;
+            }
+            continue;
+        }
         if (peer->decode() != w.values.size()) {
             state.SkipWithError("librtmp decoder failed");
             break;
@@ -201,6 +248,19 @@ int main(int argc, char **argv) {
             std::printf("\n");
         }
     }
+    std::printf("\nAMF0 decoding in ns per message: median (spread)\n");
+    for (const AmfWorkload &w : workloads) {
+        std::printf("  %-8s", qPrintable(w.name));
+        for (const Side &side : sides()) {
+            const std::vector<double> &rates = reporter.rates[benchName("Decode", w, side.name)];
+            if (rates.empty())
+                continue;
+            const benchsummary::Quartiles q = benchsummary::quartiles(rates);
+            std::printf("  %s %9.1f (%4.1f%%)", side.name.c_str(),
+                        1e9 * double(w.bytes.size()) / q.median, 100 * (q.high - q.low) / q.median);
+        }
+        std::printf("\n");
+    }
     std::printf("\nFixed costs of our decoding of a short message, in ns: median (spread)\n");
     for (const AmfWorkload &w : workloads) {
         for (const char *part : {"decoder", "list"}) {
@@ -210,8 +270,7 @@ int main(int argc, char **argv) {
             // ns per operation from bytes per second: the spread of the rate is the same.
             const benchsummary::Quartiles q = benchsummary::quartiles(rates);
             std::printf("  %-8s %-8s %6.1f (%4.1f%%)\n", qPrintable(w.name), part,
-                        1e9 * double(w.bytes.size()) / q.median,
-                        100 * (q.high - q.low) / q.median);
+                        1e9 * double(w.bytes.size()) / q.median, 100 * (q.high - q.low) / q.median);
         }
     }
     benchmark::Shutdown();

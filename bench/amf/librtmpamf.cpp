@@ -4,6 +4,8 @@
 
 #include <librtmp/amf.h>
 
+#include <QString>
+
 #include <vector>
 
 #ifndef LIBRTMP_PEER_FACTORY
@@ -11,6 +13,31 @@
 #endif
 
 namespace {
+
+// Every string of the tree as text: what the client does with a line before showing it.
+qsizetype convertStrings(const AMFObject &obj) {
+    qsizetype chars = 0;
+    for (int i = 0; i < obj.o_num; ++i) {
+        const AMFObjectProperty &prop = obj.o_props[i];
+        switch (prop.p_type) {
+        case AMF_STRING:
+        case AMF_LONG_STRING: {
+            const QString text =
+                QString::fromUtf8(prop.p_vu.p_aval.av_val, prop.p_vu.p_aval.av_len);
+            chars += text.size();
+            break;
+        }
+        case AMF_OBJECT:
+        case AMF_ECMA_ARRAY:
+        case AMF_STRICT_ARRAY:
+            chars += convertStrings(prop.p_vu.p_object);
+            break;
+        default:
+            break;
+        }
+    }
+    return chars;
+}
 
 class LibrtmpAmf final : public AmfPeer {
 public:
@@ -30,6 +57,14 @@ public:
         const int count = obj.o_num;
         AMF_Reset(&obj);
         return count;
+    }
+    qsizetype decodeConverted() const override {
+        AMFObject obj{};
+        if (AMF_Decode(&obj, m_input.constData(), int(m_input.size()), m_named) < 0)
+            return -1;
+        const qsizetype chars = convertStrings(obj);
+        AMF_Reset(&obj);
+        return chars;
     }
     int encode() override {
         char *p = m_output.data();

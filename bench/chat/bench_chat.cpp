@@ -1,44 +1,59 @@
-// The chat screen under a flood: the development server (a process of its own, no bots) relays
-// 1000 public lines a second for a minute, each with its writer's status icon and three smileys,
-// written by a flooder in a third process. Measured on the chat screen as the app shows it (the
-// whole design in an offscreen window, logged in over loopback RTMP): the lines it absorbs per
-// second, its frame times, and its memory at the start, after the minute and after one million
-// lines (the rest fed to its receive_message at full speed). The peer, in the same run, is a
-// bounded rich-text TextArea (textareapeer.h) on its own chat connection, fed the same flood.
-// It is a fair reference: it is what a Qt developer reaches for to show rich chat lines, it gets
-// the same lines over the same wire in the same shape, with the same pictures at the same size,
-// in an area of the output's size and font, and it is kept to the newest 40 lines, so it does not
-// pay for a growing document while ours holds 20 to 39. (bench_smiley weighs the view itself
-// against a ListView of Text delegates.)
+// The chat screen under a flood, in a normal event loop: the development server (a process of its
+// own, no bots) relays public lines at 100, 1000 and 5000 a second, each with its writer's status
+// icon and three smileys, written by a flooder in a third process that stamps every line with
+// the time it sent it (the system's monotonic clock, the same in every process). Each side runs
+// in a process of its own that does nothing but show the flood, and the sides take turns, one
+// flood each at every rate, the order swapped from one rate to the next, so that a busy spell of
+// the machine does not fall on one side only. A side reports the share of a core its process
+// used over the flood (every thread, the renderer's too), the delay from a line's send to the
+// end of the first frame that shows it in view (median and 99th percentile), how many of the
+// lines ever reached a frame, and its memory (resident at the end, and the highest).
 //
-//   bench_chat [--seconds N] [--rate N] [--lines N]      defaults 60, 1000, 1000000
-//   bench_chat --flood PORT RATE SECONDS                 the flooder process
+// Ours is the chat screen as the app shows it (the whole design in an offscreen window, logged
+// in over loopback RTMP). The peer is a bounded rich-text TextArea (textareapeer.h) on its own
+// chat connection. It is a fair reference: it is what a Qt developer reaches for to show rich
+// chat lines, it gets the same lines over the same wire in the same shape, with the same
+// pictures at the same size, in an area of the output's size and font, and it is kept to the
+// newest 40 lines, so it does not pay for a growing document while ours holds 20 to 39.
+// (bench_smiley weighs the view itself against a ListView of Text delegates.)
+//
+//   bench_chat [--seconds N] [--rates A,B,C]          defaults 20, 100,1000,5000
+//   bench_chat --side ours|peer PORT RATE SECONDS     one side's flood (prints one JSON line)
+//   bench_chat --flood PORT RATE SECONDS              the flooder process
 #include "chatclient.h"
 #include "flooder.h"
 #include "sfondochat.h"
 #include "textareapeer.h"
+#include "textrenderer.h"
 #include "uiharness.h"
 #include "vars.h"
+#include "zorvelsmiley.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <unordered_set>
 
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
@@ -47,62 +62,182 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 
 namespace {
 
-// The server and the flooder end with the benchmark, however it ends.
+// The server, the flooder and the sides end with the benchmark, however it ends.
 void diesWithUs(QProcess &process) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
-double residentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
-// Frame times of a window: from the start of a frame's synchronisation to its swap.
-class frameClock : public QObject {
+qint64 cpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+double quantile(std::vector<double> values, double q) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+// One side during a flood: at every frame the lines in view, and when that frame is done, the
+// delay of each line seen for the first time.
+class floodWatch : public QObject {
 public:
-    explicit frameClock(QQuickWindow *window) {
-        connect(
-            window, &QQuickWindow::beforeSynchronizing, this, [this] { m_frame.start(); },
-            Qt::DirectConnection);
+    floodWatch(QQuickWindow *window, int rate, int seconds, std::function<QString()> visible)
+        : m_visible(std::move(visible))
+        , m_rate(rate)
+        , m_seconds(seconds) {
+        // On the GUI thread, once the frame's content is final (after it, polish and sync).
+        connect(window, &QQuickWindow::afterAnimating, this, &floodWatch::look);
+        // Wherever the frame is rendered: the end of the frame that shows them.
         connect(
             window, &QQuickWindow::frameSwapped, this,
             [this] {
-                if (m_measuring && m_frame.isValid())
-                    m_times.append(double(m_frame.nsecsElapsed()) / 1e6);
+                const qint64 now = flooder::nowUs();
+                const QMutexLocker lock(&m_mutex);
+                if (m_batches.empty())
+                    return;
+                for (qint64 sent : m_batches.front())
+                    m_delaysMs.push_back(double(now - sent) / 1000.0);
+                m_batches.pop_front();
+                ++m_frames;
             },
             Qt::DirectConnection);
     }
-    void measure(bool on) { m_measuring = on; }
-    double worst() const {
-        return m_times.isEmpty() ? 0 : *std::max_element(m_times.begin(), m_times.end());
+
+    // Lines reach the side through its own code; the first one starts the clock.
+    void lineArrived() {
+        if (m_startUs)
+            return;
+        m_startUs = flooder::nowUs();
+        m_startCpuUs = cpuUs();
+        // The flood's share of a core is taken over its length; the lines still coming after it
+        // have a few more seconds to reach a frame.
+        QTimer::singleShot(m_seconds * 1000, this, [this] {
+            m_cpuShare = double(cpuUs() - m_startCpuUs) / double(flooder::nowUs() - m_startUs);
+        });
+        QTimer::singleShot(m_seconds * 1000 + 3000, this, &floodWatch::finish);
     }
-    double median() const {
-        if (m_times.isEmpty())
-            return 0;
-        QList<double> sorted = m_times;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    int frames() const { return int(m_times.size()); }
 
 private:
-    QElapsedTimer m_frame;
-    QList<double> m_times;
-    bool m_measuring = false;
+    void look() {
+        static const QRegularExpression stamp(QStringLiteral("#(\\d+)#(\\d+)#"));
+        std::vector<qint64> fresh;
+        const QString text = m_visible();
+        for (auto it = stamp.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (m_seen.insert(match.captured(1).toInt()).second)
+                fresh.push_back(match.captured(2).toLongLong());
+        }
+        if (!fresh.empty() && !m_startUs)
+            lineArrived();
+        const QMutexLocker lock(&m_mutex);
+        m_batches.push_back(std::move(fresh));
+    }
+
+    void finish() {
+        const QMutexLocker lock(&m_mutex);
+        const QJsonObject result{
+            {"cpu", m_cpuShare},
+            {"medianMs", quantile(m_delaysMs, 0.5)},
+            {"p99Ms", quantile(m_delaysMs, 0.99)},
+            {"shown", double(m_seen.size())},
+            {"sent", double(m_rate) * m_seconds},
+            {"frames", double(m_frames)},
+            {"rssMiB", statusMiB("VmRSS")},
+            {"peakMiB", statusMiB("VmHWM")}};
+        std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+
+    std::function<QString()> m_visible;
+    int m_rate;
+    int m_seconds;
+    qint64 m_startUs = 0;
+    qint64 m_startCpuUs = 0;
+    double m_cpuShare = 0;
+    std::unordered_set<int> m_seen;
+    QMutex m_mutex;
+    std::deque<std::vector<qint64>> m_batches; // per frame made and not yet swapped
+    std::vector<double> m_delaysMs;
+    int m_frames = 0;
 };
 
-struct floodResult {
-    double linesPerSecond = 0;
-    int lines = 0;
-    double worstFrameMs = 0;
-    double medianFrameMs = 0;
-    int frames = 0;
-    double startMiB = 0;
-    double minuteMiB = 0;
-};
+void ready() {
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+int failed(const char *why) {
+    std::fprintf(stderr, "bench_chat: %s\n", why);
+    return 1;
+}
+
+// Our chat screen, logged in, watched while the flood runs.
+int runOurs(quint16 port, int rate, int seconds) {
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
+    ChatClient client(QSize(800, 480), false, {{"username", "Bench"}});
+    vars::setHosts(host, host, host, host);
+    UiHarness ui;
+    if (!ui.loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
+                       {{"app", QVariant::fromValue(client.root.get())}}, QSize(800, 480)))
+        return failed(qPrintable(ui.lastError()));
+    ui.settle();
+    client.enter(QStringLiteral("Bench"), QStringLiteral("25 anni"), QStringLiteral("Donna"));
+    std::unique_ptr<floodWatch> watch;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        sfondochat *chat = client.chat();
+        if (!chat || !chat->isShown())
+            return;
+        poll.stop();
+        smiley::TextRenderer *text = chat->_output->textfield();
+        watch = std::make_unique<floodWatch>(ui.window(), rate, seconds, [text] {
+            const auto range = text->visibleRange();
+            return range ? text->text().mid(range->first, range->second - range->first + 1)
+                         : QString();
+        });
+        ready();
+    });
+    poll.start(20);
+    QTimer::singleShot(30000, [&] {
+        if (!watch)
+            QCoreApplication::exit(failed("the chat screen did not open"));
+    });
+    return QCoreApplication::exec();
+}
+
+int runPeer(quint16 port, int rate, int seconds) {
+    textAreaPeer peer(port);
+    std::unique_ptr<floodWatch> watch;
+    QObject::connect(&peer, &textAreaPeer::ready, [&](bool ok) {
+        if (!ok) {
+            QCoreApplication::exit(failed("the peer could not log in"));
+            return;
+        }
+        watch = std::make_unique<floodWatch>(peer.window(), rate, seconds,
+                                             [&peer] { return peer.visibleText(); });
+        ready();
+    });
+    peer.start();
+    return QCoreApplication::exec();
+}
 
 class devServerProcess {
 public:
@@ -114,8 +249,11 @@ public:
         m_process.start(program, {"--state", m_dir.path(), "--rtmp-port", "0", "--web-port", "0",
                                   "--admin-port", "0", "--bots", "0"});
         const QString ready = QDir(m_dir.path()).filePath(QStringLiteral("ready.json"));
-        if (!QTest::qWaitFor([&] { return QFile(ready).size() > 0; }, 20000))
-            return false;
+        for (int waited = 0; QFile(ready).size() == 0; waited += 50) {
+            if (waited > 20000 || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForFinished(50);
+        }
         QFile file(ready);
         file.open(QIODevice::ReadOnly);
         port = quint16(QJsonDocument::fromJson(file.readAll()).object().value("rtmpPort").toInt());
@@ -132,44 +270,28 @@ private:
     QProcess m_process;
 };
 
-// Runs the flooder process and, while it floods, samples the newest line number the screen
-// shows; the flood counts as absorbed when its last line is on the screen.
-floodResult runFlood(quint16 port, int rate, int seconds, QQuickWindow *window,
-                     const std::function<int()> &lastNumber) {
-    floodResult result;
-    frameClock frames(window);
-    result.startMiB = residentMiB();
-    QProcess flooderProcess;
-    diesWithUs(flooderProcess);
-    flooderProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-    flooderProcess.start(
-        QCoreApplication::applicationFilePath(),
-        {"--flood", QString::number(port), QString::number(rate), QString::number(seconds)});
-    const int total = rate * seconds;
-    QElapsedTimer clock;
-    if (!QTest::qWaitFor([&] { return lastNumber() >= 1; }, 20000))
-        return result;
-    clock.start();
-    frames.measure(true);
-    // Generous: a screen that cannot keep up is measured at the pace it manages.
-    const bool all = QTest::qWaitFor([&] { return lastNumber() >= total; }, (seconds + 120) * 1000);
-    frames.measure(false);
-    if (!all)
-        std::fprintf(stderr, "bench_chat: %d of %d lines arrived\n", lastNumber(), total);
-    result.lines = lastNumber();
-    result.linesPerSecond = result.lines * 1000.0 / double(qMax<qint64>(1, clock.elapsed()));
-    result.worstFrameMs = frames.worst();
-    result.medianFrameMs = frames.median();
-    result.frames = frames.frames();
-    result.minuteMiB = residentMiB();
-    flooderProcess.waitForFinished(10000);
-    return result;
-}
-
-int runFlooder(const QStringList &args) {
-    flooder writer(quint16(args.value(0).toUInt()), args.value(1).toInt(), args.value(2).toInt());
-    writer.start();
-    return QCoreApplication::exec();
+// One side's flood: the side's process logs in, the flooder floods, the side reports.
+QJsonObject runSide(const QString &side, quint16 port, int rate, int seconds) {
+    const QStringList args{QString::number(port), QString::number(rate), QString::number(seconds)};
+    QProcess viewer;
+    diesWithUs(viewer);
+    viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    viewer.start(QCoreApplication::applicationFilePath(), QStringList{"--side", side} + args);
+    QByteArray out;
+    while (!out.contains("ready\n")) {
+        if (!viewer.waitForReadyRead(40000))
+            return {};
+        out += viewer.readAllStandardOutput();
+    }
+    QProcess writer;
+    diesWithUs(writer);
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QCoreApplication::applicationFilePath(), QStringList{"--flood"} + args);
+    viewer.waitForFinished((seconds + 60) * 1000);
+    writer.waitForFinished(10000);
+    out += viewer.readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    return QJsonDocument::fromJson(lines.last()).object();
 }
 
 } // namespace
@@ -181,106 +303,70 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption floodMode("flood", "Flooder process.");
-    const QCommandLineOption secondsOption("seconds", "Flood length.", "N", "60");
-    const QCommandLineOption rateOption("rate", "Lines a second.", "N", "1000");
-    const QCommandLineOption linesOption("lines", "Lines in all.", "N", "1000000");
-    parser.addOptions({floodMode, secondsOption, rateOption, linesOption});
+    const QCommandLineOption sideOption("side", "One side's process: ours or peer.", "SIDE");
+    const QCommandLineOption secondsOption("seconds", "Flood length.", "N", "20");
+    const QCommandLineOption ratesOption("rates", "Lines a second, one flood each.", "LIST",
+                                         "100,1000,5000");
+    parser.addOptions({floodMode, sideOption, secondsOption, ratesOption});
     parser.process(app);
-    if (parser.isSet(floodMode))
-        return runFlooder(parser.positionalArguments());
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(floodMode)) {
+        flooder writer(quint16(positional.value(0).toUInt()), positional.value(1).toInt(),
+                       positional.value(2).toInt());
+        writer.start();
+        return QCoreApplication::exec();
+    }
+    if (parser.isSet(sideOption)) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        const quint16 port = quint16(positional.value(0).toUInt());
+        const int rate = positional.value(1).toInt();
+        const int seconds = positional.value(2).toInt();
+        return parser.value(sideOption) == QLatin1String("ours") ? runOurs(port, rate, seconds)
+                                                                 : runPeer(port, rate, seconds);
+    }
+
     const int seconds = parser.value(secondsOption).toInt();
-    const int rate = parser.value(rateOption).toInt();
-    const int lines = parser.value(linesOption).toInt();
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-
+    QList<int> rates;
+    for (const QString &rate : parser.value(ratesOption).split(u','))
+        rates.append(rate.toInt());
     devServerProcess server;
-    if (!server.start()) {
-        std::fprintf(stderr, "bench_chat: the development server did not start\n");
-        return 1;
+    if (!server.start())
+        return failed("the development server did not start");
+
+    std::printf("bench_chat: floods of %d s (status icon, 3 smileys a line), one process a side, "
+                "sides in turn\n",
+                seconds);
+    std::printf("%-6s %-9s %7s %10s %10s %15s %8s %9s\n", "rate", "side", "core %",
+                "median ms", "p99 ms", "lines in a frame", "RSS MiB", "peak MiB");
+    bool ok = true;
+    for (qsizetype r = 0; r < rates.size(); ++r) {
+        const QStringList order = r % 2 ? QStringList{"peer", "ours"} : QStringList{"ours", "peer"};
+        QJsonObject results[2];
+        for (const QString &side : order)
+            results[side == QLatin1String("peer")] = runSide(side, server.port, rates[r], seconds);
+        for (int s = 0; s < 2; ++s) {
+            const QJsonObject &res = results[s];
+            if (res.isEmpty()) {
+                std::printf("%-6d %-9s did not finish\n", rates[r], s ? "TextArea" : "ours");
+                ok = false;
+                continue;
+            }
+            std::printf("%-6d %-9s %7.1f %10.1f %10.1f %7.0f / %-6.0f %8.1f %9.1f\n", rates[r],
+                        s ? "TextArea" : "ours", 100 * res["cpu"].toDouble(),
+                        res["medianMs"].toDouble(), res["p99Ms"].toDouble(),
+                        res["shown"].toDouble(), res["sent"].toDouble(), res["rssMiB"].toDouble(),
+                        res["peakMiB"].toDouble());
+        }
+        if (!results[0].isEmpty() && !results[1].isEmpty()) {
+            const auto ratio = [&results](const char *key) {
+                return results[1][key].toDouble() / qMax(1e-6, results[0][key].toDouble());
+            };
+            std::printf("%-6d ratios TextArea / ours: core %.2f, median delay %.2f, p99 delay "
+                        "%.2f\n",
+                        rates[r], ratio("cpu"), ratio("medianMs"), ratio("p99Ms"));
+        }
+        std::fflush(stdout);
     }
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port);
-
-    floodResult ours;
-    double millionMiB = 0;
-    double directPerSecond = 0;
-    {
-        ChatClient client(QSize(800, 480), false, {{"username", "Bench"}});
-        vars::setHosts(host, host, host, host);
-        UiHarness ui;
-        if (!ui.loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
-                           {{"app", QVariant::fromValue(client.root.get())}}, QSize(800, 480))) {
-            std::fprintf(stderr, "bench_chat: %s\n", qPrintable(ui.lastError()));
-            return 1;
-        }
-        ui.settle();
-        client.enter(QStringLiteral("Bench"), QStringLiteral("25 anni"), QStringLiteral("Donna"));
-        if (!QTest::qWaitFor([&] { return client.chat() && client.chat()->isShown(); }, 20000)) {
-            std::fprintf(stderr, "bench_chat: the chat screen did not open\n");
-            return 1;
-        }
-        sfondochat *chat = client.chat();
-        ui.settle();
-        // The highest number among the lines kept, as the peer keeps the highest it received:
-        // the two writers' lines reach the server through two sockets and come out in runs of
-        // one and of the other, so the flood's last line need not be the last one shown.
-        const auto shown = [chat] {
-            int newest = -1;
-            for (const smiley::RichLine &line : std::as_const(chat->bufferAll))
-                newest = qMax(newest, flooder::numberOf(line.mess));
-            return newest;
-        };
-        ours = runFlood(server.port, rate, seconds, ui.window(), shown);
-
-        // The rest of a million lines straight into the screen, as fast as it takes them.
-        QElapsedTimer direct;
-        direct.start();
-        const int first = ours.lines + 1;
-        for (int n = first; n <= lines; ++n) {
-            chat->receive_message(
-                {n % 2 ? QStringLiteral("@FloodUomo") : QStringLiteral("@FloodDonna"),
-                 flooder::line(n), n % 2 ? QStringLiteral("UomoC") : QStringLiteral("DonnaC")});
-            if (n % 500 == 0)
-                QCoreApplication::processEvents();
-        }
-        directPerSecond = (lines - first + 1) * 1000.0 / double(qMax<qint64>(1, direct.elapsed()));
-        QCoreApplication::processEvents();
-        millionMiB = residentMiB();
-    }
-
-    floodResult peer;
-    {
-        textAreaPeer textArea(server.port);
-        if (!textArea.start()) {
-            std::fprintf(stderr, "bench_chat: the peer could not log in\n");
-            return 1;
-        }
-        peer = runFlood(server.port, rate, seconds, textArea.window(),
-                        [&textArea] { return textArea.lastNumber(); });
-    }
-
-    std::printf("bench_chat: %d lines a second offered for %d s (status icon, 3 smileys each)\n",
-                rate, seconds);
-    std::printf("%-28s %14s %14s\n", "", "chat screen", "TextArea peer");
-    std::printf("%-28s %14.0f %14.0f\n", "lines absorbed per second", ours.linesPerSecond,
-                peer.linesPerSecond);
-    std::printf("%-28s %14.1f %14.1f\n", "worst frame (ms)", ours.worstFrameMs, peer.worstFrameMs);
-    std::printf("%-28s %14.1f %14.1f\n", "median frame (ms)", ours.medianFrameMs,
-                peer.medianFrameMs);
-    std::printf("%-28s %14d %14d\n", "frames", ours.frames, peer.frames);
-    std::printf("%-28s %14.1f %14.1f\n", "memory at start (MiB)", ours.startMiB, peer.startMiB);
-    std::printf("%-28s %14.1f %14.1f\n", "memory after the flood (MiB)", ours.minuteMiB,
-                peer.minuteMiB);
-    std::printf("%-28s %14.1f %14s\n", "memory after 1e6 lines (MiB)", millionMiB, "-");
-    std::printf("chat screen: %.0f lines a second fed directly up to %d lines; growth from the "
-                "start %.1f MiB after the flood, %.1f MiB after %d lines\n",
-                directPerSecond, lines, ours.minuteMiB - ours.startMiB, millionMiB - ours.startMiB,
-                lines);
-    std::printf("ratios (ours / peer): absorbed %.2f, worst frame %.2f\n",
-                ours.linesPerSecond / qMax(1.0, peer.linesPerSecond),
-                ours.worstFrameMs / qMax(0.001, peer.worstFrameMs));
-    const bool flat = millionMiB - ours.startMiB < 5.0;
-    std::printf("bounded buffers keep the chat screen flat (growth under 5 MiB): %s\n",
-                flat ? "yes" : "NO");
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <time.h>
 
 flooder::flooder(quint16 port, int rate, int seconds, QObject *parent)
     : QObject(parent)
@@ -32,7 +33,7 @@ void flooder::start() {
             }
             if (++m_connected == int(m_writers.size())) {
                 m_startedMs = QDateTime::currentMSecsSinceEpoch();
-                m_timer.start(10);
+                m_timer.start(2);
             }
         });
         connection->connect(
@@ -41,12 +42,19 @@ void flooder::start() {
     }
 }
 
-QString flooder::line(int n) {
+QString flooder::line(int n, qint64 sentUs) {
     static const QStringList faces{"smile", "wink", "cool", "heart", "grin", "clap", "tongue"};
-    return QStringLiteral("<font color='#0000CC'>riga #%1# ciao a tutti :%2: come va stasera? "
-                          ":%3: io bene :%4:</font>")
+    return QStringLiteral("<font color='#0000CC'>riga #%1#%2# ciao a tutti :%3: come va "
+                          "stasera? :%4: io bene :%5:</font>")
         .arg(n)
+        .arg(sentUs)
         .arg(faces[n % 7], faces[(n + 2) % 7], faces[(n + 4) % 7]);
+}
+
+qint64 flooder::nowUs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 int flooder::numberOf(const QString &text) {
@@ -58,8 +66,10 @@ int flooder::numberOf(const QString &text) {
 void flooder::tick() {
     const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startedMs;
     const int due = int(qMin<qint64>(elapsed, qint64(m_seconds) * 1000) * m_rate / 1000);
-    for (; m_sent < due; ++m_sent)
-        m_writers[m_sent % m_writers.size()]->call(QStringLiteral("message"), {line(m_sent + 1)});
+    for (; m_sent < due; ++m_sent) {
+        m_writers[m_sent % m_writers.size()]->call(QStringLiteral("message"),
+                                                   {line(m_sent + 1, nowUs())});
+    }
     if (elapsed >= qint64(m_seconds) * 1000) {
         m_timer.stop();
         // Let the last lines leave before the connections go.

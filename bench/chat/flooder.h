@@ -10,8 +10,8 @@ class NetConnection;
 
 // The flood, run in a process of its own so that it takes nothing from the screen measured:
 // two users of "I 3 Zorvel" who together write `rate` public lines a second for `seconds`
-// seconds, each line numbered and carrying smileys. The server sends each to everyone in the
-// room with the writer's status icon.
+// seconds, each line numbered, stamped with the time it was sent and carrying smileys. The
+// server sends each to everyone in the room with the writer's status icon.
 class flooder : public QObject {
     Q_OBJECT
 public:
@@ -19,10 +19,12 @@ public:
     // Connects both users; the flood starts when both are in. Quits the application at the end.
     void start();
 
-    // Line n of the flood, as its writer sends it.
-    static QString line(int n);
+    // Line n of the flood sent at `sentUs`, as its writer sends it.
+    static QString line(int n, qint64 sentUs);
     // The number a received line carries, -1 when it carries none.
     static int numberOf(const QString &text);
+    // The microseconds of the system's monotonic clock, the same in every process.
+    static qint64 nowUs();
 
 private:
     void tick();

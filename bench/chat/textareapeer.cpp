@@ -9,7 +9,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -68,14 +67,15 @@ QString textAreaPeer::html(const QString &nick, const QString &line, const QStri
     return out;
 }
 
-bool textAreaPeer::start() {
+void textAreaPeer::start() {
     QQmlComponent component(&m_engine);
     component.setData(kDesign, QUrl(QStringLiteral("qrc:/bench/TextAreaPeer.qml")));
     m_root.reset(component.create());
     auto *item = qobject_cast<QQuickItem *>(m_root.get());
     if (!item) {
         qWarning() << component.errorString();
-        return false;
+        emit ready(false);
+        return;
     }
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(490, 420);
@@ -85,8 +85,10 @@ bool textAreaPeer::start() {
     auto *document =
         m_area ? m_area->property("textDocument").value<QQuickTextDocument *>() : nullptr;
     m_document = document ? document->textDocument() : nullptr;
-    if (!m_document || !m_flick)
-        return false;
+    if (!m_document || !m_flick) {
+        emit ready(false);
+        return;
+    }
     // A read-only log keeps no undo history: with it, every line removed at the top would stay
     // in memory.
     m_document->setUndoRedoEnabled(false);
@@ -100,23 +102,33 @@ bool textAreaPeer::start() {
                                 if (message.size() < 3)
                                     return;
                                 append(html(message[0], message[1], message[2]));
-                                m_lastNumber = qMax(m_lastNumber, flooder::numberOf(message[1]));
                             });
     m_connection = new rtmp::NetConnection(this);
     m_connection->setClient(m_callbacks);
-    bool answered = false;
-    bool connected = false;
     connect(
         m_connection, &rtmp::NetConnection::netStatus, this,
-        [&answered, &connected](const QString &code) {
-            answered = true;
-            connected = code == QLatin1String("NetConnection.Connect.Success");
+        [this](const QString &code) {
+            emit ready(code == QLatin1String("NetConnection.Connect.Success"));
         },
         Qt::SingleShotConnection);
     m_connection->connect(
         QStringLiteral("rtmp://127.0.0.1:%1/videozorvelchat/I_3_Zorvel_").arg(m_port),
         {"@BenchPeer", "DonnaC", "25", "", "guestAndroid", "android:4", "", "", "bench-peer"});
-    return QTest::qWaitFor([&answered] { return answered; }, 15000) && connected;
+}
+
+QString textAreaPeer::visibleText() const {
+    const qreal top = m_flick->property("contentY").toReal();
+    int from = 0;
+    int to = 0;
+    QMetaObject::invokeMethod(m_area, "positionAt", Q_RETURN_ARG(int, from), Q_ARG(qreal, 0),
+                              Q_ARG(qreal, top));
+    QMetaObject::invokeMethod(m_area, "positionAt", Q_RETURN_ARG(int, to),
+                              Q_ARG(qreal, m_area->width()),
+                              Q_ARG(qreal, top + m_flick->height() - 1));
+    QTextCursor cursor(m_document);
+    cursor.setPosition(std::max(0, from));
+    cursor.setPosition(std::max(from, to), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
 }
 
 void textAreaPeer::append(const QString &line) {

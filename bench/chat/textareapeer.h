@@ -26,14 +26,17 @@ public:
     explicit textAreaPeer(quint16 port, QObject *parent = nullptr);
     ~textAreaPeer() override;
 
-    // Shows the window and logs in; false when either fails.
-    bool start();
+    // Shows the window and logs in; ready() tells how it went.
+    void start();
     QQuickWindow *window() const { return m_window.get(); }
-    // The number of the newest flood line shown, -1 before the first.
-    int lastNumber() const { return m_lastNumber; }
+    // The text of the lines in view, as far as the area shows them.
+    QString visibleText() const;
 
     // The public line shape, the codes turned into inline images.
     static QString html(const QString &nick, const QString &line, const QString &status);
+
+signals:
+    void ready(bool ok);
 
 private:
     void append(const QString &html);
@@ -47,5 +50,4 @@ private:
     QTextDocument *m_document = nullptr;
     rtmp::NetConnection *m_connection = nullptr;
     rtmp::CallbackTarget *m_callbacks = nullptr;
-    int m_lastNumber = -1;
 };

@@ -8,8 +8,11 @@
 // peer.cpp): what a Qt developer would write instead, with the per-connection cap that keeps
 // one client from sending it gigabytes. It gets the same uploads; not the dropped handshakes,
 // which stop its QSslServer from accepting at all (30 of them in progress pause it for good),
-// nor the RTMP load, which it has no port for. Both run as child processes and are measured
-// from /proc, so the load generator's own memory is not counted.
+// nor the RTMP load, which it has no port for. It has the server's allocator tuning as well
+// (a fixed mmap threshold, malloc_trim() after closed connections), so that "kept after"
+// compares what each server does with memory rather than which of them tuned glibc. Both run
+// as child processes and are measured from /proc, so the load generator's own memory is not
+// counted.
 #include "netconnection.h"
 
 #include <QBuffer>

@@ -2,6 +2,10 @@
 // set up well: the same certificate, the same three paths, bodies over the photo cap refused
 // with 413, and each connection cut once it has sent more than twice the cap (QHttpServer reads
 // a whole body into memory before any handler sees it, so that cap has to sit on the socket).
+// It gets the development server's allocator tuning too, which a developer who watches memory
+// adds in a few lines: a fixed mmap threshold, so that each large body is its own mapping,
+// and malloc_trim() every two seconds after connections have closed. So what "kept after" shows
+// is the servers' own handling of memory, not glibc's defaults.
 // Usage: devserver_peer STATEDIR (the development server's, for its certificate); prints the
 // port on stdout.
 #include <QCoreApplication>
@@ -12,13 +16,20 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr qint64 photoCap = 2 * 1024 * 1024;
+// Connections closed since the last trim.
+qint64 closedSinceTrim = 0;
 
 class CappedSslServer : public QSslServer {
 public:
@@ -33,6 +44,7 @@ public:
             if (*received > 2 * photoCap)
                 socket->abort();
         });
+        connect(socket, &QObject::destroyed, [] { ++closedSinceTrim; });
         return socket;
     }
 };
@@ -45,7 +57,20 @@ QByteArray readFile(const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QCoreApplication app(argc, argv);
+    QTimer trim;
+    QObject::connect(&trim, &QTimer::timeout, [] {
+        if (closedSinceTrim == 0)
+            return;
+        closedSinceTrim = 0;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
+    trim.start(2000);
     if (argc < 2)
         return 2;
     const QDir state(QString::fromLocal8Bit(argv[1]));

@@ -1,17 +1,20 @@
 // The user list of a full room: a 400-user "users" snapshot to the rows shown, and a search
 // keystroke over it. Ours is the user list as the app has it, its controller and its design on
-// a chat screen; the peer is what a QML developer would write instead, a ListView on a
-// ListModel filled from JavaScript, building, sorting and escaping the same rows and drawing
-// them with the same row delegate in a window of the same size. Both take the snapshot as the
-// chat connection delivers it (the peer gets it converted to a QVariantList, as it would be
-// handed to QML) and show only the rows in view. The plain variants time the logic alone (both
-// lists lay their rows out when the next frame is made); the "Frame" variants also render the
-// window, which is when the rows are shown.
+// a chat screen. The peer is what a skilled Qt developer would write for a list of a few hundred
+// rows: a plain C++ QAbstractListModel (peerusermodel.h) that reads the same slots, makes each
+// row's sort key and lower-case nick once, sorts with std::sort on those keys and resets the
+// model once, under a ListView with the user list's own row delegate in a window of the same
+// size. It is fair: it takes the snapshot in the form the chat connection delivers it, as ours
+// does (no conversion for QML on its timed path), compares keys made once rather than strings
+// built per comparison, and builds the same row texts made safe the same way. The plain
+// variants time the logic alone (both lists lay their rows out when the next frame is made);
+// the "Frame" variants also render the window, which is when the rows are shown.
 #include "approot.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
 #include "clip_usr.h"
 #include "directoriesmodule.h"
+#include "peerusermodel.h"
 #include "sfondochat.h"
 #include "sharedobject.h"
 #include "testplatform.h"
@@ -39,35 +42,21 @@ namespace {
 
 constexpr int kUsers = 400;
 
-// A full room: made-up nicks, sexes, cams and ages, in the server's slot order.
-QList<rtmp::SharedObjectSlot> snapshot() {
+// A room of `users`: made-up nicks, sexes, cams and ages, in the server's slot order.
+QList<rtmp::SharedObjectSlot> snapshot(int users = kUsers) {
     static const QStringList stems{"Luca", "giulia", "Marco",  "sara",  "Ale",
                                    "fede", "Paolo",  "chiara", "Dario", "vale"};
     static const QStringList kinds{"Uomo", "Donna", "Coppia"};
     QList<rtmp::SharedObjectSlot> data;
-    for (int i = 0; i < kUsers; ++i) {
+    for (int i = 0; i < users; ++i) {
         const QString status = kinds.at(i % 3) + QStringList{"", "C", "Y"}.at(i / 10 % 3);
-        const QString nick = u"@"_qs + stems.at(i % 10) + QString::number(i * 7 % 97);
+        const QString nick =
+            u"@"_qs + stems.at(i % 10) + QString::number(i * 7 % qMax(97, users / 4));
         data.append(
             {QString::number(1000 + i),
              rtmp::AmfValue::strictArray({1000 + i, nick, status, QString::number(18 + i % 50)})});
     }
     return data;
-}
-
-// What the peer is handed: each slot's value as a list.
-QVariantList toVariant(const QList<rtmp::SharedObjectSlot> &data) {
-    QVariantList list;
-    list.reserve(data.size());
-    for (const rtmp::SharedObjectSlot &slot : data) {
-        QVariantList entry;
-        for (qsizetype i = 0; i < slot.value.size(); ++i) {
-            const rtmp::AmfValue &item = slot.value.item(i);
-            entry.append(item.isString() ? QVariant(item.toString()) : QVariant(item.toNumber()));
-        }
-        list.append(QVariant(entry));
-    }
-    return list;
 }
 
 struct Ours {
@@ -114,13 +103,15 @@ struct Ours {
 struct Peer {
     QQmlEngine engine;
     QQuickWindow window;
+    peerUserModel model;
     std::unique_ptr<QObject> root;
 
     Peer() {
         engine.addImportPath(u"qrc:/qt/qml"_qs);
         QQmlComponent component(&engine,
                                 QUrl(u"qrc:/qt/qml/ZorvelDirectoriesPeer/qml/PeerList.qml"_qs));
-        root.reset(component.create());
+        root.reset(component.createWithInitialProperties(
+            {{u"userModel"_qs, QVariant::fromValue<QObject *>(&model)}}));
         if (!root) {
             std::fprintf(stderr, "peer: %s\n", qPrintable(component.errorString()));
             std::exit(1);
@@ -130,11 +121,12 @@ struct Peer {
         window.show();
     }
     void load(const QList<rtmp::SharedObjectSlot> &data) {
-        QMetaObject::invokeMethod(root.get(), "load", Q_ARG(QVariant, QVariant(toVariant(data))),
-                                  Q_ARG(QVariant, QVariant(u"Roma"_qs)));
+        model.load(data, u"Roma"_qs);
+        QMetaObject::invokeMethod(root.get(), "atBeginning");
     }
     void type(const QString &text) {
-        QMetaObject::invokeMethod(root.get(), "search", Q_ARG(QVariant, QVariant(text)));
+        QMetaObject::invokeMethod(root.get(), "typed", Q_ARG(QVariant, QVariant(text)));
+        model.search(text);
     }
     void reset() { load({}); }
 };
@@ -154,15 +146,25 @@ const QList<rtmp::SharedObjectSlot> &fullRoom() {
     return data;
 }
 
-// From an empty list (the loading state) to the 400 rows shown.
-template <typename View> void load(benchmark::State &state, bool frame) {
+// Rooms that grow: 4,000 and 40,000 users.
+const QList<rtmp::SharedObjectSlot> &bigRoom(int users) {
+    static std::map<int, QList<rtmp::SharedObjectSlot>> rooms;
+    auto it = rooms.find(users);
+    if (it == rooms.end())
+        it = rooms.emplace(users, snapshot(users)).first;
+    return it->second;
+}
+
+// From an empty list (the loading state) to the 400 rows shown (or a bigger room's).
+template <typename View> void load(benchmark::State &state, bool frame, int users = kUsers) {
     View &v = fixture<View>();
+    const QList<rtmp::SharedObjectSlot> &room = users == kUsers ? fullRoom() : bigRoom(users);
     for (auto _ : state) {
         state.PauseTiming();
         v.reset();
         v.window.grabWindow();
         state.ResumeTiming();
-        v.load(fullRoom());
+        v.load(room);
         if (frame)
             benchmark::DoNotOptimize(v.window.grabWindow());
     }
@@ -193,7 +195,18 @@ template <typename View> void keystroke(benchmark::State &state, bool frame) {
     BENCHMARK(BM_##what##_Ours)->Unit(benchmark::kMicrosecond)->Iterations(iterations);            \
     BENCHMARK(BM_##what##_Peer)->Unit(benchmark::kMicrosecond)->Iterations(iterations);
 
+template <typename View> void load4k(benchmark::State &state, bool frame) {
+    load<View>(state, frame, 4000);
+}
+template <typename View> void load40k(benchmark::State &state, bool frame) {
+    load<View>(state, frame, 40000);
+}
+
 DIRECTORIES_BENCH(Snapshot, load, false, 40)
+DIRECTORIES_BENCH(Snapshot4k, load4k, false, 10)
+DIRECTORIES_BENCH(SnapshotFrame4k, load4k, true, 10)
+DIRECTORIES_BENCH(Snapshot40k, load40k, false, 4)
+DIRECTORIES_BENCH(SnapshotFrame40k, load40k, true, 4)
 DIRECTORIES_BENCH(SnapshotFrame, load, true, 30)
 DIRECTORIES_BENCH(Keystroke, keystroke, false, 60)
 DIRECTORIES_BENCH(KeystrokeFrame, keystroke, true, 40)
@@ -288,7 +301,11 @@ int main(int argc, char **argv) {
                  {"Snapshot", "snapshot logic"},
                  {"SnapshotFrame", "snapshot shown"},
                  {"Keystroke", "keystroke logic"},
-                 {"KeystrokeFrame", "keystroke shown"}}) {
+                 {"KeystrokeFrame", "keystroke shown"},
+                 {"Snapshot4k", "4,000 logic"},
+                 {"SnapshotFrame4k", "4,000 shown"},
+                 {"Snapshot40k", "40,000 logic"},
+                 {"SnapshotFrame40k", "40,000 shown"}}) {
             const std::string base = std::string("BM_") + what;
             const std::vector<double> &ours = reporter.times[base + "_Ours"];
             const std::vector<double> &theirs = reporter.times[base + "_Peer"];
@@ -298,7 +315,7 @@ int main(int argc, char **argv) {
                          o3 = quantile(ours, 0.75);
             const double t1 = quantile(theirs, 0.25), tm = quantile(theirs, 0.5),
                          t3 = quantile(theirs, 0.75);
-            std::printf("  %-16s ours %6.2f (%4.1f%%)  ListView+ListModel %6.2f (%4.1f%%)  ratio "
+            std::printf("  %-16s ours %6.2f (%4.1f%%)  ListView+C++ model %6.2f (%4.1f%%)  ratio "
                         "%.2f [%.2f-%.2f]\n",
                         label, om / 1000, 100 * (o3 - o1) / om, tm / 1000, 100 * (t3 - t1) / tm,
                         tm / om, t1 / o3, t3 / o1);

@@ -1,16 +1,18 @@
 // Private conversations with 500 open conversations of 21 lines each: opening the conversation
 // list (sorting listPvt and showing its rows), refreshing it after a new line has come in, and
-// opening a private window that replays 21 lines. The peer is what a Qt developer would write
-// instead: a plain QML ListView over a ListModel filled from JavaScript in one append, sorted in
-// JavaScript by the same key and, on a refresh, brought up to date row by row with set() so that
-// unchanged rows keep their delegates. Its rows are drawn as ours are (icon, nick, summary,
+// opening a private window that replays 21 lines. The peer is what a skilled Qt developer would
+// write instead: a plain QML ListView over a ListModel filled from JavaScript in one append,
+// sorted in JavaScript by the same key. On a refresh it does only what the new line asks for, as
+// ours does: it rewrites the one row that changed with set() and move()s it to its place in the
+// order (found by a binary search over the keys it keeps beside the model), so the other rows
+// and their delegates stay untouched. Its rows are drawn as ours are (icon, nick, summary,
 // unread note as StyledText in the same font and colours, the divider, a MouseArea that opens
 // the conversation and highlights the pressed row); for the window, one StyledText delegate per
 // line, the smileys as inline images of the same pictures, filled in one append and scrolled to
 // its end. Both sides draw a frame of an 800 by 480 window each time; ours draws the whole chat
 // screen with the panel over it, the peer only its list, so the comparison leans its way. Each
 // refresh follows a new line for a conversation other than the window's, routed on our side and
-// mirrored into the peer's rows, untimed.
+// noted for the peer's rows, untimed.
 // --screenshots=DIR writes what each side shows.
 #include "approot.h"
 #include "chatmodule.h"
@@ -161,22 +163,53 @@ Item {
     width: 800; height: 480
     property var rows: []
     property var lines: []
+    // The nicks in the model's order and their sort keys, kept beside the model, and the rows
+    // changed since the last refresh.
+    property var order: []
+    property var keys: []
+    property var changed: []
     function byNote(a, b) { return a.label3 < b.label3 ? 1 : a.label3 > b.label3 ? -1 : 0 }
     function openList() {
         rows.sort(byNote)
         listModel.append(rows)
+        order = rows.map(r => r.label)
+        keys = rows.map(r => r.label3)
+        changed = []
         list.visible = true
     }
+    // The first place whose key sorts after `key` (keys run from the highest down).
+    function placeOf(key) {
+        var low = 0, high = keys.length
+        while (low < high) {
+            var mid = (low + high) >> 1
+            if (keys[mid] >= key) low = mid + 1
+            else high = mid
+        }
+        return low
+    }
     function refresh() {
-        rows.sort(byNote)
-        for (var i = 0; i < rows.length; ++i)
-            listModel.set(i, rows[i])
+        for (var c = 0; c < changed.length; ++c) {
+            var row = changed[c]
+            var from = order.indexOf(row.label)
+            if (from < 0)
+                continue
+            listModel.set(from, {label2: row.label2, label3: row.label3})
+            order.splice(from, 1)
+            keys.splice(from, 1)
+            var to = placeOf(row.label3)
+            order.splice(to, 0, row.label)
+            keys.splice(to, 0, row.label3)
+            if (to !== from)
+                listModel.move(from, to, 1)
+        }
+        changed = []
     }
     function newLine(nick, label2, label3) {
         for (var i = 0; i < rows.length; ++i) {
             if (rows[i].label === nick) {
                 rows[i].label2 = label2
                 rows[i].label3 = label3
+                changed.push(rows[i])
                 return
             }
         }

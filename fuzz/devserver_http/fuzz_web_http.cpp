@@ -26,7 +26,10 @@ struct World {
 
     devserver::HttpHandler handler() {
         return [this](const devserver::HttpRequest &request) {
-            const devserver::HttpResponse response = web.handle(request);
+            devserver::HttpResponse response = web.handle(request);
+            // An upload's check runs here rather than on a worker thread.
+            if (response.offLoop)
+                response = response.offLoop()();
             // A download gives back a stored photo whole, never more than a photo may be.
             httpfuzz::check(response.body.size() <= devserver::WebHost::maxPhotoBytes,
                             "a body larger than a photo");

@@ -124,6 +124,11 @@ int main(int argc, char *argv[]) {
     modules.add(&options);
     chatScreens screens(modules);
     appRoot root(*platform, screens);
+#ifndef Q_OS_ANDROID
+    // The window opens at the canvas's 800 by 480 (AppRoot.qml) and, made wider, shows bars at
+    // its sides rather than stretching the landscape design.
+    root.setKeepAspect(true);
+#endif
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

@@ -22,13 +22,6 @@ void PlacedControl::setGeometry(qreal x, qreal y, qreal width, qreal height) {
     emit geometryChanged();
 }
 
-void PlacedControl::setZ(int z) {
-    if (m_z == z)
-        return;
-    m_z = z;
-    emit zChanged();
-}
-
 FocusCatchingButton::FocusCatchingButton(const QString &name, QObject *parent, const QString &text)
     : ScreenControl(name, parent, text)
     , _sendfake(new ScreenControl(QStringLiteral("_sendfake"), this)) {

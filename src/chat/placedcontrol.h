@@ -4,7 +4,7 @@
 
 // A named control that the chat screen also moves: the cams column swaps its places while the
 // soft keyboard is open, and the watched cam grows to the whole canvas when zoomed. Geometry is
-// in units of the 800 by 480 canvas; z orders controls that the logic raises.
+// in units of the 800 by 480 canvas; what lies over what is the screen's StackingOrder.
 class PlacedControl : public ScreenControl {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlacedControl)
@@ -13,7 +13,6 @@ class PlacedControl : public ScreenControl {
     Q_PROPERTY(qreal y READ y NOTIFY geometryChanged)
     Q_PROPERTY(qreal width READ width NOTIFY geometryChanged)
     Q_PROPERTY(qreal height READ height NOTIFY geometryChanged)
-    Q_PROPERTY(int z READ z NOTIFY zChanged)
 
 public:
     PlacedControl(const QString &name, QObject *parent, qreal x, qreal y, qreal width, qreal height,
@@ -23,22 +22,18 @@ public:
     qreal y() const { return m_y; }
     qreal width() const { return m_width; }
     qreal height() const { return m_height; }
-    int z() const { return m_z; }
 
     void setY(qreal y);
     void setGeometry(qreal x, qreal y, qreal width, qreal height);
-    void setZ(int z);
 
 signals:
     void geometryChanged();
-    void zChanged();
 
 private:
     qreal m_x;
     qreal m_y;
     qreal m_width;
     qreal m_height;
-    int m_z = 0;
 };
 
 // A button that has two looks: the plain one, and while the soft keyboard is open one that

@@ -81,6 +81,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , floodTime(new flood(root.platform().clock, this))
     , m_root(root)
     , m_modules(modules)
+    , m_stacking(new StackingOrder(this))
     , m_pvt(modules.newPvtRouting(*this)) {
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
@@ -96,6 +97,10 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     sendBTN->_sendfake->setVisible(false);
     // Until the screen is shown its input only displays its design text.
     _input->setEditable(false);
+    // The placeholder is stored as the input's text; a line the user typed that reads the same
+    // is a real line, so whether the text was typed is kept beside it.
+    connect(_input, &ScreenControl::textChanged, this, [this] { m_inputTyped = false; });
+    connect(_input, &ScreenControl::edited, this, [this] { m_inputTyped = true; });
 }
 
 namespace {
@@ -142,7 +147,7 @@ void sfondochat::shown() {
     // 7. The output opens with the room rules.
     addToBuffer(kRules, false);
     // 8. Banner on top, menu buttons.
-    _info_room->setZ(1);
+    m_stacking->raise(StackingOrder::Layer::banner);
     setMenuListening(true);
     // 9. Wrappers and flags.
     nerettoF();

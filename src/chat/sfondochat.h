@@ -11,6 +11,7 @@
 #include "pvtrouting.h"
 #include "richline.h"
 #include "rootchat.h"
+#include "stackingorder.h"
 #include "zorvelsmiley.h"
 
 #include <QList>
@@ -84,12 +85,19 @@ class sfondochat : public QObject, public rootChat, public boxsmileyHost {
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
+    // What lies over what on the screen; the design reads each layer's z from it.
+    Q_PROPERTY(StackingOrder *stacking READ stacking CONSTANT)
 
 public:
     static constexpr int CHAT_BUFF_LENGTH = 40;
     static constexpr int CHAT_BUFF_HALF = 20;
     static constexpr int camqualita = 32768;
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
+    // The input shows the placeholder: its text is the placeholder and the user did not type it.
+    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
+    // The local notice of a line typed while the chat connection is down.
+    static inline const QString kNotSent =
+        QStringLiteral("Messaggio non inviato: nessuna connessione con il server chat");
 
     sfondochat(appRoot &root, const chatModules &modules, QObject *parent = nullptr);
     ~sfondochat() override;
@@ -201,6 +209,7 @@ public:
     QObject *smileyBox() const;
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_keyboardOpen; }
+    StackingOrder *stacking() const { return m_stacking; }
     bool isShown() const { return m_shown; }
     QObject *mycamSource() const;
     QObject *videoSource() const;
@@ -285,6 +294,8 @@ signals:
     void videoSourceChanged();
     // Asks the design to forget the watched video's last picture.
     void videoCleared();
+    // Asks the design to forget the own preview's last picture.
+    void previewCleared();
     void camOverlayChanged();
 
 private:
@@ -295,6 +306,8 @@ private:
     void stopListeningVideo();
     void connectVideo();
     void cancelVideoRetry();
+    // Erases the public output and the replay buffer, shown or behind a panel.
+    void eraseOutput();
     void closeStream(rtmp::NetStream *&stream);
     void setUpCams();
     bool openCamera(const QString &index);
@@ -323,10 +336,13 @@ private:
 
     appRoot &m_root;
     const chatModules &m_modules;
+    StackingOrder *m_stacking;
     std::unique_ptr<pvtRouting> m_pvt;
     std::unique_ptr<media::MediaDevices> m_ownMedia;
     media::MediaDevices *m_media = nullptr;
     bool m_previewShown = false;
+    // Everything is closed (CloseConnection): nothing typed can be sent any more.
+    bool m_closed = false;
     bool m_videoShown = false;
     // The watched stream by name, played again when the video connection comes back.
     QString m_watchedStream;
@@ -346,5 +362,7 @@ private:
     bool m_shown = false;
     bool m_keyboardOpen = false;
     bool m_inputListening = false;
+    // The input's text came from the user's typing (see inputShowsPlaceholder()).
+    bool m_inputTyped = false;
     bool m_outputShown = true;
 };

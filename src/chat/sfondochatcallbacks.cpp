@@ -5,29 +5,18 @@
 #include "callbacktarget.h"
 #include "chatlog.h"
 #include "pvtrouting.h"
+#include "utility.h"
 #include "vars.h"
 
 namespace {
 using Kind = rtmp::CallbackTarget::ArgKind;
+using Field = rtmp::CallField;
 
-// Room names travel into status lines; nothing longer is a room.
-constexpr int kMaxRoomName = 200;
-
-// The leading texts of a message array: at least `count` elements, each of them a string.
-std::optional<QStringList> texts(const QString &method, const rtmp::AmfValue &array, int count) {
-    QStringList out;
-    for (int i = 0; i < count; ++i) {
-        // A strict array by position, an ECMA array by its index keys.
-        const rtmp::AmfValue item =
-            array.isEcmaArray() ? array.property(QString::number(i)) : array.item(i);
-        if (!item.isString())
-            break;
-        out.append(item.toString());
-    }
-    if (out.size() == count)
-        return out;
-    qCDebug(lcChat) << "callback" << method << "dropped: its array needs" << count << "texts";
-    return std::nullopt;
+// Every field is bounded by the one table of callfields.h, then made one shown line.
+QStringList oneLine(QStringList fields) {
+    for (QString &field : fields)
+        field = utility::oneLine(field);
+    return fields;
 }
 } // namespace
 
@@ -40,59 +29,75 @@ void sfondochat::installCallbacks() {
         target.setHandler(QString::fromLatin1(method),
                           [run = std::move(run)](const rtmp::CallArgs &) { run(); });
     };
-    const auto text = [&target](const char *method, std::function<void(const QString &)> run) {
-        target.setHandler(QString::fromLatin1(method), {Kind::Text},
-                          [run = std::move(run)](const rtmp::CallArgs &a) { run(a.text(0)); });
+    const auto text = [&target](const char *method, Field field,
+                                std::function<void(const QString &)> run) {
+        const QString name = QString::fromLatin1(method);
+        target.setHandler(
+            name, {Kind::Text}, [name, field, run = std::move(run)](const rtmp::CallArgs &a) {
+                if (const auto value = a.field(0, field))
+                    run(utility::oneLine(*value));
+                else
+                    qCDebug(lcChat) << "callback" << name << "dropped: field too long";
+            });
     };
-    const auto array = [&target](const char *method, int count,
+    const auto array = [&target](const char *method, std::initializer_list<Field> fields,
                                  std::function<void(const QStringList &)> run) {
         const QString name = QString::fromLatin1(method);
-        target.setHandler(name, {Kind::TextArray},
-                          [name, count, run = std::move(run)](const rtmp::CallArgs &a) {
-                              if (const auto message = texts(name, a.value(0), count))
-                                  run(*message);
-                          });
+        const QList<Field> kinds(fields);
+        target.setHandler(
+            name, {Kind::TextArray}, [name, kinds, run = std::move(run)](const rtmp::CallArgs &a) {
+                if (const auto message = rtmp::CallFields::leading(a.value(0), kinds))
+                    run(oneLine(*message));
+                else
+                    qCDebug(lcChat) << "callback" << name << "dropped: its array needs"
+                                    << kinds.size() << "fields of their kinds";
+            });
     };
 
     // Cams.
     plain("publishStream", [this] { publishStream(); });
-    target.setHandler(QStringLiteral("publishStreamSee"),
-                      [this](const rtmp::CallArgs &a) { publishStreamSee(a.text(0)); });
-    text("publishStreamStop", [this](const QString &nick) { publishStreamStop(nick); });
+    target.setHandler(QStringLiteral("publishStreamSee"), [this](const rtmp::CallArgs &a) {
+        publishStreamSee(a.field(0, Field::Text).value_or(QString()));
+    });
+    text("publishStreamStop", Field::Nick,
+         [this](const QString &nick) { publishStreamStop(nick); });
 
     // Rooms and bans.
     target.setHandler(QStringLiteral("receive_room"), {Kind::Text, Kind::Boolean},
                       [this](const rtmp::CallArgs &a) {
-                          if (a.text(0).size() > kMaxRoomName)
-                              qCDebug(lcChat) << "receive_room dropped: room name too long";
+                          if (const auto room = a.field(0, Field::Room))
+                              receive_room(utility::oneLine(*room), a.boolean(1));
                           else
-                              receive_room(a.text(0), a.boolean(1));
+                              qCDebug(lcChat) << "receive_room dropped: room name too long";
                       });
-    text("movecantina", [this](const QString &room) {
-        if (room.size() <= kMaxRoomName)
-            movecantina(room);
-    });
-    array("banned", 3, [this](const QStringList &m) { banned(m); });
-    array("banned_time", 3, [this](const QStringList &m) { banned(m); });
+    text("movecantina", Field::Room, [this](const QString &room) { movecantina(room); });
+    // [time of day, nick (not read), reason]
+    array("banned", {Field::Text, Field::Unread, Field::Text},
+          [this](const QStringList &m) { banned(m); });
+    array("banned_time", {Field::Text, Field::Unread, Field::Text},
+          [this](const QStringList &m) { banned(m); });
 
     // Public chat.
-    array("receive_message", 3, [this](const QStringList &m) { receive_message(m); });
-    array("receive_topic", 2, [this](const QStringList &m) { receive_topic(m); });
-    array("receive_messagestanza", 2, [this](const QStringList &m) { receive_messagestanza(m); });
-    text("welcome", [this](const QString &line) { welcome(line); });
+    array("receive_message", {Field::Nick, Field::Line, Field::Status},
+          [this](const QStringList &m) { receive_message(m); });
+    // [nick (not read), text]
+    array("receive_topic", {Field::Unread, Field::Line},
+          [this](const QStringList &m) { receive_topic(m); });
+    array("receive_messagestanza", {Field::Line, Field::Line},
+          [this](const QStringList &m) { receive_messagestanza(m); });
+    text("welcome", Field::Line, [this](const QString &line) { welcome(line); });
     plain("user_clear", [this] { user_clear(); });
     plain("receive_muto", [this] { receive_muto(); });
     plain("leva_muto", [this] { leva_muto(); });
 
     // Users leaving: the watched cam and their conversation hear of it.
-    text("disconnected", [this](const QString &nick) {
+    text("disconnected", Field::Nick, [this](const QString &nick) {
         WebcamStatus(nick);
         m_pvt->PvtSatus(nick, QStringLiteral(" DISCONNESSO"));
     });
-    array("join_room", 2, [this](const QStringList &m) {
+    array("join_room", {Field::Nick, Field::Room}, [this](const QStringList &m) {
         WebcamStatus(m.at(0));
-        m_pvt->PvtSatus(m.at(0), QStringLiteral(" esce ed entra nella stanza ") +
-                                     m.at(1).left(kMaxRoomName));
+        m_pvt->PvtSatus(m.at(0), QStringLiteral(" esce ed entra nella stanza ") + m.at(1));
     });
 
     // Restricted mode.

@@ -117,6 +117,8 @@ void sfondochat::adoptCamera(std::unique_ptr<media::Camera> camera) {
 void sfondochat::dropCamera() {
     adoptCamera(nullptr);
     m_previewShown = false;
+    // A preview left without its camera would keep its last frame, frozen.
+    emit previewCleared();
 }
 
 void sfondochat::showInPreview(bool on) {
@@ -452,6 +454,7 @@ void sfondochat::_cli_camFun() {
     }
     if (!_cli_cam && streamDown->live()) {
         _cli_cam = new cli_cam(*this, this);
+        m_stacking->raise(StackingOrder::Layer::camOverlay);
         emit camOverlayChanged();
     }
 }
@@ -473,8 +476,8 @@ void sfondochat::allargacam() {
     }
     if (!streamDown || m_keyboardOpen || !streamDown->live())
         return;
-    _convideo->setZ(mycam->z() + 1);
-    mycam->setZ(_convideo->z() + 1);
+    m_stacking->raise(StackingOrder::Layer::watchedCam);
+    m_stacking->raise(StackingOrder::Layer::ownCam);
     _convideo->setGeometry(0, 0, 800, 482);
 }
 

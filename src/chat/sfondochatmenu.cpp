@@ -83,6 +83,7 @@ void sfondochat::openPanel(chatPanelKind kind, QObject *&field) {
         made.panel->setParent(this);
     field = made.panel;
     m_panelDesign = made.design;
+    m_stacking->raise(StackingOrder::Layer::panel);
     emit panelChanged();
 }
 
@@ -109,7 +110,7 @@ void sfondochat::ricreaMenu() {
     forceMemory();
     create_chat(true);
     _info_room->setVisible(true);
-    _info_room->setZ(_info_room->z() + 1);
+    m_stacking->raise(StackingOrder::Layer::banner);
     for (ScreenControl *button : {_btn_usr, _btn_msg, _btn_room, _audio})
         button->setVisible(true);
     setMenuListening(true);
@@ -180,6 +181,7 @@ void sfondochat::attachsmi() {
     if (clip_smi)
         return;
     clip_smi = new boxsmiley(this, this);
+    m_stacking->raise(StackingOrder::Layer::smileyPicker);
     emit smileyBoxChanged();
 }
 
@@ -197,7 +199,7 @@ void sfondochat::showF() {
     disconnect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
     connect(_input, &ScreenControl::focusedChanged, this, &sfondochat::onInputFocusChanged,
             Qt::UniqueConnection);
-    if (_input->text() == kPlaceholder)
+    if (inputShowsPlaceholder())
         _input->setText(QString());
     else if (!_input->text().isEmpty())
         _input->placeCaret(int(_input->text().size()));
@@ -250,7 +252,7 @@ void sfondochat::setKeyboardPlaces(bool open) {
     mycam->setY(open ? kUpperCam : kLowerCam);
     User_selezionato->setY(open ? kLowerLabel : kUpperLabel);
     // A zoomed cam keeps the whole canvas.
-    if (_convideo->x() != 0)
+    if (!isZoomed())
         _convideo->setY(open ? kLowerCam : kUpperCam);
     m_keyboardOpen = open;
     emit keyboardOpenChanged();

@@ -25,13 +25,19 @@ QString cut(const QString &line) {
 } // namespace
 
 void sfondochat::send_msg() {
-    QString text = _input->text();
-    if (text == kPlaceholder)
+    if (inputShowsPlaceholder())
         return;
+    QString text = _input->text();
     if (text.size() > kMaxSent)
         text = text.left(kMaxSent) + QStringLiteral("...");
     if (text.isEmpty() || muto)
         return;
+    // After a lost connection or a ban a line would go nowhere: say so, and keep it typed.
+    if (m_closed) {
+        if (!text.trimmed().isEmpty())
+            greyNotice(kNotSent);
+        return;
+    }
     // Both checks run, each keeping its own state, before either answer counts.
     const bool slowEnough = floodTime->floodTime(int(text.size()));
     const bool noBurst = newalert->floodtempo();
@@ -70,7 +76,7 @@ void sfondochat::send_msg() {
 void sfondochat::onKeyEvent(int key) {
     if (!m_inputListening)
         return;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && _input->text() != kPlaceholder)
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !inputShowsPlaceholder())
         send_msg();
 }
 
@@ -162,10 +168,8 @@ void sfondochat::addToBuffer(const QString &line, bool erase) {
         buffer.append(rich);
     if (bufferPos == CHAT_BUFF_LENGTH) {
         // The view keeps its pictures laid out on every change: it is brought back to the
-        // newest half instead of growing.
-        _output->clear();
-        for (const smiley::RichLine &kept : std::as_const(buffer))
-            _output->append(kept);
+        // newest half instead of growing (keeping the paragraphs it has of them).
+        _output->replaceLines(buffer);
         buffer.clear();
         bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
         return;

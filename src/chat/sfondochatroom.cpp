@@ -54,20 +54,27 @@ void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
 void sfondochat::receive_room(const QString &room, bool isPublic) {
     statoPublisher.clear();
     cancelVideoRetry();
+    // A move the server made by itself finds a cam still watched, on the video connection
+    // that closes now: it stops as at a room request.
+    if (streamDown)
+        WebcamStato();
     User_selezionato->setText(QStringLiteral("Nessun nick selezionato!"));
     closeStream(streamUp);
     stopListeningVideo();
-    if (rtmp::NetConnection *video = chatConnections::video(); video && video->connected())
+    // Closed even while it is still connecting: an answer from the old room's video host must
+    // not come in after the move.
+    if (rtmp::NetConnection *video = chatConnections::video())
         video->close();
     stopListeningChat();
     rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root, m_root.platform().clock);
-    _output->clear();
-    addToBuffer(QString(), true);
+    // The lines that wait behind an open panel belong to the old room too.
+    eraseOutput();
     vars::room = room;
     vars::roomlabel = utility::newroom(room);
-    // A private room the user asked for keeps the asked name whatever the room list shows: the
-    // server's room text for it is not a name to show.
-    if (!vars::statolocation || (!isPublic && m_askedPvt))
+    // A private room shows the name it was asked by, whatever the room list shows: the
+    // server's room text for it is not a name to show. A public room keeps the server's name,
+    // even when the room list was left on the rooms users made.
+    if (!isPublic && (m_askedPvt || !vars::statolocation) && !tmpnomeroom.isEmpty())
         vars::room = tmpnomeroom;
     m_askedPvt = false;
     QString address;
@@ -172,19 +179,16 @@ void sfondochat::banned(const QStringList &message) {
 }
 
 void sfondochat::CloseConnection() {
+    m_closed = true;
     cancelVideoRetry();
-    addToBuffer(QString(), true);
-    // With a panel open the erase only records an empty line: what waits for the replay goes
-    // too, so that only what comes after the close is shown.
-    bufferAll.clear();
-    buffer.clear();
-    bufferPos = 0;
+    eraseOutput();
     closeStream(streamUp);
     closeStream(streamDown);
     if (vars::cam == QLatin1String("C"))
         dropCamera();
     stopListeningVideo();
-    if (rtmp::NetConnection *video = chatConnections::video(); video && video->connected())
+    // Still connecting or connected: either way nothing may outlive the screen.
+    if (rtmp::NetConnection *video = chatConnections::video())
         video->close();
     stopListeningChat();
     // A connection still trying (a room change, a login) is stopped too: nothing may outlive
@@ -193,6 +197,16 @@ void sfondochat::CloseConnection() {
         chat->close();
     m_pvt->chiudiAllPvt();
     m_pvt->emptyHistory();
+}
+
+void sfondochat::eraseOutput() {
+    // With a panel open an erase only records an empty line: what waits for the replay goes
+    // too, so that only what comes after is shown.
+    addToBuffer(QString(), true);
+    bufferAll.clear();
+    buffer.clear();
+    bufferPos = 0;
+    _output->clear();
 }
 
 void sfondochat::connectVideo() {

@@ -1,38 +1,19 @@
 #include "usersentry.h"
 
 #include "amfvalue.h"
+#include "callfields.h"
 #include "sharedobject.h"
-
-#include <cmath>
-
-namespace {
-
-QString scalarText(const rtmp::AmfValue &value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isNumber()) {
-        const double n = value.toNumber();
-        if (!std::isfinite(n))
-            return QString();
-        // Ages and ids are whole numbers; a fraction is shown as the server sent it.
-        if (n == std::trunc(n) && std::fabs(n) < 1e15)
-            return QString::number(static_cast<qint64>(n));
-        return QString::number(n, 'g', 15);
-    }
-    return QString();
-}
-
-} // namespace
+#include "utility.h"
 
 std::optional<usersEntry> readUsersEntry(const rtmp::AmfValue &value) {
-    if (!value.isStrictArray() || value.size() < 4)
+    using Field = rtmp::CallField;
+    const std::optional<QStringList> fields =
+        rtmp::CallFields::leading(value, {Field::Id, Field::Nick, Field::Status, Field::Age});
+    if (!fields)
         return std::nullopt;
-    const rtmp::AmfValue &nick = value.item(1);
-    const rtmp::AmfValue &status = value.item(2);
-    if (!nick.isString() || !status.isString())
-        return std::nullopt;
-    usersEntry entry{scalarText(value.item(0)), nick.toString(), status.toString(),
-                     scalarText(value.item(3))};
+    // Rows show the nick and the age: each is one line.
+    usersEntry entry{fields->at(0), utility::oneLine(fields->at(1)), fields->at(2),
+                     utility::oneLine(fields->at(3))};
     if (entry.nick.isEmpty() || entry.status.isEmpty())
         return std::nullopt;
     return entry;

@@ -20,10 +20,12 @@ struct usersEntry {
     QString age;
 };
 
-// The user a slot value describes, or nothing when the value has another shape: not a strict
-// array, fewer than four elements, or a nick or status code that is not a non-empty text. An id
-// or an age may come as a text or a number (an integral number reads as its digits); anything
-// else reads as empty. Elements after the fourth are not read.
+// The user a slot value describes, or nothing when the value has another shape: not an array
+// (strict, or ECMA by its index keys), fewer than four elements, a nick or status code that is
+// not a non-empty text, or a field longer than its cap. The fields are read as every callback
+// reads its arrays (rtmp::CallFields): an id or an age may come as a text or a number (an
+// integral number reads as its digits), anything else reads as empty. Elements after the
+// fourth are not read.
 std::optional<usersEntry> readUsersEntry(const rtmp::AmfValue &value);
 
 // The users of every well-formed slot, in slot order.

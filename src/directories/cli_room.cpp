@@ -24,6 +24,7 @@ cli_room::cli_room(sfondochat &chat, QObject *parent)
     , create_room_pvt(new ScreenControl(QStringLiteral("create_room_pvt"), this,
                                         QStringLiteral("Crea stanza"))) {
     connect(store(), &sharedSnapshot::arrived, this, &cli_room::roomSO_onSync);
+    connect(store(), &sharedSnapshot::unavailable, this, &cli_room::showUnavailable);
 }
 
 cli_room::~cli_room() = default;
@@ -69,14 +70,21 @@ void cli_room::showLoading() {
     showRows(m_records);
 }
 
+void cli_room::showUnavailable(sharedSnapshot::Missing why) {
+    m_rows.clear();
+    m_records.clear();
+    addRow({roomRow::Notice, QString(), false}, unavailableRow(why));
+    showRows(m_records);
+}
+
 void cli_room::roomSO_onSync(const QList<rtmp::SharedObjectSlot> &data) {
     // Read once: the store goes before the rows are built.
     store()->close();
     qint64 total = 0;
-    QMap<QString, qint64> counts;
+    QMap<QString, double> counts;
     for (const rtmp::SharedObjectSlot &slot : data) {
-        if (const std::optional<qint64> users = roomTable::readCount(slot.value)) {
-            total += *users;
+        if (const std::optional<double> users = roomTable::readCount(slot.value)) {
+            total += qint64(*users);
             counts.insert(slot.name, *users);
         }
     }
@@ -98,32 +106,34 @@ void cli_room::roomSO_onSync(const QList<rtmp::SharedObjectSlot> &data) {
     emit scrollToTopRequested();
 }
 
-void cli_room::onSync_room_init(const QMap<QString, qint64> &counts) {
+void cli_room::onSync_room_init(const QMap<QString, double> &counts) {
     publicRows(roomTable::blue(), false, counts);
 }
 
-void cli_room::onSync_room_tema(const QMap<QString, qint64> &counts) {
+void cli_room::onSync_room_tema(const QMap<QString, double> &counts) {
     publicRows(roomTable::red(), true, counts);
 }
 
 void cli_room::publicRows(const QList<roomTable::publicRoom> &table, bool adults,
-                          const QMap<QString, qint64> &counts) {
+                          const QMap<QString, double> &counts) {
     for (const roomTable::publicRoom &room : table) {
-        const qint64 users = counts.value(room.key, 0);
+        // Full is decided on the count as sent; only the text shows it cut.
+        const double users = counts.value(room.key, 0);
         const bool full = users > roomTable::kFullAbove;
         QString detail = full     ? roomTable::fullText()
-                         : adults ? roomTable::adultText(users)
-                                  : roomTable::openText(users);
+                         : adults ? roomTable::adultText(qint64(users))
+                                  : roomTable::openText(qint64(users));
         addRow({full ? roomRow::Full : roomRow::Room, room.name, adults},
                {rowText::title(room.name), room.icon, detail, QString(), QString()});
     }
 }
 
 void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
+    const qsizetype before = m_rows.size();
     for (const rtmp::SharedObjectSlot &slot : data) {
         if (!slot.name.startsWith(QLatin1Char('_')))
             continue;
-        const std::optional<qint64> users = roomTable::readCount(slot.value);
+        const std::optional<double> users = roomTable::readCount(slot.value);
         const QString name = utility::nomestanza1(slot.name);
         // A value that is no count, or a key that names no room, lists nothing to enter.
         if (!users || name.isEmpty())
@@ -131,9 +141,19 @@ void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
         const bool open = slot.name.mid(1, 2) == QLatin1String("NO");
         addRow({roomRow::Room, name, !open},
                {rowText::title(name), open ? kRoomNO : kRoomSI,
-                open ? roomTable::openText(*users) : roomTable::adultText(*users), QString(),
+                open ? roomTable::openText(qint64(*users)) : roomTable::adultText(qint64(*users)),
+                QString(),
                 QString()});
     }
+    // Without a private room the view would show its header alone.
+    if (m_rows.size() == before)
+        addRow({roomRow::Notice, QString(), false},
+               {rowText::title(QStringLiteral("Nessuna stanza privata aperta")),
+                QStringLiteral("info"),
+                rowText::detail(QStringLiteral("Creane una con il tasto “") +
+                                    create_room_pvt->text() + QStringLiteral("”"),
+                                false),
+                QString(), QString()});
 }
 
 void cli_room::addRow(roomRow row, RowRecord record) {

@@ -33,7 +33,7 @@ public:
 
     // What a row is, beside what it shows.
     struct roomRow {
-        enum Kind { Loading, Header, Room, Full };
+        enum Kind { Loading, Header, Room, Full, Notice };
         Kind kind = Room;
         QString name; // the room's name as plain text
         bool adults = true;
@@ -81,13 +81,14 @@ protected:
 
 private:
     // The rows of each view, after the header.
-    void onSync_room_init(const QMap<QString, qint64> &counts);
-    void onSync_room_tema(const QMap<QString, qint64> &counts);
+    void onSync_room_init(const QMap<QString, double> &counts);
+    void onSync_room_tema(const QMap<QString, double> &counts);
     void onSync_room(const QList<rtmp::SharedObjectSlot> &data);
     void publicRows(const QList<roomTable::publicRoom> &table, bool adults,
-                    const QMap<QString, qint64> &counts);
+                    const QMap<QString, double> &counts);
     void addRow(roomRow row, RowRecord record);
     void showLoading();
+    void showUnavailable(sharedSnapshot::Missing why);
 
     QList<roomRow> m_rows;
     QList<RowRecord> m_records;

@@ -23,9 +23,10 @@ void clip_room_pvt::shown() {
     if (m_shown)
         return;
     m_shown = true;
-    // The whole text must match: anchored, so that no line break slips in before the end.
-    very_Nick = QRegularExpression(QRegularExpression::anchoredPattern(NICKNAME_REGEX),
-                                   QRegularExpression::CaseInsensitiveOption);
+    // The whole text must match: anchored, so that no line break slips in before the end. The
+    // rule spells out both cases: case-insensitive, [a-zA-Z] would also take the Kelvin sign and
+    // the long s.
+    very_Nick = QRegularExpression(QRegularExpression::anchoredPattern(NICKNAME_REGEX));
     hookButtons(true);
 }
 

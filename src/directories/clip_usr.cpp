@@ -11,6 +11,7 @@
 namespace {
 constexpr int kHeaderRow = -1;
 constexpr int kLoadingRow = -2;
+constexpr int kUnavailableRow = -3;
 const QString kAllCaption = QStringLiteral("Mostra: Tutti");
 const QString kLecter = QStringLiteral("lecter");
 const QString kBlocked = QStringLiteral("(Bloccato)");
@@ -30,6 +31,7 @@ clip_usr::clip_usr(sfondochat &chat, QObject *parent)
           new ScreenControl(QStringLiteral("_sendpvt"), this, QStringLiteral("Messaggio privato")))
     , _search(new ScreenControl(QStringLiteral("_search"), this, kPlaceholder)) {
     connect(store(), &sharedSnapshot::arrived, this, &clip_usr::usersList_onSync);
+    connect(store(), &sharedSnapshot::unavailable, this, &clip_usr::showUnavailable);
 }
 
 clip_usr::~clip_usr() = default;
@@ -46,7 +48,11 @@ void clip_usr::setUp() {
     usersList_connect();
     hookButtons(true);
     connect(_sendpvt, &ScreenControl::clicked, this, &clip_usr::createPvt, Qt::UniqueConnection);
-    connect(_search, &ScreenControl::focusIn, this, &clip_usr::onSearchFocus, Qt::UniqueConnection);
+    // A press empties the placeholder even when the box kept its focus across a pull.
+    connect(_search, &ScreenControl::focusIn, this, &clip_usr::onSearchPressed,
+            Qt::UniqueConnection);
+    connect(_search, &ScreenControl::clicked, this, &clip_usr::onSearchPressed,
+            Qt::UniqueConnection);
     connect(_search, &ScreenControl::edited, this, &clip_usr::onSearchEdited, Qt::UniqueConnection);
 }
 
@@ -60,30 +66,47 @@ QUrl clip_usr::pvtDesign() const {
 
 void clip_usr::usersList_connect() {
     m_narrowing = {};
+    m_pressed.reset();
     show({kLoadingRow});
     store()->open(QStringLiteral("users"));
+}
+
+void clip_usr::showUnavailable(sharedSnapshot::Missing why) {
+    m_missing = why;
+    show({kUnavailableRow});
+    setRefreshing(false);
 }
 
 void clip_usr::usersList_onSync(const QList<rtmp::SharedObjectSlot> &data) {
     // Read once: the store goes before the rows are built.
     store()->close();
     const QList<usersEntry> entries = readUsersEntries(data);
+    // The order of the titles' text, nick then "</font>", by UTF-16 code units: a nick sorts
+    // after a longer one that goes on with a digit and before one that goes on with a letter.
+    // Each key is made once and the rows are moved once, in their final order: a full room
+    // has tens of thousands of them.
+    std::vector<QString> keys;
+    keys.reserve(size_t(entries.size()));
+    for (const usersEntry &entry : entries)
+        keys.push_back(entry.nick + rowText::kFontEnd);
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     m_users.clear();
     m_users.reserve(entries.size());
     userID.clear();
     userID.reserve(entries.size());
-    for (const usersEntry &entry : entries) {
+    for (const usersEntry &entry : entries)
+        userID.append({entry.nick, entry.id});
+    for (int i : order) {
+        const usersEntry &entry = entries.at(i);
         m_users.append({entry, vars::_checkignore(entry.nick) == QLatin1String("B"),
                         m_chat.pvt().existPvt(entry.nick)});
-        userID.append({entry.nick, entry.id});
     }
     // Entries of another shape are left out, so the total counts the users listed.
     numberOfUsers = int(m_users.size());
-    // The order of the titles' text, nick then "</font>", by UTF-16 code units: a nick sorts
-    // after a longer one that goes on with a digit and before one that goes on with a letter.
-    std::stable_sort(m_users.begin(), m_users.end(), [](const userRow &a, const userRow &b) {
-        return sortsBefore(a.entry.nick, b.entry.nick);
-    });
     m_header = {
         rowText::title(QStringLiteral(" Utenti on-line: ") + QString::number(numberOfUsers)),
         QStringLiteral("info"),
@@ -146,6 +169,8 @@ RowRecord clip_usr::record(int row) const {
                 QStringLiteral("loading"),
                 rowText::detail(QStringLiteral("Stiamo caricando la lista utenti.."), false),
                 QString(), QString()};
+    if (row == kUnavailableRow)
+        return unavailableRow(m_missing);
     if (row == kHeaderRow)
         return m_header;
     const userRow &user = m_users.at(row);
@@ -165,7 +190,8 @@ void clip_usr::show(QList<int> rows) {
     for (int row : std::as_const(m_shown))
         records.append(record(row));
     showRows(std::move(records));
-    setHighlighted(-1);
+    // A search keeps the pressed row highlighted wherever it now shows.
+    setHighlighted(m_pressed ? int(m_shown.indexOf(*m_pressed)) : -1);
 }
 
 void clip_usr::pickersChanged(int index) {
@@ -174,6 +200,7 @@ void clip_usr::pickersChanged(int index) {
     const int row = m_shown.at(index);
     if (row < 0)
         return;
+    m_pressed = row;
     setHighlighted(index);
     const userRow &user = m_users.at(row);
     const QString nick = user.entry.nick;
@@ -229,7 +256,7 @@ void clip_usr::createPvt() {
     setMark(selectedNick, true);
 }
 
-void clip_usr::onSearchFocus() {
+void clip_usr::onSearchPressed() {
     if (_search->text() == kPlaceholder)
         _search->setText(QString());
 }
@@ -245,6 +272,7 @@ void clip_usr::onSearchEdited() {
 void clip_usr::refreshFilter(const QString &caption, const QString &value) {
     _txtfilter->setText(caption);
     removeFilter();
+    m_pressed.reset();
     setHighlighted(-1);
     emit scrollToTopRequested();
     m_narrowing = {narrowing::Sex, value};
@@ -256,6 +284,7 @@ void clip_usr::refreshReset(const QString &caption, const QString &value) {
     (void)value;
     _txtfilter->setText(caption);
     removeFilter();
+    m_pressed.reset();
     setHighlighted(-1);
     emit scrollToTopRequested();
     usersList_connect();

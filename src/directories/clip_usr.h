@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace rtmp {
 struct SharedObjectSlot;
 }
@@ -108,11 +110,12 @@ private:
     void narrow();
     RowRecord record(int row) const;
     void setMark(const QString &nick, bool marked);
-    void onSearchFocus();
+    void onSearchPressed();
     void onSearchEdited();
     void setRefreshing(bool refreshing);
     void setListening(bool listening);
     void removeWindow();
+    void showUnavailable(sharedSnapshot::Missing why);
 
     QList<userRow> m_users;
     QList<int> m_shown;
@@ -122,5 +125,8 @@ private:
     bool m_refreshing = false;
     bool m_listening = false;
     bool m_loaded = false;
+    sharedSnapshot::Missing m_missing = sharedSnapshot::Missing::NoAnswer;
     narrowing m_narrowing;
+    // The user of the row pressed last, highlighted until the next load or filter.
+    std::optional<int> m_pressed;
 };

@@ -1,6 +1,10 @@
 #include "directorylist.h"
 
+#include "approot.h"
 #include "filterpopup.h"
+#include "platform.h"
+#include "rowtext.h"
+#include "sfondochat.h"
 #include "sharedsnapshot.h"
 #include "smileypictures.h"
 
@@ -12,11 +16,22 @@ directoryList::directoryList(sfondochat &chat, const QString &name, const QStrin
     , _filter(new ScreenControl(QStringLiteral("_filter"), this))
     , _txtfilter(new ScreenControl(QStringLiteral("_txtfilter"), this, caption))
     , m_chat(chat)
-    , m_store(new sharedSnapshot(this)) {
+    , m_store(new sharedSnapshot(chat.root().platform().clock, this)) {
     setObjectName(name);
 }
 
 directoryList::~directoryList() = default;
+
+RowRecord directoryList::unavailableRow(sharedSnapshot::Missing why) {
+    const QString detail =
+        why == sharedSnapshot::Missing::NoConnection
+            ? QStringLiteral("Nessuna connessione con il server chat")
+        : why == sharedSnapshot::Missing::TooLarge
+            ? QStringLiteral("La lista è troppo grande per essere mostrata")
+            : QStringLiteral("Il server non risponde. Riprova più tardi");
+    return {rowText::title(QStringLiteral("Lista non disponibile")), QStringLiteral("info"),
+            rowText::detail(detail, false), QString(), QString()};
+}
 
 void directoryList::shown() {
     if (m_shown)

@@ -3,6 +3,7 @@
 #include "chatpanel.h"
 #include "rowmodel.h"
 #include "screencontrol.h"
+#include "sharedsnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,6 @@
 
 class filterPopup;
 class sfondochat;
-class sharedSnapshot;
 
 // What the room list and the user list share: a list of row records laid out at 560 by 410,
 // a back button, a filter button with its caption and the filter pop-up it opens, and one read
@@ -85,6 +85,8 @@ protected:
     // A new pop-up of this list's kind.
     virtual filterPopup *newFilterPopup() = 0;
 
+    // The row that takes the loading row's place when the snapshot cannot come.
+    static RowRecord unavailableRow(sharedSnapshot::Missing why);
     // Shows rows; their meaning stays with the subclass.
     void showRows(QList<RowRecord> rows);
     void setHighlighted(int row);

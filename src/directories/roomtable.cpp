@@ -51,13 +51,13 @@ const QList<publicRoom> &red() {
     return rooms;
 }
 
-std::optional<qint64> readCount(const rtmp::AmfValue &value) {
+std::optional<double> readCount(const rtmp::AmfValue &value) {
     if (!value.isNumber())
         return std::nullopt;
     const double n = value.toNumber();
     if (!std::isfinite(n) || n < 0 || n > kMaxCount)
         return std::nullopt;
-    return static_cast<qint64>(n);
+    return n;
 }
 
 QString openText(qint64 users) {

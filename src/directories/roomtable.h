@@ -26,11 +26,11 @@ const QList<publicRoom> &red();
 // A public room holds at most this many users; above it the room is full.
 constexpr qint64 kFullAbove = 400;
 
-// A slot's user count: a finite number from 0 to kMaxCount, whole (a fraction is cut). Any
-// other value (not a number, negative, absurdly large) is no count at all, so that the total
-// stays a sensible number.
+// A slot's user count: a finite number from 0 to kMaxCount, as sent, so that a room of 400.5 is
+// full; a fraction is cut only where the count is shown. Any other value (not a number,
+// negative, absurdly large) is no count at all, so that the total stays a sensible number.
 constexpr double kMaxCount = 1e6;
-std::optional<qint64> readCount(const rtmp::AmfValue &value);
+std::optional<double> readCount(const rtmp::AmfValue &value);
 
 // Detail texts of room rows.
 QString openText(qint64 users);

@@ -27,6 +27,10 @@ public:
     static QString sanitizza(const QString &text);
     static QString newroom(const QString &name);
     static QString nomestanza1(const QString &key);
+    // Text from the network as one shown line: every line break it could make in a chat view
+    // (CR, LF, VT, FF, NEL, U+2028, U+2029, the numeric entities of these, <br> and <p> tags)
+    // becomes a space. Markup that breaks no line is kept.
+    static QString oneLine(const QString &html);
 
     static const QStringList &blocklist();
     static const QStringList &phonePrefixes();

@@ -98,9 +98,11 @@ void connectStep::avvio_connect() {
     vars::nick = nick;
     m_nick = nick;
 
-    static const QRegularExpression pattern(
-        QStringLiteral("^(([a-zA-Z0-9]{3,20})(_([a-zA-Z0-9]){1,20})?)$"),
-        QRegularExpression::CaseInsensitiveOption);
+    // The whole text must match (a final line break would slip past "$"), and only ASCII
+    // letters: both cases are spelled out, since a case-insensitive [a-z] also takes the Kelvin
+    // sign and the long s.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("^(([a-zA-Z0-9]{3,20})(_([a-zA-Z0-9]){1,20})?)$")));
     if (!pattern.match(nick).hasMatch())
         return fail(QStringLiteral("Il nick da te inserito non e' valido. Il nick deve essere "
                                    "composto solo da 'Lettere' e 'Numeri'"));

@@ -257,9 +257,14 @@ QVariantList clip_opzioni::rows() const {
     QVariantList list;
     if (!m_built)
         return list;
+    QString heading;
     for (const row &r : m_rows) {
+        // The design shows a group's heading above its first row.
+        const bool first = r.heading != heading || list.isEmpty();
+        heading = r.heading;
         list.append(
             QVariantMap{{QStringLiteral("heading"), r.heading},
+                        {QStringLiteral("first"), first},
                         {QStringLiteral("label"), r.label},
                         {QStringLiteral("control"), QVariant::fromValue<QObject *>(r.control)},
                         {QStringLiteral("colour"), r.handler == nullptr}});

@@ -3,7 +3,8 @@
 #include "deviceservices.h"
 
 // Desktop stand-in: the extension is not supported here; init and the display mode succeed as
-// no-ops, there is no device identifier and no soft keyboard (height 0).
+// no-ops, there is no device identifier and no soft keyboard (height 0). A desktop has no back
+// key: Escape and the mouse's back button stand in for it.
 class DesktopDeviceServices : public DeviceServices {
     Q_OBJECT
 public:
@@ -17,6 +18,10 @@ public:
     std::optional<int> keyboardHeight() override { return 0; }
     void setKeepAwake(bool on) override { m_keepAwake = on; }
     bool keepAwake() const override { return m_keepAwake; }
+
+protected:
+    bool isBackKey(int key) const override { return key == Qt::Key_Back || key == Qt::Key_Escape; }
+    bool isBackButton(Qt::MouseButton button) const override { return button == Qt::BackButton; }
 
 private:
     bool m_keepAwake = false;

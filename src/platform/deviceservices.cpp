@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 DeviceServices::DeviceServices(QObject *parent)
     : QObject(parent) {
@@ -25,12 +26,26 @@ void DeviceServices::setBackKeyWatched(bool on) {
 bool DeviceServices::eventFilter(QObject *watched, QEvent *event) {
     // Only window-level deliveries count, so one press is reported once even though the event
     // also travels through the focus item and its parents.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back) {
-        if (event->type() == QEvent::KeyPress && watched->isWindowType() &&
-            !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!isBackKey(key->key()))
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress && watched->isWindowType() && !key->isAutoRepeat())
             emit backPressed();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        if (!isBackButton(static_cast<QMouseEvent *>(event)->button()))
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+            emit backPressed();
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
 }

@@ -10,7 +10,8 @@
 // fail; callers go on without the feature.
 //
 // The back key (Qt::Key_Back) is watched application-wide from construction on: each press is
-// consumed (it never reaches Qt's default handling) and reported as backPressed().
+// consumed (it never reaches Qt's default handling) and reported as backPressed(). A device
+// without one names what stands in for it (isBackKey, isBackButton).
 class DeviceServices : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
     // Soft-keyboard height in stage pixels, 0 until measured; nullopt when the reading failed.
     virtual std::optional<int> keyboardHeight() = 0;
 
+    // The system's text size setting, 1 for normal text (1.3 for large text, ...).
+    virtual qreal fontScale() const { return 1.0; }
+
     virtual void setKeepAwake(bool on) = 0;
     virtual bool keepAwake() const = 0;
 
@@ -41,6 +45,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // What counts as the back key and as a mouse button that means "back".
+    virtual bool isBackKey(int key) const { return key == Qt::Key_Back; }
+    virtual bool isBackButton(Qt::MouseButton) const { return false; }
 
 private:
     bool m_backKeyWatched = false;

@@ -50,9 +50,10 @@ Settings Settings::fromArguments(const QStringList &arguments) {
 
 bool Settings::isValidHost(const QString &host) {
     // A host name, an IPv4 address or a bracketed IPv6 address, with an optional port.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]{2,45}\\])"
-        "(?::([0-9]{1,5}))?$"));
+    // Anchored to the whole text: "$" alone lets a final line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "(?:[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]{2,45}\\])"
+        "(?::([0-9]{1,5}))?")));
     const QRegularExpressionMatch match = pattern.match(host);
     if (!match.hasMatch())
         return false;

@@ -77,6 +77,10 @@ clip_pvt::clip_pvt(privateRouting &routing, pvtOwner &owner, QObject *parent)
     , m_routing(routing)
     , m_owner(owner) {
     setObjectName(QStringLiteral("clip_pvt"));
+    // The placeholder is stored as the input's text; a line the user typed that reads the same
+    // is a real line, so whether the text was typed is kept beside it.
+    connect(_input, &ScreenControl::textChanged, this, [this] { m_inputTyped = false; });
+    connect(_input, &ScreenControl::edited, this, [this] { m_inputTyped = true; });
     // Until the window is set up its input only shows its design text.
     _input->setEditable(false);
 }
@@ -284,7 +288,7 @@ bool clip_pvt::takeKeptOutput(const QStringList &history) {
 void clip_pvt::send_msg() {
     const QString typed = _input->text();
     const QString nick = peer();
-    if (!typed.isEmpty() && typed != kPlaceholder && !nick.isEmpty() && nick != vars::nick) {
+    if (!typed.isEmpty() && !inputShowsPlaceholder() && !nick.isEmpty() && nick != vars::nick) {
         QString line = typed.left(kMaxInput);
         line.remove(QChar(13));
         // Typed text must never form the icon codes the client itself writes.
@@ -323,7 +327,7 @@ void clip_pvt::showF() {
             Qt::UniqueConnection);
     connect(_input, &ScreenControl::edited, this, &clip_pvt::setButtonsByInput,
             Qt::UniqueConnection);
-    if (_input->text() == kPlaceholder)
+    if (inputShowsPlaceholder())
         _input->setText(QString());
     else if (!_input->text().isEmpty())
         _input->placeCaret(int(_input->text().size()));

@@ -60,6 +60,8 @@ public:
     // The line every output starts with.
     static inline const QString kOpeningLine = QStringLiteral("<br>");
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
+    // The input shows the placeholder: its text is the placeholder and the user did not type it.
+    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
 
     // A window for nick, made for owner and parented to it, with the owning panel's steps done:
     // the peer's nick set, the output made, the conversation replayed or started, its lines
@@ -205,6 +207,8 @@ private:
     QList<QMetaObject::Connection> m_handlers;
     bool m_shown = false;
     bool m_inputListening = false;
+    // The input's text came from the user's typing (see inputShowsPlaceholder()).
+    bool m_inputTyped = false;
     bool m_keyboardOpen = false;
     bool m_replaying = false;
     // The lines the output shows, and those the buffer holds, as they came.

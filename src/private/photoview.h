@@ -9,13 +9,16 @@
 class PhotoView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage picture READ picture WRITE setPicture NOTIFY pictureChanged)
+    // Reset (undefined in QML) shows nothing.
+    Q_PROPERTY(
+        QImage picture READ picture WRITE setPicture RESET resetPicture NOTIFY pictureChanged)
 
 public:
     explicit PhotoView(QQuickItem *parent = nullptr);
 
     QImage picture() const { return m_picture; }
     void setPicture(const QImage &picture);
+    void resetPicture() { setPicture(QImage()); }
 
     void paint(QPainter *painter) override;
 

@@ -11,35 +11,25 @@
 #include "pvtlines.h"
 #include "pvtowner.h"
 #include "sfondochat.h"
+#include "utility.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
 
 #include <QRegularExpression>
 
-#include <optional>
-
 namespace {
 
 using Kind = rtmp::CallbackTarget::ArgKind;
+using Field = rtmp::CallField;
 
 // The routing that runs now: the only one that may empty the histories when it goes, so that a
 // chat screen deleted late cannot wipe the conversations of the next one.
 privateRouting *s_current = nullptr;
 
-// The first `count` elements of a message array, each a text; nothing when any is missing.
-std::optional<QStringList> leadingTexts(const rtmp::AmfValue &array, int count) {
-    if (!array.isStrictArray() && !array.isEcmaArray())
-        return std::nullopt;
-    QStringList out;
-    for (int i = 0; i < count; ++i) {
-        const rtmp::AmfValue item =
-            array.isEcmaArray() ? array.property(QString::number(i)) : array.item(i);
-        if (!item.isString())
-            return std::nullopt;
-        out.append(item.toString());
-    }
-    return out;
-}
+// Told once in the public output when the cap of open conversations starts dropping lines.
+const QString kFullNotice = QStringLiteral(
+    "Troppe conversazioni private aperte: i messaggi di nuovi utenti non vengono mostrati. "
+    "Chiudi qualche conversazione per riceverne altri");
 
 bool validNick(const QString &nick) {
     return !nick.isEmpty() && nick.size() <= privateRouting::kMaxNick;
@@ -47,15 +37,9 @@ bool validNick(const QString &nick) {
 
 // A status code names the sender's icon: a plain word, or the line is not a user's.
 bool validStatus(const QString &status) {
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z]{1,16}$"));
+    static const QRegularExpression word(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{1,16}")));
     return word.match(status).hasMatch();
-}
-
-QString cutLine(const QString &line) {
-    if (line.size() <= privateRouting::kMaxLine)
-        return line;
-    qCInfo(lcPrivate) << "private line of" << line.size() << "characters cut";
-    return line.left(privateRouting::kMaxLine);
 }
 
 } // namespace
@@ -79,20 +63,30 @@ privateRouting::~privateRouting() {
 }
 
 void privateRouting::installCallbacks(rtmp::CallbackTarget &callbacks) {
-    const auto array = [&callbacks](const char *method, int count,
+    // Every field bounded by the one table of callfields.h, then made one shown line.
+    const auto array = [&callbacks](const char *method, std::initializer_list<Field> fields,
                                     std::function<void(const QStringList &)> run) {
         const QString name = QString::fromLatin1(method);
-        callbacks.setHandler(name, {Kind::Any}, [name, count, run](const rtmp::CallArgs &a) {
-            if (const auto message = leadingTexts(a.value(0), count))
+        const QList<Field> kinds(fields);
+        callbacks.setHandler(name, {Kind::Any}, [name, kinds, run](const rtmp::CallArgs &a) {
+            if (auto message = rtmp::CallFields::leading(a.value(0), kinds)) {
+                for (QString &field : *message)
+                    field = utility::oneLine(field);
                 run(*message);
-            else
-                qCDebug(lcPrivate) << "callback" << name << "dropped: it needs" << count << "texts";
+            } else {
+                qCDebug(lcPrivate) << "callback" << name << "dropped: it needs" << kinds.size()
+                                   << "fields of their kinds";
+            }
         });
     };
-    array("receive_pvt", 3, [this](const QStringList &m) { receive_pvt(m); });
-    array("receive_mypvt", 2, [this](const QStringList &m) { receive_mypvt(m); });
-    array("riceve_ignora", 1, [this](const QStringList &m) { riceve_ignora(m.at(0)); });
-    array("riceve_bloccati", 1, [this](const QStringList &m) { riceve_bloccati(m.at(0)); });
+    array("receive_pvt", {Field::Nick, Field::PrivateLine, Field::Status},
+          [this](const QStringList &m) { receive_pvt(m); });
+    array("receive_mypvt", {Field::Nick, Field::PrivateLine},
+          [this](const QStringList &m) { receive_mypvt(m); });
+    // [nick, ...]: only the nick is read.
+    array("riceve_ignora", {Field::Nick}, [this](const QStringList &m) { riceve_ignora(m.at(0)); });
+    array("riceve_bloccati", {Field::Nick},
+          [this](const QStringList &m) { riceve_bloccati(m.at(0)); });
 }
 
 void privateRouting::receive_pvt(const QStringList &msg) {
@@ -113,13 +107,13 @@ void privateRouting::receive_pvt(const QStringList &msg) {
         callRefusal("Iprivate_message_ignora", sender);
         return;
     }
-    WindowPvt({sender, cutLine(msg.at(1)), msg.at(2)});
+    WindowPvt({sender, msg.at(1), msg.at(2)});
 }
 
 void privateRouting::receive_mypvt(const QStringList &msg) {
     if (msg.size() < 2 || !validNick(msg.at(0)))
         return;
-    WindowmyPvt({msg.at(0), cutLine(msg.at(1))});
+    WindowmyPvt({msg.at(0), msg.at(1)});
 }
 
 void privateRouting::riceve_ignora(const QString &nick) {
@@ -151,8 +145,15 @@ void privateRouting::WindowPvt(const QStringList &msg) {
         history.append(line);
         checkDirection(sender, text, status);
     } else {
-        if (listPvt.size() >= kMaxConversations) {
+        if (listPvt.size() >= kMaxConversations &&
+            (listPvt.size() >= kMaxConversations + kMaxOnScreenBeyond || !onScreen(sender))) {
             qCInfo(lcPrivate) << "private line dropped: too many open conversations";
+            if (!m_toldFull) {
+                m_toldFull = true;
+                m_chat.addToBuffer(QStringLiteral("<FONT COLOR='#666666'>") + kFullNotice +
+                                       QStringLiteral("</FONT>"),
+                                   false);
+            }
             return;
         }
         pvtHistory::create(sender, {line});
@@ -269,6 +270,9 @@ void privateRouting::chiudiPvt(const QString &nick) {
     pvtHistory::remove(nick);
     listPvt.removeIf([&nick](const RowRecord &row) { return row.label == nick; });
     delPvtCount(nick);
+    // Below the cap again: the next time it fills, the user hears of it again.
+    if (listPvt.size() < kMaxConversations)
+        m_toldFull = false;
 }
 
 void privateRouting::chiudiAllPvt() {
@@ -277,7 +281,24 @@ void privateRouting::chiudiAllPvt() {
     listPvt.clear();
     pvtCOunt.clear();
     CountTotale = 0;
+    m_toldFull = false;
     checkCount();
+}
+
+bool privateRouting::onScreen(const QString &nick) const {
+    if (nick == m_chat.nickCheGuardo)
+        return true;
+    // The public lines the output shows are the replay buffer's: one from nick begins with its
+    // status code and then this.
+    const QString from =
+        QStringLiteral("<FONT COLOR='#000000'><B>") + nick + QStringLiteral(": </B>");
+    constexpr qsizetype statusRoom = 1 + kMaxStatus + 2; // ":" + status + ": "
+    for (const smiley::RichLine &line : std::as_const(m_chat.bufferAll)) {
+        const qsizetype at = line.mess.indexOf(from);
+        if (at >= 0 && at <= statusRoom)
+            return true;
+    }
+    return false;
 }
 
 bool privateRouting::existPvt(const QString &nick) const {

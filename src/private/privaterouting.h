@@ -1,5 +1,6 @@
 #pragma once
 
+#include "callfields.h"
 #include "pvtrouting.h"
 #include "rowmodel.h"
 
@@ -32,12 +33,16 @@ class CallbackTarget;
 class privateRouting : public QObject, public pvtRouting {
     Q_OBJECT
 public:
-    // What a peer may send: longer nicks and status codes are no user's, a longer line is cut,
-    // and a flood of new nicks stops opening conversations at the cap.
-    static constexpr int kMaxNick = 64;
-    static constexpr int kMaxStatus = 16;
-    static constexpr int kMaxLine = 2048;
+    // What a peer may send (the fields' table in callfields.h): longer nicks and status codes
+    // are no user's, a longer line is cut, and a flood of new nicks stops opening
+    // conversations at the cap.
+    static constexpr int kMaxNick = int(rtmp::CallFields::cap(rtmp::CallField::Nick));
+    static constexpr int kMaxStatus = int(rtmp::CallFields::cap(rtmp::CallField::Status));
+    static constexpr int kMaxLine = int(rtmp::CallFields::cap(rtmp::CallField::PrivateLine));
     static constexpr int kMaxConversations = 1000;
+    // Past the cap, a new conversation opens only for a nick the user has on screen (the
+    // watched cam, a public line shown), and never more than this many beyond it.
+    static constexpr int kMaxOnScreenBeyond = 100;
     // A history holding more than this loses its oldest line before a peer line or an own copy
     // is added.
     static constexpr int kHistoryKept = 20;
@@ -101,6 +106,8 @@ public:
 private:
     void callRefusal(const char *method, const QString &nick);
     void setRowUnread(const QString &nick);
+    // True when nick is the watched cam's or wrote a public line the output shows.
+    bool onScreen(const QString &nick) const;
     qsizetype rowOf(const QString &nick) const;
 
     sfondochat &m_chat;
@@ -109,4 +116,6 @@ private:
     QString m_keptNick;
     QStringList m_keptLines;
     QPointer<smiley::zorvelSmiley> m_keptOutput;
+    // The user was told that the cap of open conversations drops lines.
+    bool m_toldFull = false;
 };

@@ -31,15 +31,17 @@ QString allowedTag(const QString &tag) {
     };
     if (const auto hit = known.constFind(tag); hit != known.cend())
         return hit.value();
-    static const QRegularExpression simple(QStringLiteral("^<\\s*(/?)\\s*(b|i|u|br)\\s*/?\\s*>$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fontClose(QStringLiteral("^<\\s*/\\s*font\\s*>$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fontOpen(QStringLiteral("^<\\s*font\\b([^<>]*)>$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    // Whole tags only, and both cases spelled out: case-insensitive, the names would also take
+    // look-alikes such as the Kelvin sign for a k in a colour name.
+    static const QRegularExpression simple(QRegularExpression::anchoredPattern(
+        QStringLiteral("<\\s*(/?)\\s*([bB][rR]|[bB]|[iI]|[uU])\\s*/?\\s*>")));
+    static const QRegularExpression fontClose(
+        QRegularExpression::anchoredPattern(QStringLiteral("<\\s*/\\s*[fF][oO][nN][tT]\\s*>")));
+    static const QRegularExpression fontOpen(QRegularExpression::anchoredPattern(
+        QStringLiteral("<\\s*[fF][oO][nN][tT]\\b([^<>]*)>")));
     static const QRegularExpression colour(
-        QStringLiteral("color\\s*=\\s*([\"']?)(#[0-9a-fA-F]{3,8}|[a-zA-Z]{1,20})\\1(?=\\s|$)"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("[cC][oO][lL][oO][rR]\\s*=\\s*([\"']?)(#[0-9a-fA-F]{3,8}|[a-zA-Z]{1,20})\\1"
+                       "(?=\\s|$)"));
     if (const auto m = simple.match(tag); m.hasMatch())
         return QStringLiteral("<") + m.captured(1) + m.captured(2).toLower() + QStringLiteral(">");
     if (fontClose.match(tag).hasMatch())

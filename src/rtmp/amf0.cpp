@@ -88,10 +88,9 @@ class Amf0Fast {
 public:
     // `handed`: where to count the references that the results take to the arena, when no
     // other thread can see it yet; null to take them at once.
-    Amf0Fast(const char *end, QArrayData *block, AmfArenaStore *arena, PropertyStack &stack,
-             int depth, int maxDepth, qsizetype *handed)
+    Amf0Fast(const char *end, AmfArenaStore *arena, PropertyStack &stack, int depth, int maxDepth,
+             qsizetype *handed)
         : m_end(end)
-        , m_block(block)
         , m_arena(arena)
         , m_stack(stack)
         , m_handed(handed)
@@ -145,9 +144,9 @@ private:
         if (n <= AmfText::inlineCapacity)
             AmfByteReader::inlineText(out, p, n, m_end - p >= AmfText::inlineCapacity);
         else if (Strong)
-            AmfByteReader::sharedText(out, m_block, p, n);
+            AmfByteReader::sharedText(out, m_arena, p, n);
         else
-            AmfByteReader::weakText(out, m_block, p, n);
+            AmfByteReader::weakText(out, m_arena, p, n);
     }
 
     // One value into `out`, which is undefined and stays where it is while the value is read.
@@ -334,25 +333,13 @@ private:
     }
 
     const char *const m_end;
-    QArrayData *const m_block;
-    AmfArenaStore *const m_arena;
+    AmfArenaStore *const m_arena; // also the keeper of the texts
     PropertyStack &m_stack;
     qsizetype *const m_handed;
     int m_depth;
     const int m_maxDepth;
     Counts m_counts;
 };
-
-// Gives `d`, which this code made and nobody shares, room for `capacity` elements; they move by
-// their bytes (values are relocatable), so no element is copied or destroyed.
-template <typename T> void growRelocated(QArrayDataPointer<T> &d, qsizetype capacity) {
-    QArrayDataPointer<T> bigger(QTypedArrayData<T>::allocate(capacity));
-    if (d.size > 0)
-        std::memcpy(static_cast<void *>(bigger.data()), d.data(), size_t(d.size) * sizeof(T));
-    bigger.size = d.size;
-    d.size = 0; // its elements live on in `bigger`
-    d.swap(bigger);
-}
 
 struct Amf0Private final : AmfDecoder::Private {
     template <typename... Args>
@@ -391,13 +378,8 @@ struct Amf0Private final : AmfDecoder::Private {
     bool fastFits() const;
     template <typename T> qsizetype readFast(T *cells, qsizetype max, qsizetype *handed);
     template <typename T> bool readSequence(QList<T> &list);
-    AmfArenaStore *arena = nullptr; // made at the first container
     PropertyStack stack;
-
-    ~Amf0Private() override {
-        if (arena && !arena->ref.deref())
-            arena->destroy();
-    }
+    bool handedOut = false; // a result went to the caller, maybe on to other threads
 };
 
 // The fast path takes what is left of the input only when no limit can be reached within it:
@@ -413,23 +395,19 @@ bool Amf0Private::fastFits() const {
            containers + left / 4 <= limits.maxReferences;
 }
 
-// Reads up to `max` top-level values (or named pairs) into the raw `cells` on the fast path and
-// returns how many; it stops before the first one the fast path does not take, which the
-// general reader then reads from its start.
+// Reads up to `max` top-level values (or named pairs) into `cells`, default values, on the fast
+// path and returns how many; it stops before the first one the fast path does not take, which
+// the general reader then reads from its start.
 template <typename T> qsizetype Amf0Private::readFast(T *cells, qsizetype max, qsizetype *handed) {
-    QArrayData *block = in.sharedBlock();
-    if (!block)
-        return 0;
-    if (!arena)
-        arena = AmfArenaStore::create(in.handOverBlock());
-    Amf0Fast fast(in.end(), block, arena, stack, in.depth(), in.maxDepth(), handed);
+    AmfArenaStore *arena = in.arena(); // first: it may move the cursor into a copy of a view
+    Amf0Fast fast(in.end(), arena, stack, in.depth(), in.maxDepth(), handed);
     const char *const begin = in.cursor() - in.position();
     const char *p = in.cursor();
     // What the values read whole add up to.
     qsizetype values = 0, bytes = 0, made = 0;
     qsizetype n = 0;
     while (n < max && p != in.end()) {
-        T *cell = new (cells + n) T();
+        T *cell = cells + n;
         const char *next = fast.top(p, *cell);
         if (!next) {
             *cell = T(); // a pair's name may hold a reference
@@ -460,25 +438,26 @@ template <typename T> bool Amf0Private::readSequence(QList<T> &list) {
     // A command body has a handful of values: the first allocation takes up to 16, as many as
     // the bytes left could hold, and the fast path reads them in their final place.
     constexpr qsizetype first = 16;
-    // An arena made in this call stays on this thread until it returns: the results' references
-    // to it are counted here and set in one go at the end, without atomic operations.
-    const bool fresh = !arena;
+    // Until the decoder hands out its first result, the arena stays on this thread: the
+    // results' references to it are counted here and set in one go at the end, without atomic
+    // operations.
+    const bool fresh = !handedOut;
     qsizetype handed = 0;
-    QArrayDataPointer<T> cells;
+    qsizetype used = 0;
     while (!in.failed() && !in.atEnd()) {
-        if (cells.size == cells.constAllocatedCapacity())
-            growRelocated(cells, cells.size == 0 ? qMin(in.remaining(), first) : 2 * cells.size);
-        T *const cell = cells.data() + cells.size;
+        // Default elements, which the readers fill in place; they move by their bytes as the
+        // list grows (values are relocatable), so no reference count changes.
+        if (used == list.size())
+            list.resize(used == 0 ? qMin(in.remaining(), first) : 2 * used);
+        T *const cell = list.data() + used;
         if (fastFits()) {
-            const qsizetype n = readFast(cell, cells.constAllocatedCapacity() - cells.size,
-                                         fresh ? &handed : nullptr);
+            const qsizetype n = readFast(cell, list.size() - used, fresh ? &handed : nullptr);
             if (n > 0) {
-                cells.size += n;
+                used += n;
                 continue;
             }
         }
-        new (cell) T();
-        ++cells.size;
+        ++used;
         if constexpr (std::is_same_v<T, AmfProperty>) {
             if (!readText16(cell->name) || !readGeneral(cell->value))
                 break;
@@ -486,17 +465,12 @@ template <typename T> bool Amf0Private::readSequence(QList<T> &list) {
             break;
         }
     }
-    list = QList<T>(std::move(cells));
-    // The input is read through (or the decoder failed, which it stays): the decoder has no
-    // more use for the arena, and leaves it to the results.
-    if (fresh && arena) {
-        const int refs = arena->ref.loadRelaxed() - 1 + int(handed);
-        if (refs == 0)
-            arena->destroy();
-        else
-            arena->ref.storeRelaxed(refs);
-        arena = nullptr;
+    list.resize(used);
+    if (fresh && in.hasArena()) {
+        AmfArenaStore *arena = in.arena();
+        arena->ref.storeRelaxed(arena->ref.loadRelaxed() + int(handed));
     }
+    handedOut = true;
     return !in.failed();
 }
 
@@ -515,6 +489,7 @@ std::optional<AmfPropertyList> Amf0Private::readNamedAll() {
 }
 
 bool Amf0Private::readTop(AmfValue &out) {
+    handedOut = true; // what it reads goes to the caller
     if (fastFits() && readFast(&out, 1, nullptr) == 1)
         return true;
     return readGeneral(out);
@@ -735,6 +710,7 @@ Amf0Decoder::Amf0Decoder(QByteArrayView data, const AmfLimits &limits) {
 
 std::optional<AmfText> Amf0Decoder::readUtf8() {
     auto *p = static_cast<Amf0Private *>(d);
+    p->handedOut = true;
     std::optional<AmfText> text(std::in_place);
     if (p->in.failed() || !p->readText16(*text))
         text.reset();

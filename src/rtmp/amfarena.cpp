@@ -28,7 +28,7 @@ struct SpareBlock {
 
 } // namespace
 
-AmfArenaStore *AmfArenaStore::create(QArrayData *input) {
+AmfArenaStore *AmfArenaStore::create(const QByteArray &input) {
     constexpr qsizetype header = headerSize(sizeof(AmfArenaStore));
     static_assert(header < firstAllocation);
     void *memory = std::exchange(spare.block, nullptr);
@@ -38,6 +38,9 @@ AmfArenaStore *AmfArenaStore::create(QArrayData *input) {
         qBadAlloc();
     auto *arena = new (memory) AmfArenaStore;
     arena->ref.storeRelaxed(1);
+    arena->free = [](AmfKeeper *keeper) noexcept {
+        static_cast<AmfArenaStore *>(keeper)->destroy();
+    };
     arena->m_input = input;
     arena->m_pos = static_cast<char *>(memory) + header;
     arena->m_end = static_cast<char *>(memory) + firstAllocation;
@@ -66,9 +69,7 @@ void AmfArenaStore::destroy() noexcept {
         std::free(c);
         c = next;
     }
-    if (m_input && !m_input->deref())
-        QTypedArrayData<char>::deallocate(m_input);
-    this->~AmfArenaStore();
+    this->~AmfArenaStore(); // with it the input goes
     if (!spare.block)
         spare.block = this;
     else

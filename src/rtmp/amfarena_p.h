@@ -2,21 +2,22 @@
 
 #include "amfvalue.h"
 
-#include <QArrayData>
+#include <QByteArray>
 
 namespace rtmp::detail {
 
 // Where a decoder puts the containers of one message: the elements of each container side by
 // side, written once and never changed, in chunks that never move. The values in it are weak:
 // they hold no references and are never destroyed one by one. Their texts point into the input,
-// which the arena keeps alive; their containers are spans of the arena itself. A value taken out
+// which the arena keeps alive (it is their keeper); their containers are spans of the arena
+// itself. A value taken out
 // of it (a decoder's result, any copy) is strong and holds a reference; the arena goes with the
 // last one, so one kept element keeps its whole message. Internal.
 class AmfArenaStore final : public AmfArena {
 public:
-    // One reference, the decoder's. `input`: the data block the texts point into, whose
-    // reference the arena takes over.
-    static AmfArenaStore *create(QArrayData *input);
+    // One reference, its maker's. `input`: the bytes the texts point into, which the arena holds
+    // as a copy of the QByteArray holds them.
+    static AmfArenaStore *create(const QByteArray &input);
     // Room for `bytes` (a multiple of 8) that stays in place; `hint` is how much input is left,
     // which sizes a new chunk.
     void *take(qsizetype bytes, qsizetype hint) {
@@ -35,6 +36,7 @@ public:
         return true;
     }
     void destroy() noexcept;
+    const QByteArray &input() const { return m_input; }
 
 private:
     struct Chunk {
@@ -44,7 +46,7 @@ private:
     ~AmfArenaStore() = default;
     void *grow(qsizetype bytes, qsizetype hint);
 
-    QArrayData *m_input = nullptr;
+    QByteArray m_input;
     Chunk *m_chunks = nullptr; // chunks after the first, newest first
     char *m_pos = nullptr;
     char *m_end = nullptr;

@@ -20,13 +20,9 @@ AmfByteReader::AmfByteReader(const QByteArray &data, qsizetype offset, qsizetype
                  .arg(data.size()));
         offset = length = 0;
     }
-    // Raw data (QByteArray::fromRawData) has no block: texts must copy its bytes.
-    // (Qt 6.4 offers data_ptr() only on a non-const array; it is only read here.)
-    m_block = const_cast<QByteArray &>(data).data_ptr().d_ptr();
-    if (m_block) {
-        m_block->ref();
-        m_ownsBlock = true;
-    }
+    // Raw data (QByteArray::fromRawData) owns no bytes and reserves none: texts must copy them.
+    if (data.capacity() > 0)
+        m_arena = detail::AmfArenaStore::create(data);
     m_begin = m_pos = data.constData() + offset;
     m_end = m_begin + length;
 }
@@ -39,21 +35,20 @@ AmfByteReader::AmfByteReader(QByteArrayView data, const AmfLimits &limits)
     , m_maxDepth(qBound(0, limits.maxDepth, hardMaxDepth)) {}
 
 AmfByteReader::~AmfByteReader() {
-    if (m_ownsBlock && !m_block->deref())
-        QTypedArrayData<char>::deallocate(m_block);
+    if (!m_arena)
+        return;
+    // The last reference (no result kept any part of the message) needs no atomic operation:
+    // nobody else can take one.
+    if (m_arena->ref.loadAcquire() == 1 || !m_arena->ref.deref())
+        m_arena->destroy();
 }
 
-void AmfByteReader::adoptCopy() {
-    if (m_begin == m_end)
-        return;
+void AmfByteReader::makeArena() {
     const qsizetype at = position();
-    QByteArray copy(m_begin, m_end - m_begin);
-    m_block = copy.data_ptr().d_ptr();
-    m_block->ref();
-    m_ownsBlock = true;
-    m_begin = copy.constData();
+    m_arena = detail::AmfArenaStore::create(QByteArray(m_begin, m_end - m_begin));
+    m_begin = m_arena->input().constData();
     m_pos = m_begin + at;
-    m_end = m_begin + copy.size();
+    m_end = m_begin + m_arena->input().size();
 }
 
 bool AmfByteReader::fail(const QString &reason) {

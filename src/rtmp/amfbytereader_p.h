@@ -1,5 +1,6 @@
 #pragma once
 
+#include "amfarena_p.h"
 #include "amflimits.h"
 #include "amfvalue.h"
 
@@ -62,8 +63,8 @@ public:
             return textFailed(n);
         if (n <= AmfText::inlineCapacity)
             out.setInline(m_pos, n, remaining() >= AmfText::inlineCapacity);
-        else if (m_block)
-            out.setShared(m_block, m_pos, n);
+        else if (m_arena)
+            out.setShared(m_arena, m_pos, n);
         else
             out = AmfText(QUtf8StringView(m_pos, n));
         m_pos += n;
@@ -116,29 +117,27 @@ public:
         m_totalValues += added.values;
         m_totalBytes += added.bytes;
     }
-    // The data block that long texts share; for input that owns none (a view, raw data), the
-    // range is copied once into a block of its own, which the cursor then reads.
-    QArrayData *sharedBlock() {
-        if (!m_block)
-            adoptCopy();
-        return m_block;
+    // The arena of this message, which keeps the input alive for the texts that share it (and
+    // holds the AMF0 fast path's containers): made with the reader for a QByteArray that owns its
+    // bytes. For input that owns none (a view, raw data) it is made at the first need, from a
+    // copy of the range, which the cursor then reads. The reader holds one reference until it
+    // goes.
+    detail::AmfArenaStore *arena() {
+        if (!m_arena)
+            makeArena();
+        return m_arena;
     }
-    // Hands the reader's reference to the block to whoever keeps it from now on (a decoder's
-    // arena), which must outlive the reader's use of it.
-    QArrayData *handOverBlock() {
-        m_ownsBlock = false;
-        return m_block;
-    }
+    bool hasArena() const { return m_arena != nullptr; }
     // Texts of a decoder's arena (see amfarena_p.h): n bytes at `at`, inline when short, else
-    // pointing into `block` without a reference of their own.
+    // kept by `keeper` (the arena), without a reference of their own when weak.
     static void inlineText(AmfText &out, const char *at, qsizetype n, bool mayReadFull) {
         out.setInline(at, n, mayReadFull);
     }
-    static void weakText(AmfText &out, QArrayData *block, const char *at, qsizetype n) {
-        out.setSharedWeak(block, at, n);
+    static void weakText(AmfText &out, detail::AmfKeeper *keeper, const char *at, qsizetype n) {
+        out.setSharedWeak(keeper, at, n);
     }
-    static void sharedText(AmfText &out, QArrayData *block, const char *at, qsizetype n) {
-        out.setShared(block, at, n);
+    static void sharedText(AmfText &out, detail::AmfKeeper *keeper, const char *at, qsizetype n) {
+        out.setShared(keeper, at, n);
     }
 
     ~AmfByteReader();
@@ -147,7 +146,7 @@ public:
 
 private:
     bool textFailed(qsizetype n);
-    void adoptCopy();
+    void makeArena();
     template <typename T> bool fixed(T &v) {
         v = 0;
         if (m_end - m_pos < qsizetype(sizeof(T)))
@@ -159,11 +158,7 @@ private:
         return true;
     }
 
-    // The input's data block, which long texts share, with a reference of the reader's own (a
-    // plain one rather than a QByteArray: the arena takes it over). None for views and raw data
-    // until adoptCopy().
-    QArrayData *m_block = nullptr;
-    bool m_ownsBlock = false;
+    detail::AmfArenaStore *m_arena = nullptr;
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;

@@ -1,8 +1,39 @@
 #include "amftext.h"
 
+#include <cstdlib>
+#include <new>
 #include <type_traits>
 
 namespace rtmp {
+
+namespace {
+
+// A copy of bytes, right behind its keeper, in one allocation.
+detail::AmfKeeper *keepCopy(const char *bytes, qsizetype n, const char **data) {
+    void *memory = std::malloc(sizeof(detail::AmfKeeper) + size_t(n));
+    if (!memory)
+        qBadAlloc();
+    auto *keeper = new (memory) detail::AmfKeeper;
+    keeper->free = [](detail::AmfKeeper *k) noexcept {
+        k->~AmfKeeper();
+        std::free(k);
+    };
+    char *copy = reinterpret_cast<char *>(keeper + 1);
+    std::memcpy(copy, bytes, size_t(n));
+    *data = copy;
+    return keeper;
+}
+
+// A QByteArray's bytes, held as a copy of the array holds them.
+struct ArrayKeeper : detail::AmfKeeper {
+    explicit ArrayKeeper(const QByteArray &array)
+        : bytes(array) {
+        free = [](detail::AmfKeeper *k) noexcept { delete static_cast<ArrayKeeper *>(k); };
+    }
+    QByteArray bytes;
+};
+
+} // namespace
 
 AmfText::AmfText(const QString &text)
     : AmfText(QStringView(text)) {}
@@ -33,8 +64,9 @@ AmfText::AmfText(QUtf8StringView utf8)
         m_size = quint32(utf8.size());
         return;
     }
-    QByteArray bytes(utf8.data(), utf8.size());
-    setShared(blockOf(bytes), bytes.constData(), bytes.size());
+    const char *copy = nullptr;
+    detail::AmfKeeper *keeper = keepCopy(utf8.data(), utf8.size(), &copy);
+    setShared(keeper, copy, utf8.size());
 }
 
 AmfText AmfText::fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size) {
@@ -43,14 +75,10 @@ AmfText AmfText::fromShared(const QByteArray &buffer, qsizetype offset, qsizetyp
     // Raw data (QByteArray::fromRawData) does not own its bytes: those are copied.
     if (size <= inlineCapacity || buffer.capacity() == 0)
         return AmfText(QUtf8StringView(buffer.constData() + offset, size));
-    QByteArray owner = buffer;
+    auto *keeper = new ArrayKeeper(buffer);
     AmfText text;
-    text.setShared(blockOf(owner), owner.constData() + offset, size);
+    text.setShared(keeper, keeper->bytes.constData() + offset, size);
     return text;
-}
-
-void AmfText::freeBlock(QArrayData *block) {
-    QTypedArrayData<char>::deallocate(block);
 }
 
 bool AmfText::equals(QAnyStringView other) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
-#include <QArrayData>
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -11,11 +11,21 @@
 
 namespace rtmp {
 
+namespace detail {
+// What keeps the bytes of long texts alive: a count of references, and how to free it when the
+// last one goes. A decoder's arena is one (it keeps its message's bytes); a text made from other
+// bytes gets one of its own.
+struct AmfKeeper {
+    QAtomicInt ref;
+    void (*free)(AmfKeeper *) noexcept = nullptr;
+};
+} // namespace detail
+
 // UTF-8 text as it travels on the wire. Short texts (up to 20 bytes: names, nicks, codes) are
 // kept inline, so copying them touches no reference count. Longer ones made by a decoder point
-// into the message they came in, which they keep alive, so a long string costs a reference
-// count and no copy: they hold the QByteArray's own data block as a copy of it would, so sharing
-// costs no block of its own. No text is converted to UTF-16 until someone asks for a QString.
+// into the message they came in, which they keep alive through the decoder's arena (the keeper
+// of the message's bytes), so a long string costs a reference count and no copy. No text is
+// converted to UTF-16 until someone asks for a QString.
 class AmfText {
 public:
     constexpr AmfText() noexcept
@@ -42,8 +52,9 @@ public:
     ~AmfText() { release(); }
 
     static AmfText fromUtf8(const QByteArray &utf8) { return fromShared(utf8, 0, utf8.size()); }
-    // A text that lives inside `buffer` at [offset, offset + size); shares the buffer when the
-    // text is long and the buffer owns its bytes (not QByteArray::fromRawData).
+    // A text that lives inside `buffer` at [offset, offset + size); shares the buffer (as a copy
+    // of the QByteArray does) when the text is long and the buffer owns its bytes (not
+    // QByteArray::fromRawData).
     static AmfText fromShared(const QByteArray &buffer, qsizetype offset, qsizetype size);
 
     QByteArrayView utf8() const {
@@ -92,36 +103,36 @@ private:
                 to[i] = from[i];
         }
     }
-    // Makes this the n bytes at data, inside the bytes of `block` (a QByteArray's data block).
-    void setShared(QArrayData *block, const char *data, qsizetype n) noexcept {
+    // Makes this the n bytes at data, which `keeper` keeps alive.
+    void setShared(detail::AmfKeeper *keeper, const char *data, qsizetype n) noexcept {
         release();
-        block->ref();
-        setSharedWeak(block, data, n);
+        keeper->ref.ref();
+        setSharedWeak(keeper, data, n);
     }
     // The same without a reference of its own, on an empty text: for the texts inside a
-    // decoder's arena, which holds one reference to the block for all of them and never
-    // destroys them one by one. A copy of such a text takes its own reference as usual.
-    void setSharedWeak(QArrayData *block, const char *data, qsizetype n) noexcept {
-        std::memcpy(m_raw, &block, sizeof(block));
-        std::memcpy(m_raw + sizeof(block), &data, sizeof(data));
+    // decoder's arena, which is their keeper and never destroys them one by one. A copy of such
+    // a text takes its own reference as usual.
+    void setSharedWeak(detail::AmfKeeper *keeper, const char *data, qsizetype n) noexcept {
+        std::memcpy(m_raw, &keeper, sizeof(keeper));
+        std::memcpy(m_raw + sizeof(keeper), &data, sizeof(data));
         m_size = quint32(n) | sharedFlag;
     }
     bool isShared() const { return m_size & sharedFlag; }
-    QArrayData *sharedBlock() const {
-        QArrayData *b;
-        std::memcpy(&b, m_raw, sizeof(b));
-        return b;
+    detail::AmfKeeper *keeper() const {
+        detail::AmfKeeper *k;
+        std::memcpy(&k, m_raw, sizeof(k));
+        return k;
     }
     const char *sharedData() const {
         const char *d;
-        std::memcpy(&d, m_raw + sizeof(QArrayData *), sizeof(d));
+        std::memcpy(&d, m_raw + sizeof(detail::AmfKeeper *), sizeof(d));
         return d;
     }
     void copyFrom(const AmfText &other) noexcept {
         std::memcpy(m_raw, other.m_raw, sizeof(m_raw));
         m_size = other.m_size;
         if (isShared())
-            sharedBlock()->ref();
+            keeper()->ref.ref();
     }
     // Takes other's bytes; other is left empty.
     void moveFrom(AmfText &other) noexcept {
@@ -130,14 +141,11 @@ private:
         other.m_size = 0;
     }
     void release() noexcept {
-        if (isShared() && !sharedBlock()->deref())
-            freeBlock(sharedBlock());
+        if (isShared() && !keeper()->ref.deref())
+            keeper()->free(keeper());
     }
-    static void freeBlock(QArrayData *block);
-    // The data block of `bytes`, which must own its bytes.
-    static QArrayData *blockOf(QByteArray &bytes) { return bytes.data_ptr().d_ptr(); }
 
-    // Inline: the bytes. Shared: the data block, then the pointer to the first byte.
+    // Inline: the bytes. Shared: the keeper, then the pointer to the first byte.
     alignas(void *) char m_raw[inlineCapacity];
     quint32 m_size; // byte count; sharedFlag set when shared
 };

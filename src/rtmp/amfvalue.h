@@ -36,9 +36,7 @@ inline constinit const AmfText emptyText;
 
 // The storage a decoder puts the containers of one message in: their elements side by side,
 // written once and never changed, freed with the last value that uses them. See amfarena_p.h.
-struct AmfArena {
-    QAtomicInt ref;
-};
+struct AmfArena : AmfKeeper {};
 void releaseArena(AmfArena *arena) noexcept;
 
 // A container that lives in an arena: its elements, in place.

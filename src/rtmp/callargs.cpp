@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 namespace rtmp {
 
 AmfValue CallArgs::value(int index) const {
@@ -23,20 +25,15 @@ QString CallArgs::textOf(const AmfValue &value) {
 
 QStringList CallArgs::textsOf(const AmfValue &value) {
     QStringList out;
-    if (value.isStrictArray()) {
-        for (const AmfValue &item : value.items())
-            out.append(textOf(item));
-    } else if (value.isEcmaArray()) {
-        // Positional entries "0", "1", ... in index order; a gap ends the list.
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            const QString key = QString::number(i);
-            if (!value.hasProperty(key))
-                break;
-            out.append(textOf(value.property(key)));
-        }
-    } else if (value.isString()) {
+    if (value.isString()) {
         out.append(value.toString());
+        return out;
     }
+    CallFields::elements(value, std::numeric_limits<qsizetype>::max(),
+                         [&out](const AmfValue &item) {
+                             out.append(textOf(item));
+                             return true;
+                         });
     return out;
 }
 

@@ -73,12 +73,33 @@ bool RtmpSession::alive(const QPointer<RtmpSession> &self) const {
     return self && m_state != State::Closed;
 }
 
+void RtmpSession::setReadPaused(bool paused) {
+    if (m_readPaused == paused)
+        return;
+    m_readPaused = paused;
+    if (!paused)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_readPaused || m_processing || m_state != State::Open)
+                    return;
+                QPointer<RtmpSession> self(this);
+                m_processing = true;
+                processMessages();
+                if (!self)
+                    return;
+                m_processing = false;
+                onReadyRead();
+            },
+            Qt::QueuedConnection);
+}
+
 void RtmpSession::onReadyRead() {
-    if (m_processing || !m_device)
+    if (m_processing || !m_device || m_readPaused)
         return;
     m_processing = true;
     QPointer<RtmpSession> self(this);
-    while (alive(self) && m_device && m_device->bytesAvailable() > 0) {
+    while (alive(self) && m_device && m_device->bytesAvailable() > 0 && !m_readPaused) {
         const QByteArray bytes = m_device->read(ReadSlice);
         if (bytes.isEmpty())
             break;
@@ -113,7 +134,7 @@ void RtmpSession::processHandshake() {
 void RtmpSession::processMessages() {
     QPointer<RtmpSession> self(this);
     RtmpMessage message;
-    for (;;) {
+    while (!m_readPaused) {
         const ChunkReader::Result result = m_reader.next(&message);
         if (result == ChunkReader::Result::NeedMore)
             break;

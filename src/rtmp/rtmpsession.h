@@ -88,6 +88,12 @@ public:
     // Latest window size the peer asked us to acknowledge by (0: none yet).
     quint32 peerWindowAckSize() const { return m_peerWindow; }
 
+    // While paused, nothing more is read from the device and no further message is handed on
+    // (the kernel holds what the peer sends); resuming carries on where it stopped. A server
+    // pauses a peer that sends requests faster than it takes their answers.
+    void setReadPaused(bool paused);
+    bool isReadPaused() const { return m_readPaused; }
+
     // Flushes what is queued and closes the device; emits closed() with LocalClose.
     void close();
     // Ends the session because of `status` (closes the device without waiting).
@@ -138,6 +144,7 @@ private:
     quint32 m_peerWindow = 0;
     quint32 m_ownWindow = 0;
     bool m_processing = false;
+    bool m_readPaused = false;
 };
 
 } // namespace rtmp

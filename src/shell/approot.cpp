@@ -10,6 +10,7 @@
 #include "rootchat.h"
 #include "rootscreens.h"
 #include "shelllog.h"
+#include "textscale.h"
 #include "utility.h"
 #include "vars.h"
 
@@ -32,13 +33,24 @@ void appRoot::start(QQuickWindow *stage) {
     if (!stage || m_started)
         return;
     m_stage = stage;
-    QObject::connect(stage, &QWindow::widthChanged, this, [this] { resizeStage(m_stage->size()); });
+    QObject::connect(stage, &QWindow::widthChanged, this,
+                     [this] { resizeStage(stageOfWindow(m_stage->size())); });
     QObject::connect(stage, &QWindow::heightChanged, this,
-                     [this] { resizeStage(m_stage->size()); });
+                     [this] { resizeStage(stageOfWindow(m_stage->size())); });
     QObject::connect(
         stage, &QQuickWindow::frameSwapped, this, [this] { afterFirstFrame(); },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    start(stage->size());
+    start(stageOfWindow(stage->size()));
+}
+
+QSize appRoot::stageOfWindow(QSize window) {
+    if (!m_keepAspect) {
+        m_stageX = 0;
+        return window;
+    }
+    const QRect area = stageLayout::stageInWindow(window);
+    m_stageX = area.x();
+    return area.size();
 }
 
 void appRoot::start(QSize stage) {
@@ -67,6 +79,7 @@ void appRoot::start(QSize stage) {
     newalert->setAlertHost(this);
 
     if (device) {
+        TextScale::instance()->setSystemScale(device->fontScale());
         device->setKeepAwake(true);
         QObject::connect(device, &DeviceServices::backPressed, this, &appRoot::onBackKey);
     }

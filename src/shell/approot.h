@@ -39,6 +39,7 @@ class appRoot : public QObject, public alertHost {
     Q_PROPERTY(qreal scaleY READ scaleY NOTIFY layoutChanged)
     Q_PROPERTY(qreal screenY READ screenY NOTIFY layoutChanged)
     Q_PROPERTY(qreal stageHeight READ stageHeight NOTIFY layoutChanged)
+    Q_PROPERTY(qreal stageX READ stageX NOTIFY layoutChanged)
     Q_PROPERTY(qreal chatY READ chatY NOTIFY chatYChanged)
 
 public:
@@ -52,6 +53,9 @@ public:
     void start(QSize stage);
     // The stage changed size (a desktop window); the canvas follows it.
     void resizeStage(QSize stage);
+    // A desktop window keeps the stage at the canvas's aspect (stageLayout::stageInWindow);
+    // set before start. On a phone the screen is the stage.
+    void setKeepAspect(bool on) { m_keepAspect = on; }
     // Fetches the remote flag (once per process).
     void fetchRemoteFlag();
 
@@ -116,6 +120,8 @@ public:
     qreal screenY() const;
     // The whole stage's height in canvas units (the canvas's when there is no stage yet).
     qreal stageHeight() const;
+    // Left edge of the stage in the window, window pixels (bars at the sides of a wide window).
+    qreal stageX() const { return m_stageX; }
     qreal chatY() const;
     // Stage position of the chat screen's top edge.
     double chatTop() const { return m_chatTop; }
@@ -143,6 +149,8 @@ private:
     void setLoginScreen(QObject *screen);
     void setChatScreen(QObject *screen);
     void applyLayout(QSize stage);
+    // The stage's size in a window of this size, noting its left edge.
+    QSize stageOfWindow(QSize window);
     // The last start-up steps, run once the first frame is on the screen.
     void afterFirstFrame();
     void showNewLogin();
@@ -158,6 +166,8 @@ private:
     QObject *_sfondochat = nullptr;
     stageLayout m_layout;
     int m_stageHeight = 0; // stage pixels
+    int m_stageX = 0;      // window pixels
+    bool m_keepAspect = false;
     DisplayList *m_stack;
     QPointer<QQuickWindow> m_stage;
     alert *m_alert = nullptr;

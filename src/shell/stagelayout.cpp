@@ -20,3 +20,12 @@ stageLayout stageLayout::of(int stageWidth, int stageHeight) {
     }
     return l;
 }
+
+QRect stageLayout::stageInWindow(QSize window) {
+    const int w = window.width();
+    const int h = window.height();
+    if (w <= 0 || h <= 0 || qint64(w) * designHeight <= qint64(h) * designWidth)
+        return QRect(0, 0, qMax(w, 0), qMax(h, 0));
+    const int width = int(roundHalfUp(double(h) * designWidth / designHeight));
+    return QRect((w - width) / 2, 0, width, h);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRect>
+#include <QSize>
+
 // Where the 800 by 480 design canvas sits on the stage: stretched to the stage width and to
 // 480/800 of it, centred vertically, capped at the stage height.
 struct stageLayout {
@@ -11,6 +14,12 @@ struct stageLayout {
     double Ypos = 0;     // offset of the area from the top of the stage
 
     static stageLayout of(int stageWidth, int stageHeight);
+
+    // Where the stage lies in a desktop window. A phone's screen is the stage; a window may be
+    // made wider than the canvas's 5:3, and stretching the canvas across it would distort every
+    // picture, so the stage keeps that aspect with bars at the sides, centred. A taller window
+    // is the whole stage (the layout letterboxes it).
+    static QRect stageInWindow(QSize window);
 
     // Design units to stage pixels, horizontally and vertically.
     double scaleX() const { return double(_large) / designWidth; }

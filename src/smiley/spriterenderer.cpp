@@ -148,7 +148,43 @@ bool SpriteRenderer::removeSprite(int index) {
     return true;
 }
 
+void SpriteRenderer::removeRange(int from, int to) {
+    const auto byIndex = [](const Record &r, int i) { return r.index < i; };
+    const auto first = std::lower_bound(m_records.begin(), m_records.end(), from, byIndex);
+    const auto last = std::lower_bound(first, m_records.end(), to, byIndex);
+    if (first == last)
+        return;
+    // The layer lets go of them before they go.
+    std::set<const Sprite *> going;
+    for (auto it = first; it != last; ++it)
+        going.insert(it->sprite.get());
+    std::vector<Drawn> next;
+    std::vector<QPointF> exact;
+    for (size_t i = 0; i < m_layer.size(); ++i) {
+        if (going.count(m_layer[i].sprite))
+            continue;
+        next.push_back(m_layer[i]);
+        if (i < m_inDocument.size())
+            exact.push_back(m_inDocument[i]);
+    }
+    const bool drawnGone = next.size() != m_layer.size();
+    setPlaying(next);
+    m_layer = std::move(next);
+    m_inDocument = std::move(exact);
+    m_records.erase(first, last);
+    if (drawnGone)
+        redraw();
+}
+
+int SpriteRenderer::countIn(int from, int to) const {
+    const auto byIndex = [](const Record &r, int i) { return r.index < i; };
+    const auto first = std::lower_bound(m_records.begin(), m_records.end(), from, byIndex);
+    const auto last = std::lower_bound(first, m_records.end(), to, byIndex);
+    return int(last - first);
+}
+
 Sprite *SpriteRenderer::getSprite(int index) const {
+    settle();
     auto it = std::lower_bound(m_records.begin(), m_records.end(), index,
                                [](const Record &r, int i) { return r.index < i; });
     return it != m_records.end() && it->index == index ? it->sprite.get() : nullptr;
@@ -178,6 +214,7 @@ void SpriteRenderer::clear() {
 }
 
 std::vector<int> SpriteRenderer::indexes() const {
+    settle();
     std::vector<int> out;
     out.reserve(m_records.size());
     for (const Record &r : m_records)

@@ -35,14 +35,24 @@ public:
     // Records `sprite` at `index`; the placeholder must already stand there.
     void insertSprite(std::unique_ptr<Sprite> sprite, int index);
     bool removeSprite(int index);
+    // Drops the records from offset `from` up to `to` (their characters are going).
+    void removeRange(int from, int to);
+    // How many records lie from offset `from` up to `to`.
+    int countIn(int from, int to) const;
     Sprite *getSprite(int index) const;
     // Adds `changeLength` to every record past changeIndex - changeLength; true if any moved.
     bool adjustSpritesIndex(int changeIndex, int changeLength);
     void clear();
 
-    int count() const { return int(m_records.size()); }
+    int count() const {
+        settle();
+        return int(m_records.size());
+    }
     // The pictures drawn at the moment, in offset order.
-    const std::vector<Drawn> &layer() const { return m_layer; }
+    const std::vector<Drawn> &layer() const {
+        settle();
+        return m_layer;
+    }
     // Offsets of all records, in order.
     std::vector<int> indexes() const;
 
@@ -65,6 +75,11 @@ private:
     };
 
     void setPlaying(const std::vector<Drawn> &next);
+    // Lines the view holds back for its frame are taken in first.
+    void settle() const {
+        if (m_text)
+            m_text->settle();
+    }
     // The lines that show the layer draw it again.
     void redraw();
 

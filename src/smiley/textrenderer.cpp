@@ -74,7 +74,7 @@ void TextRenderer::keepGlyphs(int from, int removed, int added) {
     }
     // Removed text may have taken the paragraphs of the line items with it. (A change of a
     // paragraph's text shows in its text.)
-    if (removed > 0) {
+    if (removed > 0 && !m_removalSorted) {
         for (TextLine *line : m_shown)
             line->markChanged(true);
         for (TextLine *line : m_spare)
@@ -193,6 +193,7 @@ QTextDocument *TextRenderer::document() const {
 }
 
 int TextRenderer::length() const {
+    settle();
     if (m_doc->isEmpty())
         return 0;
     // An html paragraph owns its paragraph end, the last one too; plain text does not.
@@ -200,10 +201,12 @@ int TextRenderer::length() const {
 }
 
 QString TextRenderer::text() const {
+    settle();
     return m_doc->toRawText();
 }
 
 QChar TextRenderer::characterAt(int index) const {
+    settle();
     if (index < 0 || index >= m_doc->characterCount())
         return {};
     return m_doc->characterAt(index);
@@ -252,6 +255,28 @@ void TextRenderer::insertCharacter(int index, QChar character, const QTextCharFo
     cursor.insertText(QString(character), format);
 }
 
+void TextRenderer::removeText(int from, int to) {
+    if (to <= from)
+        return;
+    // Only the line items of the paragraphs the removal touches lose them; the others stay as
+    // painted.
+    const int firstGone = m_doc->findBlock(from).blockNumber();
+    const int lastGone = m_doc->findBlock(to).blockNumber();
+    for (auto *items : {&m_shown, &m_spare}) {
+        for (TextLine *line : *items) {
+            const int number = line->block().isValid() ? line->block().blockNumber() : -1;
+            if (number >= firstGone && number <= lastGone)
+                line->markChanged(true);
+        }
+    }
+    m_removalSorted = true;
+    QTextCursor cursor(m_doc);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_removalSorted = false;
+}
+
 QTextCharFormat TextRenderer::neighbourFormat(int index) const {
     // Qt gives the character before, or the one after at the start of a paragraph.
     QTextCursor cursor(m_doc);
@@ -264,6 +289,7 @@ void TextRenderer::clear() {
     m_doc->clear();
     m_newTextFormat = m_defaultFormat;
     setScrollV(1);
+    setScrolledUp(false);
 }
 
 void TextRenderer::beginChange() {
@@ -300,6 +326,7 @@ void TextRenderer::contentChanged() {
 }
 
 const std::vector<TextRenderer::Line> &TextRenderer::lines() const {
+    settle();
     if (m_linesValid)
         return m_lines;
     m_lines.clear();
@@ -328,12 +355,24 @@ qreal TextRenderer::lineOffset(int line) const {
 }
 
 void TextRenderer::setScrollV(int line) {
-    line = std::clamp(line, 1, numLines());
+    line = std::clamp(line, 1, maxScrollV());
     if (m_scrollV == line)
         return;
     m_scrollV = line;
     polish();
     emit scrolled();
+}
+
+void TextRenderer::setScrolledUp(bool up) {
+    if (m_scrolledUp == up)
+        return;
+    m_scrolledUp = up;
+    emit scrolledUpChanged();
+}
+
+void TextRenderer::scrollByUser(int line) {
+    setScrollV(line);
+    setScrolledUp(m_scrollV < maxScrollV());
 }
 
 int TextRenderer::maxScrollV() const {
@@ -377,6 +416,7 @@ std::optional<std::pair<int, int>> TextRenderer::visibleRange() const {
 }
 
 int TextRenderer::lineIndexOfChar(int index) const {
+    settle();
     const QTextBlock block = m_doc->findBlock(index);
     if (!block.isValid())
         return -1;
@@ -390,6 +430,7 @@ int TextRenderer::lineIndexOfChar(int index) const {
 }
 
 std::optional<TextRenderer::CharBox> TextRenderer::charBox(int index) const {
+    settle();
     const QTextBlock block = m_doc->findBlock(index);
     const std::optional<BlockBox> box = boxInBlock(block, index);
     if (!box)
@@ -446,6 +487,7 @@ int TextRenderer::getCharIndexAtPoint(qreal x, qreal y) const {
 }
 
 QString TextRenderer::linkAt(int index) const {
+    settle();
     if (index < 0 || index + 1 >= m_doc->characterCount())
         return {};
     QTextCursor cursor(m_doc);
@@ -478,11 +520,13 @@ void TextRenderer::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     }
     if (newGeometry.size() != oldGeometry.size())
         polish();
-    if (newGeometry.size() != oldGeometry.size() && m_scrollV > numLines())
-        setScrollV(numLines());
+    // A taller or wider view may hold the last page from an earlier line on.
+    if (newGeometry.size() != oldGeometry.size() && m_scrollV > maxScrollV())
+        setScrollV(maxScrollV());
 }
 
 void TextRenderer::mousePressEvent(QMouseEvent *event) {
+    settle();
     m_pressPos = event->position();
     m_dragRest = 0;
     m_dragging = false;
@@ -502,7 +546,7 @@ void TextRenderer::mouseMoveEvent(QMouseEvent *event) {
     const int moved = int(m_dragRest / std::max<qreal>(1, step));
     if (moved != 0) {
         m_dragRest -= moved * step;
-        setScrollV(m_scrollV - moved);
+        scrollByUser(m_scrollV - moved);
     }
 }
 
@@ -513,9 +557,10 @@ void TextRenderer::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void TextRenderer::wheelEvent(QWheelEvent *event) {
+    settle();
     const int notches = event->angleDelta().y() / 120;
     if (notches != 0)
-        setScrollV(m_scrollV - notches * kWheelLines);
+        scrollByUser(m_scrollV - notches * kWheelLines);
     event->accept();
 }
 

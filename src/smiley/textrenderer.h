@@ -10,6 +10,7 @@
 class QTextCursor;
 class QTextDocument;
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,7 @@ class TextRenderer : public ScaledPaintedItem {
     Q_PROPERTY(int numLines READ numLines NOTIFY textChanged)
     Q_PROPERTY(int length READ length NOTIFY textChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool scrolledUp READ scrolledUp NOTIFY scrolledUpChanged)
 public:
     static constexpr QChar kSeparator = QChar(0x2060);
 
@@ -51,6 +53,13 @@ public:
 
     explicit TextRenderer(QQuickItem *parent = nullptr);
     ~TextRenderer() override;
+
+    // Work its view has put off until the next frame, done before anything reads the text.
+    void setSettle(std::function<void()> settle) { m_settle = std::move(settle); }
+    void settle() const {
+        if (m_settle)
+            m_settle();
+    }
 
     bool html() const { return m_html; }
     void setHtml(bool html);
@@ -68,6 +77,8 @@ public:
     void appendParagraph(const QString &html);
     void appendText(const QString &text, const std::optional<TextFormat> &format);
     void insertCharacter(int index, QChar character, const QTextCharFormat &format);
+    // Removes the characters from `from` up to `to`; the paragraphs after keep their layout.
+    void removeText(int from, int to);
     // The format an inserted character would take from its neighbours.
     QTextCharFormat neighbourFormat(int index) const;
     void clear();
@@ -82,9 +93,16 @@ public:
 
     // Lines, counted from 1 as the scroll position is.
     int numLines() const;
-    int scrollV() const { return m_scrollV; }
+    int scrollV() const {
+        settle();
+        return m_scrollV;
+    }
+    // Clamped to the lines there are, never past the last full page.
     void setScrollV(int line);
     int maxScrollV() const;
+    // The user has scrolled away from the last page (by wheel or drag) and not come back.
+    bool scrolledUp() const { return m_scrolledUp; }
+    void setScrolledUp(bool up);
     int bottomScrollV() const;
     // Whether the last line is wholly inside the view.
     bool lastLineVisible() const;
@@ -103,6 +121,7 @@ signals:
     void htmlChanged();
     void selectableChanged();
     void scrolled();
+    void scrolledUpChanged();
     void textChanged();
     void tapped(qreal x, qreal y);
 
@@ -125,6 +144,8 @@ private:
     };
 
     void keepGlyphs(int from, int removed, int added);
+    // A scroll by the user's hand: it tells whether the view still follows the newest line.
+    void scrollByUser(int line);
     void contentChanged();
     // A character's box in its block's layout, and the same box in the view: what charBox()
     // does in two steps, so that the picture layer can keep the first while the block stays.
@@ -140,11 +161,14 @@ private:
     int lineAtY(qreal y) const;
     QTextCharFormat baseFormat() const;
 
+    std::function<void()> m_settle;
     SafeTextDocument *m_doc;
     TextFormat m_defaultFormat;
     TextFormat m_newTextFormat;
     bool m_html = false;
     bool m_selectable = true;
+    bool m_scrolledUp = false;
+    bool m_removalSorted = false; // removeText() has told the line items which paragraphs go
     int m_scrollV = 1;
     mutable std::vector<Line> m_lines;
     mutable bool m_linesValid = false;

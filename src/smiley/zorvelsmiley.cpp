@@ -43,6 +43,16 @@ std::unique_ptr<Sprite> resolve(const QVariant &picture) {
     return nullptr;
 }
 
+bool sameLine(const RichLine &a, const RichLine &b) {
+    if (a.mess != b.mess || a.faces.size() != b.faces.size())
+        return false;
+    for (qsizetype i = 0; i < a.faces.size(); ++i) {
+        if (a.faces[i].index != b.faces[i].index || a.faces[i].src != b.faces[i].src)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 zorvelSmiley::zorvelSmiley(QQuickItem *parent)
@@ -53,6 +63,12 @@ zorvelSmiley::zorvelSmiley(QQuickItem *parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setSize(100, 100);
     setType(m_type);
+    m_text->setSettle([this] { settle(); });
+    // Back at the newest line by hand, there is nothing new below any more.
+    connect(m_text, &TextRenderer::scrolledUpChanged, this, [this] {
+        if (!m_text->scrolledUp())
+            setNewLines(false);
+    });
 }
 
 zorvelSmiley::~zorvelSmiley() = default;
@@ -78,6 +94,8 @@ void zorvelSmiley::setHtml(bool html) {
     if (m_text->html() == html)
         return;
     m_text->setHtml(html);
+    m_paragraphs.clear();
+    m_paragraphsExact = m_text->length() == 0;
     emit htmlChanged();
 }
 
@@ -92,6 +110,7 @@ void zorvelSmiley::setDefaultTextFormat(const TextFormat &format) {
     if (format.color)
         m_placeholderColor = *format.color;
     m_text->setDefaultTextFormat(format);
+    ++m_formatGeneration;
     emit defaultTextFormatChanged();
 }
 
@@ -116,11 +135,81 @@ void zorvelSmiley::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     m_sprites->render();
 }
 
+bool zorvelSmiley::deferring() const {
+    // A view on screen takes its lines in at its next frame: lines that a trim replaces before
+    // then are never laid out. Off screen nothing would come to take them.
+    return window() != nullptr && html() && m_queued.size() < kMaxQueued;
+}
+
+void zorvelSmiley::settle() {
+    if (m_settling || (!m_replacePending && m_queued.empty()))
+        return;
+    m_settling = true;
+    std::vector<Queued> queued = std::move(m_queued);
+    m_queued.clear();
+    if (m_replacePending) {
+        m_replacePending = false;
+        replaceNow(std::exchange(m_target, {}), queued);
+    } else {
+        appendBatch(queued, m_text->scrollV());
+    }
+    m_settling = false;
+}
+
+void zorvelSmiley::updatePolish() {
+    settle();
+}
+
 void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> &faces,
                           bool autoWordWrap, const std::optional<TextFormat> &format) {
+    if (!autoWordWrap && !format && deferring()) {
+        m_queued.push_back({RichLine{text, faces.value_or(QList<Face>{})}, faces.has_value()});
+        polish();
+        return;
+    }
+    settle();
     const int firstLine = m_text->scrollV();
-    const int oldLength = m_text->length();
     m_text->beginChange();
+    const bool added = appendToDocument(text, faces, autoWordWrap, format);
+    m_text->endChange();
+    placeAfterChange(firstLine, added, faces.has_value());
+}
+
+void zorvelSmiley::appendBatch(const std::vector<Queued> &lines, int firstLine) {
+    if (lines.empty())
+        return;
+    // One edit: the document lays the new paragraphs out once, at its end.
+    bool added = false;
+    bool redraw = false;
+    m_text->beginChange();
+    for (const Queued &q : lines) {
+        added = appendToDocument(q.line.mess,
+                                 q.withFaces ? std::optional(q.line.faces) : std::nullopt, false,
+                                 std::nullopt) ||
+                added;
+        redraw = redraw || q.withFaces;
+    }
+    m_text->endChange();
+    placeAfterChange(firstLine, added, redraw);
+}
+
+void zorvelSmiley::placeAfterChange(int firstLine, bool added, bool redraw) {
+    // A scroll places the pictures again, which the faces ask for anyway: once is enough.
+    const int before = m_text->scrollV();
+    {
+        const QSignalBlocker quiet(m_text);
+        followOrKeep(firstLine, added);
+    }
+    const bool scrolled = m_text->scrollV() != before;
+    if (scrolled)
+        emit m_text->scrolled();
+    if (redraw && !scrolled)
+        m_sprites->render();
+}
+
+bool zorvelSmiley::appendToDocument(const QString &text, const std::optional<QList<Face>> &faces,
+                                    bool autoWordWrap, const std::optional<TextFormat> &format) {
+    const int oldLength = m_text->length();
     int newLength = 0;
     // An html line of pictures only still makes its own paragraph, or its pictures would join
     // the previous line.
@@ -141,23 +230,117 @@ void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> 
     }
     if (faces)
         insertFaces(*faces, oldLength, oldLength + newLength, html() && oldLength != 0);
-    m_text->endChange();
-    // A scroll places the pictures again, which the faces ask for anyway: once is enough.
-    const int before = m_text->scrollV();
-    {
-        const QSignalBlocker quiet(m_text);
-        if (m_autoScroll) {
-            if (!m_text->lastLineVisible())
-                m_text->setScrollV(m_text->maxScrollV());
-        } else if (m_text->scrollV() != firstLine) {
-            m_text->setScrollV(firstLine);
+    const bool added = m_text->length() != oldLength;
+    if (added && html() && m_paragraphsExact) {
+        const QTextBlock block = m_text->document()->lastBlock();
+        QString shownText = block.text();
+        if (block.blockNumber() == 0)
+            shownText.remove(0, 1); // the view's leading separator, which stays when it trims
+        m_paragraphs.push_back({RichLine{text, faces.value_or(QList<Face>{})}, shownText,
+                                m_sprites->countIn(block.position(),
+                                                   block.position() + block.length()),
+                                m_formatGeneration});
+    } else if (added) {
+        m_paragraphs.clear();
+        m_paragraphsExact = false;
+    }
+    return added;
+}
+
+void zorvelSmiley::followOrKeep(int firstLine, bool added) {
+    // The newest line stays in view until the user scrolls up; then new lines wait below.
+    if (m_autoScroll && !m_text->scrolledUp()) {
+        if (!m_text->lastLineVisible())
+            m_text->setScrollV(m_text->maxScrollV());
+        return;
+    }
+    if (m_text->scrollV() != firstLine)
+        m_text->setScrollV(firstLine);
+    if (m_autoScroll && added)
+        setNewLines(true);
+}
+
+void zorvelSmiley::setNewLines(bool newLines) {
+    if (m_newLines == newLines)
+        return;
+    m_newLines = newLines;
+    emit newLinesChanged();
+}
+
+void zorvelSmiley::showNewest() {
+    settle();
+    m_text->setScrolledUp(false);
+    setNewLines(false);
+    m_text->setScrollV(m_text->maxScrollV());
+}
+
+void zorvelSmiley::replaceLines(const QList<RichLine> &lines) {
+    if (deferring()) {
+        // What was waiting for the frame goes: these lines are all the view shows.
+        m_target = lines;
+        m_replacePending = true;
+        m_queued.clear();
+        polish();
+        return;
+    }
+    settle();
+    replaceNow(lines, {});
+}
+
+void zorvelSmiley::replaceNow(const QList<RichLine> &lines, const std::vector<Queued> &then) {
+    // The longest run of the paragraphs at the end that the new lines start with stays.
+    const int held = int(m_paragraphs.size());
+    QTextDocument *doc = m_text->document();
+    const bool eachAParagraph = std::all_of(lines.begin(), lines.end(), [](const RichLine &l) {
+        return !l.mess.isEmpty() || !l.faces.isEmpty();
+    });
+    const auto stillAsMade = [this, doc](int number, const RichLine &line) {
+        const Paragraph &p = m_paragraphs[size_t(number)];
+        if (p.formatGeneration != m_formatGeneration || !sameLine(p.source, line))
+            return false;
+        const QTextBlock block = doc->findBlockByNumber(number);
+        const QString text = block.text();
+        const QStringView shownText = QStringView(text).mid(number == 0 ? 1 : 0);
+        return shownText == p.text &&
+               m_sprites->countIn(block.position(), block.position() + block.length()) ==
+                   p.pictures;
+    };
+    int kept = 0;
+    if (html() && m_paragraphsExact && eachAParagraph && held > 0 &&
+        held == doc->blockCount() && m_text->length() > 0) {
+        for (int k = std::min<int>(held, int(lines.size())); k > 0 && kept == 0; --k) {
+            bool all = true;
+            for (int j = 0; j < k && all; ++j)
+                all = stillAsMade(held - k + j, lines[j]);
+            if (all)
+                kept = k;
         }
     }
-    const bool scrolled = m_text->scrollV() != before;
-    if (scrolled)
-        emit m_text->scrolled();
-    if (faces && !scrolled)
-        m_sprites->render();
+    if (kept == 0)
+        clear();
+    int firstLine = m_text->scrollV();
+    if (kept > 0 && kept < held) {
+        // What goes lies between the leading separator and the first paragraph kept, which
+        // takes the separator over (and is the one paragraph laid out again). A change of its
+        // own, so that the document lays out only what it touches.
+        const int from = doc->findBlockByNumber(held - kept).position();
+        firstLine = std::max(1, firstLine - std::max(0, m_text->lineIndexOfChar(from) - 1));
+        m_sprites->removeRange(1, from);
+        m_text->removeText(1, from);
+        m_sprites->adjustSpritesIndex(0, -(from - 1));
+        m_paragraphs.erase(m_paragraphs.begin(), m_paragraphs.begin() + (held - kept));
+        const QSignalBlocker quiet(m_text);
+        m_text->setScrollV(firstLine);
+    }
+    std::vector<Queued> rest;
+    rest.reserve(size_t(lines.size() - kept) + then.size());
+    for (qsizetype i = kept; i < lines.size(); ++i)
+        rest.push_back({lines[i], true});
+    rest.insert(rest.end(), then.begin(), then.end());
+    if (rest.empty())
+        placeAfterChange(firstLine, false, true);
+    else
+        appendBatch(rest, firstLine);
 }
 
 void zorvelSmiley::insertFaces(QList<Face> faces, int start, int end, bool paragraph) {
@@ -193,6 +376,7 @@ void zorvelSmiley::insertFaces(QList<Face> faces, int start, int end, bool parag
 
 bool zorvelSmiley::insertSprite(const QVariant &picture, int index, bool autoRender,
                                 QString *error) {
+    settle();
     std::unique_ptr<Sprite> sprite = resolve(picture);
     if (!sprite) {
         const QString message =
@@ -213,6 +397,7 @@ bool zorvelSmiley::insertSprite(const QVariant &picture, int index, bool autoRen
 }
 
 bool zorvelSmiley::isSpriteAt(int index) const {
+    const_cast<zorvelSmiley *>(this)->settle();
     return index >= 0 && index < m_text->length() && m_text->characterAt(index) == m_placeholder;
 }
 
@@ -249,8 +434,14 @@ QTextCharFormat zorvelSmiley::placeholderFormat(int index, const QSizeF &size) c
 }
 
 void zorvelSmiley::clear() {
+    m_queued.clear();
+    m_replacePending = false;
+    m_target.clear();
     m_sprites->clear();
     m_text->clear();
+    m_paragraphs.clear();
+    m_paragraphsExact = true;
+    setNewLines(false);
 }
 
 QVariantMap zorvelSmiley::convert(const QString &str) const {

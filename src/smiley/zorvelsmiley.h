@@ -31,6 +31,8 @@ class zorvelSmiley : public QQuickItem {
     Q_PROPERTY(QColor placeholderColor READ placeholderColor NOTIFY defaultTextFormatChanged)
     Q_PROPERTY(smiley::TextRenderer *textfield READ textfield CONSTANT)
     Q_PROPERTY(smiley::SpriteRenderer *sprites READ sprites CONSTANT)
+    // Lines came in below while the user had scrolled up.
+    Q_PROPERTY(bool newLines READ newLines NOTIFY newLinesChanged)
 public:
     static constexpr auto DYNAMIC = "dynamic";
     static constexpr qreal kPictureHeight = 20;
@@ -47,8 +49,15 @@ public:
     void setDefaultTextFormat(const TextFormat &format);
     QColor placeholderColor() const { return m_placeholderColor; }
     QChar placeholder() const { return m_placeholder; }
-    TextRenderer *textfield() const { return m_text; }
-    SpriteRenderer *sprites() const { return m_sprites; }
+    // Whoever reads the layers sees every line appended so far.
+    TextRenderer *textfield() const {
+        const_cast<zorvelSmiley *>(this)->settle();
+        return m_text;
+    }
+    SpriteRenderer *sprites() const {
+        const_cast<zorvelSmiley *>(this)->settle();
+        return m_sprites;
+    }
 
     void setSize(qreal width, qreal height);
     // Adds text with its pictures at the end. Without `faces` the pictures are not redrawn.
@@ -56,6 +65,13 @@ public:
                 bool autoWordWrap = false, const std::optional<TextFormat> &format = std::nullopt);
     void append(const RichLine &line) { append(line.mess, line.faces); }
     Q_INVOKABLE void clear();
+    // Shows exactly `lines`, as clear() and an append of each would, but the paragraphs it
+    // already holds of them stay as they are laid out: a buffer that drops its oldest lines
+    // pays only for the lines that are new.
+    void replaceLines(const QList<RichLine> &lines);
+    bool newLines() const { return m_newLines; }
+    // Back to the newest line, following it again.
+    Q_INVOKABLE void showNewest();
     // Inserts one picture at `index`; on failure the text is unchanged and `error` tells why.
     bool insertSprite(const QVariant &picture, int index, bool autoRender = true,
                       QString *error = nullptr);
@@ -78,11 +94,37 @@ signals:
     void defaultTextFormatChanged();
     // A face could not be shown; the rest of its line still is.
     void spriteError(const QString &message);
+    void newLinesChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
 
 private:
+    // What made a paragraph of an html view, and how it looked once made: a paragraph is taken
+    // again for the same line only while it still looks so.
+    struct Paragraph {
+        RichLine source;
+        QString text;
+        int pictures;
+        int formatGeneration;
+    };
+    // A line appended while the view waits for its frame.
+    struct Queued {
+        RichLine line;
+        bool withFaces;
+    };
+    static constexpr size_t kMaxQueued = 64;
+    bool deferring() const;
+    // Does what waits for the frame: the last replaceLines() and the appends after it.
+    void settle();
+    void replaceNow(const QList<RichLine> &lines, const std::vector<Queued> &then);
+    bool appendToDocument(const QString &text, const std::optional<QList<Face>> &faces,
+                          bool autoWordWrap, const std::optional<TextFormat> &format);
+    void appendBatch(const std::vector<Queued> &lines, int firstLine);
+    void placeAfterChange(int firstLine, bool added, bool redraw);
+    void setNewLines(bool newLines);
+    void followOrKeep(int firstLine, bool added);
     void insertFaces(QList<Face> faces, int start, int end, bool paragraph);
     QVariantMap defaultTextFormatVariant() const;
     void setDefaultTextFormatVariant(const QVariantMap &format);
@@ -96,6 +138,16 @@ private:
     int m_horizontalMargin = 1;
     int m_verticalMargin = 0;
     bool m_autoScroll = false;
+    bool m_newLines = false;
+    std::vector<Queued> m_queued;
+    QList<RichLine> m_target;
+    bool m_replacePending = false;
+    bool m_settling = false;
+    // One per paragraph while the view holds only appended html lines; otherwise empty and
+    // m_paragraphsExact false.
+    std::vector<Paragraph> m_paragraphs;
+    bool m_paragraphsExact = true;
+    int m_formatGeneration = 0;
     QMetaObject::Connection m_scrollConnection;
     mutable std::vector<std::pair<QFont, qreal>> m_placeholderWidths;
 };

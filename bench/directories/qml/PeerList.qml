@@ -4,17 +4,16 @@ import QtQuick.Controls.Material
 import Zorvel.Shell
 import Zorvel.Directories
 
-// The peer: the user list as a QML developer would write it on a ListModel filled from
-// JavaScript. The snapshot comes in as an array of [id, nick, status, age] entries; the rows
-// are built, sorted and appended in one call, and a search filters them again in JavaScript.
-// The delegate is the user list's own row, so both draw the same thing.
+// The peer's design: the rows of a plain C++ list model (peerusermodel.h) in a ListView with
+// the user list's own row delegate, under the same bar and search box, so both draw the same
+// thing.
 Item {
     id: peer
 
     width: 576
     height: 480
 
-    property var rows: []
+    required property var userModel
 
     // The pictures by name, as the app finds them.
     QtObject {
@@ -25,58 +24,12 @@ Item {
         }
     }
 
-    function escaped(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                   .replace(/"/g, "&quot;")
-    }
-
-    function row(nick, status, age) {
-        return {
-            nick: nick,
-            label: "<font color='#333333'>" + escaped(nick) + "</font>",
-            image: status,
-            label2: "<font color='#666666'><b>  " + escaped(age) + " ANNI </b></font>",
-            image1: "",
-            label3: ""
-        }
-    }
-
-    function show(list) {
-        model.clear()
-        model.append(list)
-    }
-
-    function load(entries, room) {
-        const users = []
-        for (const entry of entries) {
-            if (!Array.isArray(entry) || entry.length < 4 || typeof entry[1] !== "string"
-                    || typeof entry[2] !== "string" || entry[1] === "" || entry[2] === "")
-                continue
-            users.push(row(entry[1], entry[2], String(entry[3])))
-        }
-        // The nicks in the order of their code units, each followed by "</font>".
-        users.sort((a, b) => {
-            const x = a.nick + "</font>", y = b.nick + "</font>"
-            return x < y ? -1 : x > y ? 1 : 0
-        })
-        const header = {
-            nick: "",
-            label: "<font color='#333333'> Utenti on-line: " + users.length + "</font>",
-            image: "info",
-            label2: "<font color='#666666'><b>  Nella stanza: " + escaped(room) + "  </b></font>",
-            image1: "",
-            label3: ""
-        }
-        rows = [header].concat(users)
-        show(rows)
+    function atBeginning() {
         list.positionViewAtBeginning()
     }
 
-    function search(typed) {
-        searchField.text = typed
-        const needle = typed.toLowerCase()
-        show(rows.filter((r, i) => (i === 0 ? " utenti on-line: " + (rows.length - 1)
-                                            : r.nick.toLowerCase()).indexOf(needle) >= 0))
+    function typed(text) {
+        searchField.text = text
     }
 
     Rectangle {
@@ -133,9 +86,7 @@ Item {
         height: 360
         clip: true
         reuseItems: true
-        model: ListModel {
-            id: model
-        }
+        model: peer.userModel
 
         delegate: DirectoryRow {
             screen: pictures

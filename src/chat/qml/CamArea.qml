@@ -16,6 +16,7 @@ Item {
     property string status
     property bool statusVisible: true
     property string cover
+    property string accessibleName
 
     signal tapped()
 
@@ -109,14 +110,19 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: parent.shown
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: area.zoomed ? 20 : 13
+            font.pixelSize: Theme.px(area.zoomed ? 20 : 13)
             color: area.cover !== "" ? "#FFE082" : "#E8EAF6"
         }
     }
 
     MouseArea {
         anchors.fill: parent
+        Accessible.role: Accessible.Button
+        Accessible.name: area.accessibleName
+        Accessible.description: area.status
+        Accessible.onPressAction: area.tapped()
         onClicked: area.tapped()
     }
 }

@@ -12,11 +12,19 @@ Item {
     width: 78
     height: 84
     visible: control ? control.visible : false
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: control ? control.text : ""
+    Accessible.onPressAction: control.click()
+    Keys.onSpacePressed: control.click()
+    Keys.onReturnPressed: control.click()
 
     Rectangle {
         anchors.fill: parent
         radius: 14
         color: tap.pressed ? "#33FFFFFF" : (tap.containsMouse ? "#22FFFFFF" : "#14FFFFFF")
+        border.color: "#FFFFFF"
+        border.width: tile.activeFocus ? 2 : 0
     }
 
     Column {
@@ -26,6 +34,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 30
             color: "#FFFFFF"
@@ -34,8 +43,9 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: Theme.px(13)
             font.bold: true
             color: "#E8EAF6"
         }

@@ -31,7 +31,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 52
             height: 52
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: frame.screen.back.text !== "" ? frame.screen.back.text : "Indietro"
             onClicked: frame.screen.back.click()
 
             contentItem: Text {
@@ -48,8 +49,9 @@ Item {
             x: 66
             anchors.verticalCenter: parent.verticalCenter
             text: frame.screen ? frame.screen.title : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: "#FFFFFF"
         }
@@ -60,7 +62,7 @@ Item {
         anchors.verticalCenterOffset: 30
         text: "Niente da mostrare per ora"
         font.family: Theme.fontFamily
-        font.pixelSize: Theme.bodySize
+        font.pixelSize: Theme.px(Theme.bodySize)
         color: Theme.textHint
     }
 }

@@ -6,6 +6,8 @@ import Zorvel.Chat
 
 // The chat screen: the cams column on the left, the menu rail, the public output with its
 // room banner and the input row; a panel lies over the rail and the output while it is open.
+// What lies over what is the screen's stacking order: each layer takes its z from it, and the
+// screen's own items (backdrop, captions, rail, output, input row) are its lowest layer.
 Item {
     id: root
 
@@ -19,6 +21,7 @@ Item {
 
     // The cams column and the rail sit on the app's backdrop; the chat on a light sheet.
     Rectangle {
+        z: root.screen.stacking.chat.z
         width: 306
         height: parent.height
         gradient: Gradient {
@@ -28,6 +31,7 @@ Item {
     }
 
     Rectangle {
+        z: root.screen.stacking.chat.z
         x: 306
         width: parent.width - x
         height: parent.height
@@ -37,6 +41,7 @@ Item {
     // Watched cam and its caption.
     Label {
         objectName: "User_selezionato"
+        z: root.screen.stacking.chat.z
         x: root.screen.User_selezionato.x + 2
         y: root.screen.User_selezionato.y
         width: root.screen.User_selezionato.width - 4
@@ -48,23 +53,20 @@ Item {
         elide: Text.ElideRight
         text: root.screen.User_selezionato.text !== "" ? root.screen.User_selezionato.text
                                                        : "Nessun nick selezionato!"
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: root.screen.User_selezionato.text !== ""
         color: root.screen.User_selezionato.text !== "" ? "#FFFFFF" : Theme.primaryLight
     }
-
-    // While zoomed the watched cam lies over everything but the open panel, and the own
-    // preview over it.
-    readonly property bool camZoomed: root.screen._convideo.x === 0
-                                      && root.screen._convideo.width > 400
 
     CamArea {
         id: watched
 
         objectName: "_convideo"
+        accessibleName: "Cam che guardi"
         place: root.screen._convideo
-        z: root.screen._convideo.z + (root.camZoomed ? 10 : 0)
+        z: root.screen.stacking.watchedCam.z
         source: root.screen.videoSource
         videoVisible: root.screen._video.visible
         status: root.screen.txt_status.text !== "" ? root.screen.txt_status.text
@@ -84,7 +86,7 @@ Item {
 
     Loader {
         objectName: "camOverlayHost"
-        z: 25
+        z: root.screen.stacking.camOverlay.z
         active: root.screen._cli_cam !== null
         sourceComponent: CliCam {}
         // Bound from here: the loaded design does not see this file's ids.
@@ -94,6 +96,7 @@ Item {
     // Own cam and its caption.
     Label {
         objectName: "my_nick"
+        z: root.screen.stacking.chat.z
         x: root.screen.my_nick.x + 2
         y: root.screen.my_nick.y
         width: root.screen.my_nick.width - 4
@@ -101,19 +104,31 @@ Item {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: root.screen.my_nick.text
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: true
         color: "#FFFFFF"
     }
 
     CamArea {
+        id: own
+
         objectName: "mycam"
+        accessibleName: "La tua cam"
         place: root.screen.mycam
-        z: root.screen.mycam.z + (root.camZoomed ? 10 : 0)
+        z: root.screen.stacking.ownCam.z
         source: root.screen.mycamSource
         videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
+
+        Connections {
+            target: root.screen
+
+            function onPreviewCleared() {
+                own.clearPicture()
+            }
+        }
     }
 
     // Between the two cams: the unread badge and the exit button, reachable while a panel
@@ -123,7 +138,7 @@ Item {
         y: 207
         width: 199
         height: 46
-        z: 2
+        z: root.screen.stacking.chat.z
 
         Rectangle {
             objectName: "_count"
@@ -139,8 +154,9 @@ Item {
                 objectName: "count"
                 anchors.centerIn: parent
                 text: "\u2709 " + root.screen.count.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -154,14 +170,20 @@ Item {
             height: 38
             radius: 19
             visible: root.screen._exit.visible
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: root.screen._exit.text
+            Accessible.onPressAction: root.screen._exit.click()
+            Keys.onSpacePressed: root.screen._exit.click()
             color: exitTap.pressed ? "#33FFFFFF" : "#1FFFFFFF"
             border.color: "#66FFFFFF"
 
             Label {
                 anchors.centerIn: parent
                 text: "\u2715  " + root.screen._exit.text
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: Theme.px(14)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -178,6 +200,7 @@ Item {
 
     // The menu rail, wholly under a panel while one is open.
     Column {
+        z: root.screen.stacking.chat.z
         x: 225
         y: 12
         spacing: 10
@@ -206,6 +229,7 @@ Item {
 
     // The public output.
     Rectangle {
+        z: root.screen.stacking.chat.z
         x: 306
         width: 494
         height: 428
@@ -221,6 +245,9 @@ Item {
 
     ViewSlot {
         objectName: "outputSlot"
+        z: root.screen.stacking.chat.z
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Chat pubblica"
         x: 310
         y: 4
         width: 490
@@ -228,16 +255,27 @@ Item {
         view: root.screen._output
     }
 
+    NewLines {
+        x: 310 + (490 - width) / 2
+        y: 4 + 420 - height - 8
+        z: 2
+        view: root.screen._output
+        fill: Theme.primary
+    }
+
     // The room banner: a tile at the foot of the menu rail, so that it covers no line.
     Rectangle {
         objectName: "_info_room"
         x: root.screen._info_room.x
         y: root.screen._info_room.y
-        z: 3 + root.screen._info_room.z
+        z: root.screen.stacking.banner.z
         width: root.screen._info_room.width
         height: root.screen._info_room.height
         radius: 14
         visible: root.screen._info_room.visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.screen.labelstanza.text
+        Accessible.onPressAction: root.screen._info_room.click()
         color: "#33000000"
         border.color: "#40FFFFFF"
 
@@ -257,8 +295,9 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: parent.cut < 0 ? "" : parent.text.substring(0, parent.cut + 1)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: Theme.px(11)
                 color: Theme.primaryLight
             }
 
@@ -269,8 +308,9 @@ Item {
                 minimumPixelSize: 8
                 elide: Text.ElideRight
                 text: parent.cut < 0 ? parent.text : parent.text.substring(parent.cut + 2)
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 font.bold: true
                 color: "#FFFFFF"
             }
@@ -284,6 +324,7 @@ Item {
 
     // The input row: smiley button, the input line, the send button.
     Item {
+        z: root.screen.stacking.chat.z
         y: 432
         x: 310
         width: 486
@@ -295,6 +336,11 @@ Item {
             width: 44
             height: 44
             radius: 22
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Faccine"
+            Accessible.onPressAction: root.screen.btn_add_smi.click()
+            Keys.onSpacePressed: root.screen.btn_add_smi.click()
             color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
             border.color: Theme.divider
 
@@ -319,6 +365,7 @@ Item {
                 id: smiCatcher
 
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.btn_add_smi._sendfake.visible
                 readOnly: true
@@ -333,6 +380,7 @@ Item {
             id: input
 
             objectName: "_input"
+            Accessible.name: "Messaggio pubblico"
             x: 52
             width: 336
             height: 44
@@ -344,7 +392,7 @@ Item {
             readOnly: !root.screen._input.editable
             inputMethodHints: Qt.ImhNoPredictiveText
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
             Material.accent: Theme.primary
             background: Rectangle {
@@ -385,6 +433,7 @@ Item {
             // Look 2: a focus catcher over the button while the soft keyboard is open.
             TextInput {
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.sendBTN.look === 2
                 readOnly: true
@@ -429,7 +478,7 @@ Item {
         objectName: "smileyHost"
         x: 306
         y: 249
-        z: 20
+        z: root.screen.stacking.smileyPicker.z
         active: root.screen.clip_smi !== null
         sourceComponent: Boxsmiley {}
         onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
@@ -440,22 +489,27 @@ Item {
         objectName: "panelHost"
         x: 224
         width: 576
-        z: 30
+        z: root.screen.stacking.panel.z
         screen: root.screen.panel
         design: root.screen.panelDesign
     }
 
-    // Network-loss dialogs, the newest on top.
-    Repeater {
-        model: root.screen._clip_alert
+    // Network-loss dialogs, over everything on the screen; the newest, made last, on top.
+    Item {
+        objectName: "dialogsLayer"
+        z: root.screen.stacking.dialogs.z
+        width: 800
+        height: 480
 
-        ScreenHost {
-            required property var modelData
-            required property int index
+        Repeater {
+            model: root.screen._clip_alert
 
-            z: 40 + index
-            screen: modelData
-            design: "qrc:/qt/qml/Zorvel/Shell/AllertCon.qml"
+            ScreenHost {
+                required property var modelData
+
+                screen: modelData
+                design: "qrc:/qt/qml/Zorvel/Shell/AllertCon.qml"
+            }
         }
     }
 }

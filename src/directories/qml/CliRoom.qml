@@ -30,7 +30,7 @@ Item {
 
         ActionButton {
             objectName: "_filter"
-            width: 160
+            width: Math.max(160, implicitWidth)
             height: 40
             fill: Theme.primaryDark
             text: panel.screen._txtfilter.text + "  \u25BE"
@@ -39,7 +39,7 @@ Item {
 
         ActionButton {
             objectName: "create_room_pvt"
-            width: 140
+            width: Math.max(140, implicitWidth)
             height: 40
             fill: Theme.accent
             text: "+ " + panel.screen.create_room_pvt.text
@@ -92,21 +92,14 @@ Item {
         }
     }
 
-    // Closes the view pop-up on a tap beside it, as the filter button would.
-    MouseArea {
-        anchors.fill: parent
-        anchors.topMargin: bar.height
-        z: 3
-        visible: panel.screen._comboFilter !== null
-        onClicked: panel.screen._filter.click()
-    }
-
+    // The pop-up stays open until an option or the filter button is pressed, and a tap beside
+    // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
-        x: 576 - 10 - 140 - 8 - 160
+        x: 576 - 10 - 140 - 8 - 160 + 220 - width
         y: 56
         z: 4
-        width: 220
+        width: Math.round(220 * Theme.textScale)
         height: 180
         screen: panel.screen._comboFilter
         design: panel.screen.comboFilterDesign

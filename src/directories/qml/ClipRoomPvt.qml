@@ -22,6 +22,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
         onClicked: name.focus = false
     }
 
@@ -38,7 +39,7 @@ Item {
             y: 18
             text: "Crea una stanza privata"
             font.family: Theme.fontFamily
-            font.pixelSize: 22
+            font.pixelSize: Theme.px(22)
             font.bold: true
             color: Theme.primaryDark
         }
@@ -56,7 +57,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
-            font.pixelSize: 15
+            font.pixelSize: Theme.px(15)
             color: text.startsWith("Errore:") ? Theme.accentDark : Theme.textSecondary
         }
 
@@ -64,6 +65,7 @@ Item {
             id: name
 
             objectName: "imputpvt"
+            Accessible.name: "Nome della stanza privata"
             x: 24
             anchors.top: note.bottom
             anchors.topMargin: 12
@@ -74,7 +76,7 @@ Item {
             maximumLength: 64
             inputMethodHints: Qt.ImhNoPredictiveText
             font.family: Theme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: Theme.px(18)
             Material.accent: Theme.primary
             onTextEdited: panel.screen.imputpvt.edit(text)
             onActiveFocusChanged: panel.screen.imputpvt.setFocused(activeFocus)

@@ -33,7 +33,7 @@ Item {
         ActionButton {
             objectName: "_sendpvt"
             visible: panel.screen._sendpvt.visible
-            width: 190
+            width: Math.max(190, implicitWidth)
             height: 40
             fill: Theme.accent
             text: "\u2709 " + panel.screen._sendpvt.text
@@ -42,7 +42,7 @@ Item {
 
         ActionButton {
             objectName: "_filter"
-            width: 160
+            width: Math.max(160, implicitWidth)
             height: 40
             fill: Theme.primaryDark
             text: panel.screen._txtfilter.text + "  \u25BE"
@@ -54,6 +54,7 @@ Item {
         id: search
 
         objectName: "_search"
+        Accessible.name: "Cerca per nick"
         x: 8
         y: 64
         width: panel.screen.listWidth
@@ -64,7 +65,7 @@ Item {
         leftPadding: 40
         inputMethodHints: Qt.ImhNoPredictiveText
         font.family: Theme.fontFamily
-        font.pixelSize: 16
+        font.pixelSize: Theme.px(16)
         color: text === "Cerca per nick" ? Theme.textHint : Theme.textPrimary
         Material.accent: Theme.primary
         background: Rectangle {
@@ -77,11 +78,12 @@ Item {
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u2315"
-                font.pixelSize: 20
+                font.pixelSize: Theme.px(20)
                 color: Theme.textHint
             }
         }
         onTextEdited: panel.screen._search.edit(text)
+        onPressed: panel.screen._search.click()
         onActiveFocusChanged: panel.screen._search.setFocused(activeFocus)
     }
 
@@ -105,8 +107,9 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: panel.screen.refreshing ? panel.screen.refreshText : panel.screen.pullText
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         font.bold: true
         color: Theme.primary
     }
@@ -127,6 +130,12 @@ Item {
         model: panel.screen._lista
         // The rows move down under the refreshing text while a reload runs.
         topMargin: panel.screen.refreshing ? 30 : 0
+        // A list at rest keeps where the margin left it: once the reload is over the rows
+        // must come back up, or a gap and the pull text stay with nothing pulled.
+        onTopMarginChanged: {
+            if (!dragging && !flicking)
+                returnToBounds()
+        }
 
         ScrollIndicator.vertical: ScrollIndicator {}
 
@@ -159,7 +168,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: "Nessun utente trovato con la tua ricerca!"
         font.family: Theme.fontFamily
-        font.pixelSize: 16
+        font.pixelSize: Theme.px(16)
         color: Theme.textHint
     }
 
@@ -175,20 +184,14 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        anchors.topMargin: bar.height
-        z: 3
-        visible: panel.screen._comboFilter !== null
-        onClicked: panel.screen._filter.click()
-    }
-
+    // The pop-up stays open until an option or the filter button is pressed, and a tap beside
+    // it reaches the row there.
     ScreenHost {
         objectName: "comboFilterHost"
-        x: 576 - 10 - 160 - 50
+        x: 576 - 10 - 160 - 50 + 220 - width
         y: 56
         z: 4
-        width: 220
+        width: Math.round(220 * Theme.textScale)
         height: 230
         screen: panel.screen._comboFilter
         design: panel.screen.comboFilterDesign

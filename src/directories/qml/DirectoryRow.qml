@@ -20,6 +20,12 @@ Item {
     signal tapped(int index)
 
     objectName: "row" + index
+    // Read as one row: its title, its detail and its note, as plain text.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (label + ", " + label2 + (label3 !== "" ? ", " + label3 : ""))
+                     .replace(/<[^>]*>/g, "").replace(/&nbsp;/g, " ").replace(/\s+/g, " ").trim()
+    Accessible.selected: highlighted
+    Accessible.onPressAction: tapped(index)
     width: ListView.view ? ListView.view.width : 560
     height: Math.max(64, texts.implicitHeight + 16)
 
@@ -60,7 +66,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.family: Theme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: Theme.px(18)
             color: "#333333"
         }
 
@@ -73,7 +79,7 @@ Item {
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
             color: "#666666"
         }
     }
@@ -105,7 +111,7 @@ Item {
             text: row.label3
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
         }
     }
 

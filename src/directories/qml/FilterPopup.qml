@@ -23,6 +23,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            Accessible.ignored: true
         }
 
         Column {
@@ -44,8 +45,10 @@ Item {
                     height: 46
                     focusPolicy: Qt.NoFocus
                     text: modelData.text
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData.text
                     font.family: Theme.fontFamily
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.px(16)
                     onClicked: modelData.click()
                 }
             }

@@ -21,7 +21,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 52
         height: 52
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
+        Accessible.name: bar.back ? bar.back.text : "Indietro"
         onClicked: bar.back.click()
 
         contentItem: Text {
@@ -38,10 +39,14 @@ Rectangle {
         x: 64
         anchors.verticalCenter: parent.verticalCenter
         width: row.x - x - 8
+        // With large text the buttons take room: the title shrinks before it would be cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 14
         elide: Text.ElideRight
         text: bar.title
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 20
+        font.pixelSize: Theme.px(20)
         font.bold: true
         color: "#FFFFFF"
     }

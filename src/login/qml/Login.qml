@@ -59,7 +59,7 @@ Item {
         Label {
             text: "Zorvel"
             font.family: Theme.fontFamily
-            font.pixelSize: 54
+            font.pixelSize: Theme.px(54)
             font.bold: true
             font.letterSpacing: 1
             color: "#FFFFFF"
@@ -71,7 +71,7 @@ Item {
             wrapMode: Text.Wrap
             lineHeight: 1.2
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: Theme.primaryLight
         }
 
@@ -95,8 +95,9 @@ Item {
 
                         anchors.centerIn: parent
                         text: parent.modelData
+                        textFormat: Text.PlainText
                         font.family: Theme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.px(13)
                         color: "#FFFFFF"
                     }
                 }
@@ -121,7 +122,7 @@ Item {
             Label {
                 text: "Entra in chat"
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.titleSize
+                font.pixelSize: Theme.px(Theme.titleSize)
                 font.bold: true
                 color: Theme.textPrimary
             }
@@ -133,7 +134,7 @@ Item {
                 Label {
                     text: "Nick"
                     font.family: Theme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.px(12)
                     color: Theme.primary
                 }
 
@@ -141,6 +142,7 @@ Item {
                     id: nameField
 
                     objectName: "inputName"
+                    Accessible.name: "Nick"
                     width: parent.width
                     topPadding: 8
                     bottomPadding: 8
@@ -150,10 +152,11 @@ Item {
                     selectByMouse: root.screen.inputName.selectable
                     inputMethodHints: Qt.ImhNoPredictiveText
                     font.family: Theme.fontFamily
-                    font.pixelSize: Theme.bodySize
+                    font.pixelSize: Theme.px(Theme.bodySize)
                     color: text === "Il tuo nome" ? Theme.textHint : Theme.textPrimary
                     Material.accent: Theme.primary
                     onTextEdited: root.screen.inputName.edit(text)
+                    onAccepted: root.screen._entra.click()
                     onActiveFocusChanged: root.screen.inputName.setFocused(activeFocus)
 
                     Connections {
@@ -200,7 +203,7 @@ Item {
                 visible: root.screen._entra.visible
                 enabled: root.screen._entra.enabled
                 fill: Theme.primary
-                font.pixelSize: 16
+                font.pixelSize: Theme.px(16)
                 onClicked: root.screen._entra.click()
             }
 

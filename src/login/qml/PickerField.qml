@@ -18,8 +18,9 @@ Item {
         id: captionLabel
 
         text: field.caption
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: Theme.px(12)
         color: Theme.primary
     }
 
@@ -48,9 +49,10 @@ Item {
             anchors.right: chevron.left
             anchors.verticalCenter: parent.verticalCenter
             text: field.input ? field.input.text : ""
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.bodySize
+            font.pixelSize: Theme.px(Theme.bodySize)
             color: text === field.placeholder ? Theme.textHint : Theme.textPrimary
         }
 
@@ -91,8 +93,11 @@ Item {
 
         objectName: field.button ? field.button.objectName : ""
         anchors.fill: parent
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         enabled: field.button ? field.button.enabled : false
+        // "Età: 25 anni", or the placeholder while nothing is picked.
+        Accessible.role: Accessible.Button
+        Accessible.name: field.caption + ": " + (field.input ? field.input.text : "")
         onClicked: field.button.click()
     }
 }

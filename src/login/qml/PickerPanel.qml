@@ -31,6 +31,7 @@ Item {
         // Taps on the card off the rows are not taps outside.
         MouseArea {
             anchors.fill: parent
+            Accessible.ignored: true
         }
 
         Label {
@@ -40,8 +41,9 @@ Item {
             height: 60
             verticalAlignment: Text.AlignVCenter
             text: panel.screen ? panel.screen.title : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: Theme.primaryDark
         }
@@ -79,6 +81,9 @@ Item {
                 objectName: "row" + index
                 width: ListView.view.width
                 height: 56
+                Accessible.role: Accessible.ListItem
+                Accessible.name: label.replace(/<[^>]*>/g, "")
+                Accessible.onPressAction: panel.screen.rowTapped(index)
 
                 Text {
                     anchors.left: parent.left
@@ -87,7 +92,7 @@ Item {
                     text: row.label
                     textFormat: Text.StyledText
                     font.family: Theme.fontFamily
-                    font.pixelSize: 24
+                    font.pixelSize: Theme.px(24)
                     color: panel.rowColor
                 }
 

@@ -28,7 +28,7 @@ Item {
             y: 20
             text: "Condizioni di utilizzo"
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.titleSize
+            font.pixelSize: Theme.px(Theme.titleSize)
             font.bold: true
             color: Theme.primaryDark
         }
@@ -58,7 +58,7 @@ Item {
                 textFormat: Text.StyledText
                 lineHeight: 1.2
                 font.family: Theme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: Theme.px(15)
                 color: Theme.textSecondary
                 text: "<b>Chi può usare Zorvel.</b> La videochat è riservata ai maggiorenni: "
                       + "entrando dichiari di avere almeno 18 anni.<br><br>"
@@ -100,7 +100,7 @@ Item {
                 checked: root.screen._check ? root.screen._check.checked : false
                 text: root.screen._check ? root.screen._check.text : ""
                 font.family: Theme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.px(13)
                 font.italic: true
                 onToggled: root.screen._check.toggle(checked)
             }

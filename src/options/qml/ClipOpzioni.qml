@@ -33,26 +33,6 @@ Item {
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
         model: panel.screen.rows
-        section.property: "heading"
-        section.delegate: Rectangle {
-            required property string section
-
-            width: ListView.view.width
-            height: 40
-            color: Theme.surfaceDim
-
-            Text {
-                x: 8
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 6
-                text: parent.section
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
-                font.bold: true
-                color: Theme.primary
-            }
-        }
-
         ScrollIndicator.vertical: ScrollIndicator {}
 
         delegate: OptionRow {
@@ -73,7 +53,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 52
             height: 52
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: panel.screen.back.text !== "" ? panel.screen.back.text : "Indietro"
             onClicked: panel.screen.back.click()
 
             contentItem: Text {
@@ -90,8 +71,9 @@ Item {
             x: 64
             anchors.verticalCenter: parent.verticalCenter
             text: panel.screen._fix.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             font.bold: true
             color: "#FFFFFF"
         }
@@ -108,6 +90,8 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Tavolozza dei colori"
             onReleased: (mouse) => panel.screen.setValue(mouse.x, mouse.y)
         }
     }

@@ -7,6 +7,7 @@
 #include <QInputMethod>
 #include <QJniEnvironment>
 #include <QJniObject>
+#include <QRectF>
 
 namespace {
 
@@ -99,4 +100,21 @@ void AndroidDeviceServices::setKeepAwake(bool on) {
             w.callMethod<void>("clearFlags", "(I)V", kFlagKeepScreenOn);
         clearException();
     });
+}
+
+qreal AndroidDeviceServices::fontScale() const {
+    // The user's text size from the system settings: Resources.getConfiguration().fontScale.
+    const QJniObject a = activity();
+    if (!a.isValid())
+        return 1.0;
+    const QJniObject resources =
+        a.callObjectMethod("getResources", "()Landroid/content/res/Resources;");
+    const QJniObject configuration =
+        resources.isValid() ? resources.callObjectMethod("getConfiguration",
+                                                         "()Landroid/content/res/Configuration;")
+                            : QJniObject();
+    if (clearException() || !configuration.isValid())
+        return 1.0;
+    const float scale = configuration.getField<jfloat>("fontScale");
+    return scale > 0 ? qreal(scale) : 1.0;
 }

@@ -15,6 +15,7 @@ public:
     bool isSupported() const override { return m_ready; }
     QString deviceId() const override;
     std::optional<int> keyboardHeight() override;
+    qreal fontScale() const override;
     void setKeepAwake(bool on) override;
     bool keepAwake() const override { return m_keepAwake; }
 

@@ -3,7 +3,9 @@
 #include "platformlog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
 
@@ -12,6 +14,14 @@ DesktopPhotoGallery::DesktopPhotoGallery(QObject *parent)
 
 DesktopPhotoGallery::~DesktopPhotoGallery() {
     delete m_dialog;
+}
+
+QString DesktopPhotoGallery::startFolder(const QStringList &pictures, const QString &home) {
+    for (const QString &folder : pictures) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return home;
 }
 
 bool DesktopPhotoGallery::canBrowseForImage() const {
@@ -25,11 +35,12 @@ bool DesktopPhotoGallery::browseForImage() {
             Qt::QueuedConnection);
         return false;
     }
-    const QStringList pictures =
-        QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
-    m_dialog = new QFileDialog(nullptr, QStringLiteral("Scegli una foto"),
-                               pictures.value(0, QDir::homePath()),
+    // A folder given to the dialog that does not exist is taken for a file name to select, and
+    // lands in the file-name field; setDirectory never selects anything.
+    m_dialog = new QFileDialog(nullptr, QStringLiteral("Scegli una foto"), QString(),
                                QStringLiteral("Immagini (*.jpg *.jpeg *.png *.gif *.bmp)"));
+    m_dialog->setDirectory(startFolder(
+        QStandardPaths::standardLocations(QStandardPaths::PicturesLocation), QDir::homePath()));
     m_dialog->setFileMode(QFileDialog::ExistingFile);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {

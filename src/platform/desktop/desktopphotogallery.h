@@ -3,6 +3,7 @@
 #include "photogallery.h"
 
 #include <QPointer>
+#include <QStringList>
 
 class QFileDialog;
 
@@ -13,6 +14,9 @@ class DesktopPhotoGallery : public PhotoGallery {
 public:
     explicit DesktopPhotoGallery(QObject *parent = nullptr);
     ~DesktopPhotoGallery() override;
+
+    // The first of the pictures folders that exists, else home.
+    static QString startFolder(const QStringList &pictures, const QString &home);
 
     bool canBrowseForImage() const override;
     bool browseForImage() override;

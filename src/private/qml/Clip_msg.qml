@@ -50,7 +50,7 @@ Item {
         objectName: "back"
         x: 5
         y: 424
-        width: 150
+        width: Math.max(150, implicitWidth)
         height: 48
         text: "\u2190  " + root.screen.back.text
         fill: Theme.primary
@@ -61,7 +61,7 @@ Item {
         objectName: "_removePvt"
         x: 565 - width
         y: 424
-        width: 190
+        width: Math.max(190, implicitWidth)
         height: 48
         text: "\u2715  " + root.screen._removePvt.text
         fill: Theme.accent

@@ -26,6 +26,7 @@ Item {
     // Taps on the sheet go nowhere under it.
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Column {
@@ -75,6 +76,8 @@ Item {
 
     ViewSlot {
         objectName: "outputSlot"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Conversazione privata"
         x: 76
         y: 4
         width: 495
@@ -91,6 +94,9 @@ Item {
         height: 30
         radius: 15
         visible: root.screen._info_room.visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.screen.labelstanza.text
+        Accessible.onPressAction: root.screen._info_room.click()
         color: "#E63949AB"
 
         Label {
@@ -101,7 +107,7 @@ Item {
             text: "\u2709  " + root.screen.labelstanza.text
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
             font.bold: true
             color: "#FFFFFF"
         }
@@ -124,6 +130,11 @@ Item {
             width: 44
             height: 44
             radius: 22
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Faccine"
+            Accessible.onPressAction: root.screen.btn_add_smi.click()
+            Keys.onSpacePressed: root.screen.btn_add_smi.click()
             color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
             border.color: Theme.divider
 
@@ -148,6 +159,7 @@ Item {
                 id: smiCatcher
 
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.btn_add_smi._sendfake.visible
                 readOnly: true
@@ -162,6 +174,7 @@ Item {
             id: input
 
             objectName: "_input"
+            Accessible.name: "Messaggio privato"
             x: 52
             width: 340
             height: 44
@@ -174,7 +187,7 @@ Item {
             readOnly: !root.screen._input.editable
             inputMethodHints: Qt.ImhNoPredictiveText
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.px(16)
             color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
             Material.accent: Theme.primary
             background: Rectangle {
@@ -214,6 +227,7 @@ Item {
             // Look 2: a focus catcher over the button while the soft keyboard is open.
             TextInput {
                 objectName: "_sendfake"
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: root.screen.sendBTN.look === 2
                 readOnly: true

@@ -30,8 +30,9 @@ ListView {
         horizontalAlignment: Text.AlignHCenter
         visible: list.contentY < list.originY - 4
         text: list.pulled && list.screen ? list.screen.pullText : "\u2193"
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.px(14)
         color: Theme.textSecondary
     }
 
@@ -47,6 +48,10 @@ ListView {
         objectName: "row" + index
         width: ListView.view.width
         height: 66
+        Accessible.role: Accessible.ListItem
+        Accessible.name: (label + ", " + label2 + (label3 !== "" ? ", " + label3 : ""))
+                         .replace(/<[^>]*>/g, "").replace(/\s+/g, " ").trim()
+        Accessible.onPressAction: if (list.screen) list.screen.pickersChanged(index)
         color: tap.pressed ? Theme.primaryLight : "transparent"
 
         Image {
@@ -67,7 +72,7 @@ ListView {
             text: row.label
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: Theme.px(17)
             font.bold: true
             color: Theme.textPrimary
         }
@@ -82,7 +87,7 @@ ListView {
             text: row.label3
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.px(14)
             font.bold: true
             color: Theme.accent
         }
@@ -96,7 +101,7 @@ ListView {
             text: row.label2
             textFormat: Text.StyledText
             font.family: Theme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: Theme.px(13)
             color: Theme.textSecondary
         }
 

@@ -9,6 +9,10 @@ Item {
     id: root
 
     property PhotoViewer screen
+    // The host binds the viewer after making this item and drops it before taking the item
+    // away: every binding reads through these, which hold while there is none.
+    readonly property rect place: screen ? screen.imageLoader : Qt.rect(0, 0, 0, 0)
+    readonly property string loadingText: screen ? screen.infoload.text : ""
 
     width: 590
     height: 514
@@ -21,6 +25,7 @@ Item {
     // The viewer takes every tap.
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Label {
@@ -29,10 +34,10 @@ Item {
         y: 22
         width: parent.width - 150
         elide: Text.ElideRight
-        text: root.screen.titile.text
+        text: root.screen ? root.screen.titile.text : ""
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
-        font.pixelSize: 18
+        font.pixelSize: Theme.px(18)
         font.bold: true
         color: "#FFFFFF"
     }
@@ -41,51 +46,52 @@ Item {
         objectName: "chiudi"
         x: parent.width - width - 24
         y: 14
-        width: 110
+        width: Math.max(110, implicitWidth)
         height: 42
-        text: "\u2715  " + root.screen.chiudi.text
+        text: "\u2715  " + (root.screen ? root.screen.chiudi.text : "")
         fill: Theme.accent
-        onClicked: root.screen.chiudi.click()
+        onClicked: if (root.screen) root.screen.chiudi.click()
     }
 
     Rectangle {
         objectName: "frame"
-        visible: root.screen.imageLoader.width > 0
-        x: root.screen.imageLoader.x - 4
-        y: root.screen.imageLoader.y - 4
-        width: root.screen.imageLoader.width + 8
-        height: root.screen.imageLoader.height + 8
+        visible: root.place.width > 0
+        x: root.place.x - 4
+        y: root.place.y - 4
+        width: root.place.width + 8
+        height: root.place.height + 8
         radius: 4
         color: "#FFFFFF"
     }
 
     PhotoView {
         objectName: "imageLoader"
-        x: root.screen.imageLoader.x
-        y: root.screen.imageLoader.y
-        width: root.screen.imageLoader.width
-        height: root.screen.imageLoader.height
-        picture: root.screen.picture
+        x: root.place.x
+        y: root.place.y
+        width: root.place.width
+        height: root.place.height
+        picture: root.screen ? root.screen.picture : undefined
     }
 
     Column {
         objectName: "infoload"
         anchors.centerIn: parent
         spacing: 14
-        visible: root.screen.infoload.visible
+        visible: root.screen !== null && root.screen.infoload.visible
 
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            running: root.screen.infoload.text !== "Si è verificato un errore!"
+            running: root.loadingText !== "Si è verificato un errore!"
             visible: running
             Material.accent: "#FFFFFF"
         }
 
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: root.screen.infoload.text
+            text: root.loadingText
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: Theme.px(17)
             color: "#FFFFFF"
         }
     }

@@ -13,6 +13,12 @@ Item {
     width: 68
     height: 80
     visible: control ? control.visible : false
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: control ? control.text : ""
+    Accessible.onPressAction: control.click()
+    Keys.onSpacePressed: control.click()
+    Keys.onReturnPressed: control.click()
 
     Rectangle {
         anchors.fill: parent
@@ -29,6 +35,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 24
             color: "#FFFFFF"
@@ -37,8 +44,9 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.control ? tile.control.text : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: Theme.px(11)
             font.bold: true
             color: "#FFFFFF"
         }

@@ -86,6 +86,11 @@ void RtmpServer::setLimits(const RtmpLimits &limits) {
     m_limits = limits;
 }
 
+void RtmpServer::setQueuedBytesLimits(qint64 soft, qint64 max) {
+    m_softQueuedBytes = qMax<qint64>(1, soft);
+    m_maxQueuedBytes = qMax(m_softQueuedBytes, max);
+}
+
 void RtmpServer::setChunkSize(quint32 size) {
     m_chunkSize = qBound<quint32>(128, size, 1u << 16);
 }

@@ -53,6 +53,13 @@ public:
     Clock *clock() const;
     const RtmpLimits &limits() const { return m_limits; }
     void setLimits(const RtmpLimits &limits);
+    // Bounds on what one session may have queued for its client: past the soft one its
+    // droppable calls are left out and its requests are not read until the queue drains;
+    // past the hard one for ServerSession::QueueGraceMs, or past four times it at once, the
+    // session is closed.
+    qint64 softQueuedBytes() const { return m_softQueuedBytes; }
+    qint64 maxQueuedBytes() const { return m_maxQueuedBytes; }
+    void setQueuedBytesLimits(qint64 soft, qint64 max);
     // Outgoing chunk size announced to every client after connect.
     quint32 chunkSize() const { return m_chunkSize; }
     void setChunkSize(quint32 size);
@@ -109,6 +116,8 @@ private:
     int m_maxSharedObjects = 64;
     quint64 m_nextSessionId = 0;
     quint32 m_chunkSize = 4096;
+    qint64 m_softQueuedBytes = 1 << 20;
+    qint64 m_maxQueuedBytes = 8 << 20;
 };
 
 } // namespace rtmp

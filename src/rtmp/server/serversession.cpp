@@ -40,12 +40,17 @@ ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
     , m_session(new RtmpSession(RtmpSession::Role::Server, this))
     , m_clock(server->clock())
     , m_connectTimer(m_clock->createTimer(this))
+    , m_backlogTimer(m_clock->createTimer(this))
     , m_id(id) {
     device->setParent(this);
     if (auto *socket = qobject_cast<QAbstractSocket *>(device)) {
         m_peerAddress = socket->peerAddress();
         m_peerPort = socket->peerPort();
+        // While its requests wait, what the client sends stays in the kernel, not with us.
+        socket->setReadBufferSize(256 * 1024);
     }
+    QObject::connect(device, &QIODevice::bytesWritten, this, &ServerSession::onBytesWritten);
+    QObject::connect(m_backlogTimer, &Timer::timeout, this, &ServerSession::onBacklogTimeout);
     m_session->setLimits(server->limits());
     QObject::connect(m_session, &RtmpSession::handshakeCompleted, this, [this] {
         if (m_state == State::Handshake)
@@ -81,7 +86,30 @@ qint64 ServerSession::bytesToWrite() const {
     return m_session->bytesToWrite();
 }
 
+void ServerSession::countRequest() {
+    if (++m_requestsThisTurn < MaxRequestsPerTurn || m_turnOver)
+        return;
+    m_turnOver = true;
+    m_session->setReadPaused(true);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_turnOver = false;
+            m_requestsThisTurn = 0;
+            resumeIfDrained();
+        },
+        Qt::QueuedConnection);
+}
+
+void ServerSession::resumeIfDrained() {
+    if (m_state == State::Closed || m_turnOver || !m_session->isReadPaused())
+        return;
+    if (bytesToWrite() <= m_server->softQueuedBytes() / 2)
+        m_session->setReadPaused(false);
+}
+
 void ServerSession::onCommand(const CommandMessage &command) {
+    countRequest();
     if (command.amf3)
         m_amf3Commands = true;
     if (m_state == State::AwaitingConnect) {
@@ -181,10 +209,28 @@ void ServerSession::onConnectTimeout() {
     }
 }
 
-void ServerSession::invoke(const QString &method, const QList<AmfValue> &args) {
+bool ServerSession::invoke(const QString &method, const QList<AmfValue> &args,
+                           Delivery delivery) {
     if (m_state != State::Connected)
-        return;
+        return false;
+    if (delivery == Delivery::Droppable && bytesToWrite() > m_server->softQueuedBytes()) {
+        ++m_droppedCalls;
+        return false;
+    }
     sendCommand(CommandMessage(method, 0, AmfValue::null(), args));
+    return true;
+}
+
+bool ServerSession::sendCall(const RtmpMessage &command, Delivery delivery) {
+    if (m_state != State::Connected)
+        return false;
+    if (delivery == Delivery::Droppable && bytesToWrite() > m_server->softQueuedBytes()) {
+        ++m_droppedCalls;
+        return false;
+    }
+    m_session->send(command);
+    checkBacklog();
+    return true;
 }
 
 void ServerSession::reply(double transactionId, const AmfValue &result) {
@@ -208,6 +254,60 @@ void ServerSession::close() {
 void ServerSession::sendCommand(CommandMessage command) {
     command.amf3 = m_amf3Commands;
     m_session->sendCommand(command);
+    checkBacklog();
+}
+
+void ServerSession::checkBacklog() {
+    if (m_state == State::Closed)
+        return;
+    const qint64 queued = bytesToWrite();
+    if (queued > m_server->softQueuedBytes())
+        m_session->setReadPaused(true);
+    if (queued <= m_server->maxQueuedBytes()) {
+        m_overSinceMs = -1;
+        m_backlogTimer->stop();
+        return;
+    }
+    if (queued > 4 * m_server->maxQueuedBytes()) {
+        qCWarning(lcRtmpServer).noquote()
+            << "session" << m_id << "closed:" << queued << "bytes wait for a client that does not read";
+        m_session->abort(RtmpStatus(RtmpError::LocalClose, QStringLiteral("client does not read")));
+        return;
+    }
+    if (m_overSinceMs < 0) {
+        m_overSinceMs = m_clock->nowMs();
+        m_backlogTimer->start(QueueGraceMs, 1);
+    }
+}
+
+void ServerSession::onBytesWritten() {
+    if (m_state == State::Closed)
+        return;
+    const qint64 queued = bytesToWrite();
+    if (queued <= m_server->maxQueuedBytes()) {
+        m_overSinceMs = -1;
+        m_backlogTimer->stop();
+    }
+    resumeIfDrained();
+}
+
+void ServerSession::onBacklogTimeout() {
+    if (m_state == State::Closed || m_overSinceMs < 0)
+        return;
+    const qint64 queued = bytesToWrite();
+    if (queued <= m_server->maxQueuedBytes()) {
+        m_overSinceMs = -1;
+        return;
+    }
+    const qint64 over = m_clock->nowMs() - m_overSinceMs;
+    if (over < QueueGraceMs) {
+        m_backlogTimer->start(int(QueueGraceMs - over), 1);
+        return;
+    }
+    qCWarning(lcRtmpServer).noquote() << "session" << m_id << "closed:" << queued
+                                      << "bytes have waited" << over / 1000
+                                      << "s for a client that does not read";
+    m_session->abort(RtmpStatus(RtmpError::LocalClose, QStringLiteral("client does not read")));
 }
 
 // Commands publishers and players send around publish and play; they need no more than an
@@ -335,8 +435,14 @@ void ServerSession::onMedia(const RtmpMessage &message) {
 }
 
 void ServerSession::onSharedObject(const SharedObjectMessage &message) {
+    countRequest();
     if (m_state != State::Connected || !m_sharedObjectsEnabled) {
         qCDebug(lcRtmpServer) << "session" << m_id << "dropped shared object" << message.name;
+        return;
+    }
+    if (message.events.size() > MaxSharedObjectEvents) {
+        qCDebug(lcRtmpServer) << "session" << m_id << "dropped shared object" << message.name
+                              << "with" << message.events.size() << "events";
         return;
     }
     m_amf3SharedObjects = message.amf3;
@@ -361,8 +467,10 @@ void ServerSession::onSharedObject(const SharedObjectMessage &message) {
             return;
         switch (event.type) {
         case SharedObjectEvent::Use:
-            if (!m_usedObjects.contains(host))
-                m_usedObjects.append(host);
+            // A client that uses an object again already has it: it gets nothing more.
+            if (m_usedObjects.contains(host))
+                break;
+            m_usedObjects.append(host);
             host->subscribe(this);
             break;
         case SharedObjectEvent::Release:
@@ -389,16 +497,19 @@ void ServerSession::onSharedObject(const SharedObjectMessage &message) {
 
 void ServerSession::sendMessage(const RtmpMessage &message) {
     m_session->send(message);
+    checkBacklog();
 }
 
 void ServerSession::sendData(const DataMessage &data) {
     m_session->sendData(data);
+    checkBacklog();
 }
 
 void ServerSession::sendSharedObject(const SharedObjectMessage &message) {
     SharedObjectMessage copy = message;
     copy.amf3 = m_amf3SharedObjects;
     m_session->sendSharedObject(copy);
+    checkBacklog();
 }
 
 void ServerSession::sendStreamStatus(quint32 streamId, const QString &level, const QString &code,
@@ -423,6 +534,7 @@ void ServerSession::finish(const RtmpStatus &status) {
     if (m_state == State::Closed)
         return;
     m_connectTimer->stop();
+    m_backlogTimer->stop();
     const bool wasConnected = m_state == State::Connected;
     m_state = State::Closed;
     m_error = status;

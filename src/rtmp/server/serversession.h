@@ -43,6 +43,18 @@ public:
 
     // Streams one client may create at once.
     static constexpr int MaxStreams = 32;
+    // Events one shared-object message may carry: a client needs a use, a release and a few
+    // changes at a time, never thousands.
+    static constexpr int MaxSharedObjectEvents = 64;
+    // How long a session may keep more than RtmpServer::maxQueuedBytes() waiting for its
+    // client before it is closed.
+    static constexpr int QueueGraceMs = 5000;
+    // Requests of one client handled in one turn of the event loop: the rest wait for the
+    // next turn, so that a client sending thousands at once does not hold up everyone else.
+    static constexpr int MaxRequestsPerTurn = 32;
+
+    // What may be left out for a client that does not keep up with what it is sent.
+    enum class Delivery { Required, Droppable };
 
     State state() const { return m_state; }
     bool isConnected() const { return m_state == State::Connected; }
@@ -68,8 +80,17 @@ public:
     void reject(const QString &code = QStringLiteral("NetConnection.Connect.Rejected"),
                 const QString &description = QStringLiteral("Connection rejected."));
 
-    // Calls a method on the client, which sends no answer. Only while connected.
-    void invoke(const QString &method, const QList<AmfValue> &args = {});
+    // Calls a method on the client, which sends no answer. Only while connected. A Droppable
+    // call is left out (false) while more than RtmpServer::softQueuedBytes() wait for the
+    // client.
+    bool invoke(const QString &method, const QList<AmfValue> &args = {},
+                Delivery delivery = Delivery::Required);
+    // The same with the command already encoded (CommandMessage::encode(), in the framing
+    // usesAmf3Commands() gives), so that one encoding serves many sessions.
+    bool sendCall(const RtmpMessage &command, Delivery delivery = Delivery::Required);
+    bool usesAmf3Commands() const { return m_amf3Commands; }
+    // Droppable calls left out so far.
+    qint64 droppedCalls() const { return m_droppedCalls; }
     // Answers a call that came with a transaction id (called() with transactionId != 0).
     void reply(double transactionId, const AmfValue &result = AmfValue::null());
     void replyError(double transactionId, const QString &code, const QString &description);
@@ -134,6 +155,13 @@ private:
     void onConnectTimeout();
     void releaseStream(quint32 streamId);
     void sendCommand(CommandMessage command);
+    // After every write and every request: past the soft bound the client's requests wait,
+    // past the hard bound for QueueGraceMs (or far past it at once) the session ends.
+    void checkBacklog();
+    void onBacklogTimeout();
+    void onBytesWritten();
+    void countRequest();
+    void resumeIfDrained();
     void finish(const RtmpStatus &status);
     // Ends the session without signals, when the server goes away.
     void shutdown();
@@ -143,6 +171,11 @@ private:
     RtmpSession *m_session;
     QPointer<Clock> m_clock;
     Timer *m_connectTimer;
+    Timer *m_backlogTimer;
+    qint64 m_overSinceMs = -1; // when the queue last went over the hard bound
+    qint64 m_droppedCalls = 0;
+    int m_requestsThisTurn = 0;
+    bool m_turnOver = false; // reading waits for the next turn
     quint64 m_id;
     QHostAddress m_peerAddress;
     quint16 m_peerPort = 0;

@@ -112,18 +112,17 @@ void SharedObjectHost::sendMessage(const QString &handler, const QList<AmfValue>
 void SharedObjectHost::subscribe(ServerSession *session) {
     // Changes still pending belong to the old subscribers; the newcomer gets them in the
     // whole table below.
+    if (m_subscribers.contains(session))
+        return; // it has the table and every change since
     flush();
-    const bool fresh = !m_subscribers.contains(session);
-    if (fresh)
-        m_subscribers.append(session);
+    m_subscribers.append(session);
     SharedObjectMessage m = message();
     m.events.append(SharedObjectEvent::simple(SharedObjectEvent::UseSuccess));
     m.events.append(SharedObjectEvent::simple(SharedObjectEvent::Clear));
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         m.events.append(SharedObjectEvent::change(it.key(), it.value()));
     session->sendSharedObject(m);
-    if (fresh)
-        emit subscribed(session);
+    emit subscribed(session);
 }
 
 void SharedObjectHost::unsubscribe(ServerSession *session) {

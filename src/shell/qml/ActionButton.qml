@@ -11,11 +11,17 @@ Button {
     property color pressedFill: Qt.darker(fill, 1.18)
 
     implicitHeight: 48
-    focusPolicy: Qt.NoFocus
+    // Reached by Tab on a desktop; a tap leaves the keyboard focus where it was.
+    focusPolicy: Qt.TabFocus
+    topPadding: 2
+    bottomPadding: 2
     font.family: Theme.fontFamily
-    font.pixelSize: 15
+    font.pixelSize: Theme.px(15)
     font.bold: true
     font.capitalization: Font.MixedCase
+
+    // Named by its caption without the glyphs around it.
+    Accessible.name: text.replace(/[\u2190-\u2bff]/g, "").replace(/^\s*\+\s*/, "").trim()
 
     background: Rectangle {
         radius: 10
@@ -24,6 +30,7 @@ Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.enabled ? "#FFFFFF" : "#9E9E9E"
         horizontalAlignment: Text.AlignHCenter

@@ -15,6 +15,7 @@ Item {
     // Swallows taps meant for the screen below.
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Card {
@@ -38,7 +39,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.titleSize
+                font.pixelSize: Theme.px(Theme.titleSize)
                 font.bold: true
                 color: Theme.primaryDark
             }
@@ -58,7 +59,7 @@ Item {
                 wrapMode: Text.Wrap
                 lineHeight: 1.15
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.bodySize
+                font.pixelSize: Theme.px(Theme.bodySize)
                 color: Theme.textPrimary
             }
 

@@ -19,14 +19,18 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
     }
 
     Card {
         anchors.centerIn: parent
         width: 480
-        height: 300
+        // Room for the button under the text, however large the text is drawn.
+        height: Math.max(300, texts.implicitHeight + 2 * 26 + back.height + 18)
 
         Column {
+            id: texts
+
             anchors.fill: parent
             anchors.margins: 26
             spacing: 14
@@ -41,7 +45,7 @@ Item {
                     anchors.centerIn: parent
                     text: "!"
                     font.family: Theme.fontFamily
-                    font.pixelSize: 32
+                    font.pixelSize: Theme.px(32)
                     font.bold: true
                     color: Theme.accent
                 }
@@ -52,7 +56,7 @@ Item {
                 width: parent.width
                 text: "Connessione interrotta"
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.titleSize
+                font.pixelSize: Theme.px(Theme.titleSize)
                 font.bold: true
                 color: Theme.textPrimary
             }
@@ -65,12 +69,14 @@ Item {
                 wrapMode: Text.Wrap
                 lineHeight: 1.15
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.bodySize
+                font.pixelSize: Theme.px(Theme.bodySize)
                 color: Theme.textSecondary
             }
         }
 
         ActionButton {
+            id: back
+
             objectName: "back"
             anchors.right: parent.right
             anchors.bottom: parent.bottom

@@ -15,10 +15,16 @@ Window {
     title: "Zorvel"
     color: Theme.stage
 
-    contentItem.transform: Scale {
-        xScale: stage.app.scaleX
-        yScale: stage.app.scaleY
-    }
+    // Scaled first, then moved right past the bars of a window wider than the stage.
+    contentItem.transform: [
+        Scale {
+            xScale: stage.app.scaleX
+            yScale: stage.app.scaleY
+        },
+        Translate {
+            x: stage.app.stageX
+        }
+    ]
 
     Component.onCompleted: app.start(stage)
 

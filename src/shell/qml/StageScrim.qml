@@ -17,6 +17,7 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.ignored: true
         onClicked: scrim.tapped()
     }
 }

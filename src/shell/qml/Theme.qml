@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Zorvel.Shell
 
 // The app's palette and type scale, shared by every screen's design.
 QtObject {
@@ -26,6 +27,11 @@ QtObject {
     }
 
     readonly property string fontFamily: "DejaVu Sans"
+    // Every text size of the designs goes through px(): the system's large text grows them all.
+    readonly property real textScale: TextScale.factor
+    function px(size: real): int {
+        return Math.round(size * textScale)
+    }
     readonly property int titleSize: 22
     readonly property int bodySize: 17
     readonly property int captionSize: 13

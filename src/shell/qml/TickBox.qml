@@ -7,7 +7,9 @@ AbstractButton {
     id: control
 
     checkable: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text.replace(/<[^>]*>/g, "")
     implicitWidth: box.width + 10 + caption.implicitWidth
     implicitHeight: 40
 
@@ -52,6 +54,7 @@ AbstractButton {
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: Theme.textSecondary
     }

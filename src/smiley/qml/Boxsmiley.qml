@@ -51,6 +51,9 @@ Item {
             id: cell
             required property var modelData
             objectName: modelData.code
+            Accessible.role: Accessible.Button
+            Accessible.name: "Faccina " + modelData.code.replace(/:/g, "")
+            Accessible.onPressAction: box.controller.insertSmiley(modelData.code)
             x: modelData.x
             y: modelData.y
             width: modelData.width
@@ -92,6 +95,9 @@ Item {
     Item {
         id: back
         objectName: "back"
+        Accessible.role: Accessible.Button
+        Accessible.name: "Chiudi"
+        Accessible.onPressAction: box.controller.removeList()
         x: 9 * 50 + 5
         y: 2 * 50 + 5
         width: 32

@@ -355,7 +355,11 @@ private slots:
         QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),
                         chat()->_convideo->height()),
                  QRectF(0, 0, 800, 482));
-        QVERIFY(chat()->mycam->z() > chat()->_convideo->z());
+        // The watched cam on top of the screen, the own preview above it.
+        using Layer = StackingOrder::Layer;
+        const QList<Layer> order = chat()->stacking()->order();
+        QCOMPARE(order.mid(order.size() - 3),
+                 (QList<Layer>{Layer::watchedCam, Layer::ownCam, Layer::dialogs}));
         // A tap on the zoomed cam gives the panel its place back.
         chat()->_cli_camFun();
         QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),

@@ -122,6 +122,53 @@ private slots:
         QVERIFY(!run->client->output().contains("nella stanza I 3 Zorvel"));
     }
 
+    // The lines that waited behind the panel were the old room's: the replay brings none.
+    void movedToCantinaWithAPanelOpen() {
+        chat()->_btn_room->click();
+        QVERIFY(chat()->panel());
+        QVERIFY(run->moderation().moveToCantina(run->idOf("@Giulia88")));
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Cantina",
+                                  kNetworkWaitMs);
+        chat()->delete_room_list();
+        const QString shown = run->client->output();
+        QVERIFY2(shown.contains("Sei stato spostato in Cantina"), qPrintable(shown));
+        QVERIFY2(!shown.contains("Consigli per una esperienza"), qPrintable(shown));
+        QVERIFY2(!shown.contains("nella stanza I 3 Zorvel"), qPrintable(shown));
+        // No empty line left from the erase ahead of the notice either.
+        QVERIFY(!chat()->bufferAll.isEmpty());
+        QVERIFY(!chat()->bufferAll.first().mess.trimmed().isEmpty());
+    }
+
+    // A room the server names keeps its name when the room list was left on the rooms users
+    // made, whatever private room was asked for before.
+    void serverNamedRoomWhileUserRoomsShown_data() {
+        QTest::addColumn<bool>("privateVisitFirst");
+        QTest::newRow("no private room asked") << false;
+        QTest::newRow("after a private room") << true;
+    }
+    void serverNamedRoomWhileUserRoomsShown() {
+        QFETCH(bool, privateVisitFirst);
+        vars::statolocation = false;
+        if (privateVisitFirst) {
+            chat()->cambiostanzapvt("Festa", "Festa");
+            QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Festa",
+                                      kNetworkWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(run->idOf("@Giulia88") >= 0, kNetworkWaitMs);
+        }
+        QVERIFY(run->moderation().moveToCantina(run->idOf("@Giulia88")));
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Cantina",
+                                  kNetworkWaitMs);
+        QCOMPARE(vars::room, "Cantina");
+        QCOMPARE(vars::roomlabel, "/Cantina_");
+        QVERIFY(vars::loc_room);
+        QVERIFY(run->client->waitForOutput("Sei stato spostato in Cantina"));
+        // A private room asked for afterwards still shows the name it was asked by.
+        chat()->cambiostanzapvt("Festa", "Festa");
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Festa",
+                                  kNetworkWaitMs);
+        QCOMPARE(vars::room, "Festa");
+    }
+
     void restrictedMode() {
         QVERIFY(run->moderation().setRestricted(run->idOf("@Giulia88"), true));
         QTRY_VERIFY_WITH_TIMEOUT(!vars::debug, kNetworkWaitMs);

@@ -268,6 +268,17 @@ void TestAdminHttp::strictValues_data() {
         << "/topic" << QByteArray(R"({"room":"I_3_Zorvel_","text":["x"]})") << "\"text\"";
     QTest::newRow("method as number")
         << "/invoke" << QByteArray(R"({"id":%ID,"method":7})") << "\"method\"";
+    QTest::newRow("key twice, last would win")
+        << "/ban" << QByteArray(R"({"id":%ID,"minutes":60,"minutes":1})") << "\"minutes\"";
+    QTest::newRow("key twice, one escaped")
+        << "/mute" << QByteArray(R"({"id":%ID,"\u0069d":%ID})") << "\"id\"";
+    QTest::newRow("key twice in a nested object")
+        << "/invoke"
+        << QByteArray(R"({"id":%ID,"method":"welcome","args":[{"a":1,"a":2}]})") << "\"a\"";
+    QTest::newRow("escaped NUL in a text")
+        << "/topic" << QByteArray(R"({"room":"I_3_Zorvel_","text":"a\u0000b"})") << "u0000";
+    QTest::newRow("escaped NUL in a key")
+        << "/mute" << QByteArray(R"({"id":%ID,"x\u0000":1})") << "u0000";
 }
 
 // A value of the wrong kind is refused with its name, never replaced by a default: a ban for

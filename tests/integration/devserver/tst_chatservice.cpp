@@ -36,6 +36,7 @@ private slots:
     void roomCountsCoverBothTablesAndOtherRooms();
     void catalogueKeepsOnlyLiveRooms();
     void newRoomsPerAddressAreCapped();
+    void localDevicesHaveAQuotaEach();
     void logLinesCannotBeForged();
     void wallClockTimesComeFromTheClock();
 };
@@ -433,6 +434,30 @@ void TestChatService::newRoomsPerAddressAreCapped() {
     // The window moves on.
     f.clock.advance(ChatService::newRoomWindowMs);
     QVERIFY(joinFrom("10.0.0.7", "@spamx", "_NOlater_"));
+}
+
+// Every local client comes from 127.0.0.1: one that has used up its quota of new rooms leaves
+// the others theirs, and all of them together are still bounded.
+void TestChatService::localDevicesHaveAQuotaEach() {
+    ChatFixture f;
+    int made = 0;
+    const auto open = [&](const QString &device) {
+        const QString nick = QStringLiteral("@user%1").arg(made);
+        f.peers.push_back(std::make_unique<FakePeer>(nick));
+        f.peers.back()->originAddress = QStringLiteral("127.0.0.1");
+        const QString room = QStringLiteral("_NOlocal%1_").arg(made++);
+        return f.chat.enter(f.peers.back().get(), "videozorvelpvt", room,
+                            ChatFixture::connectArgs(nick, "Uomo", "30", device)) != nullptr;
+    };
+    for (int i = 0; i < ChatService::maxNewRoomsPerOrigin; ++i)
+        QVERIFY(open("spammer"));
+    QVERIFY(!open("spammer"));
+    QVERIFY(open("real-phone"));
+    // A client that makes up device keys runs into the address's bound.
+    int more = 0;
+    while (open(QStringLiteral("made-up-%1").arg(more)) && more < 1000)
+        ++more;
+    QCOMPARE(ChatService::maxNewRoomsPerOrigin + 1 + more, ChatService::maxNewRoomsPerAddress);
 }
 
 // Whatever a client types, each log message stays one line: a chat line cannot write a line

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString serverPath = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
+const QString serverPath = QStringLiteral(ZORVEL_DEVSERVER);
 
 QJsonObject readJson(const QString &path) {
     QFile file(path);
@@ -40,6 +40,7 @@ private slots:
     void helpNamesEveryOption();
     void badArguments_data();
     void badArguments();
+    void startWriteStateAndStop_data();
     void startWriteStateAndStop();
     void busyPortIsReported();
     void fewDescriptorsStillServeEveryPort();
@@ -86,12 +87,22 @@ void TestCli::badArguments() {
     QVERIFY(!QFile::exists(dir.filePath("ready.json")));
 }
 
+void TestCli::startWriteStateAndStop_data() {
+    QTest::addColumn<QStringList>("listen");
+    QTest::newRow("loopback") << QStringList{};
+    // "::" listens everywhere, so the 127.0.0.1 of client.ini reaches it.
+    QTest::newRow("everywhere, as IPv6 writes it") << QStringList{"--listen", "::"};
+}
+
 void TestCli::startWriteStateAndStop() {
+    QFETCH(QStringList, listen);
     QTemporaryDir dir;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(serverPath, {"--state", dir.path(), "--rtmp-port", "0", "--web-port", "0", "--bots",
-                         "2", "--bot-pace", "0.05", "--bot-seed", "7", "--remote-flag", "false"});
+    p.start(serverPath, QStringList{"--state", dir.path(), "--rtmp-port", "0", "--web-port", "0",
+                                    "--bots", "2", "--bot-pace", "0.05", "--bot-seed", "7",
+                                    "--remote-flag", "false"} +
+                            listen);
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("ready.json")), 20000);
     const QJsonObject ready = readJson(dir.filePath("ready.json"));
@@ -120,6 +131,12 @@ void TestCli::startWriteStateAndStop() {
     tls.setCaCertificates(QSslCertificate::fromPath(settings.caFile()));
     flag.setSslConfiguration(tls);
     QCOMPARE(waitFor(nam.get(flag)).body, "false");
+    // So does the chat, at the address client.ini names.
+    {
+        WireClient chat{quint16(rtmpPort)};
+        QCOMPARE(chat.login("@cli"), QStringLiteral("NetConnection.Connect.Success"));
+        chat.close();
+    }
 
     // The admin token is the owner's alone and opens the admin interface.
     const QString tokenPath = dir.filePath("admin.token");

@@ -51,6 +51,9 @@ private slots:
     void everySplitGivesTheSameAnswers();
     void bodiesHoldTheBudgetUntilAnswered();
     void timeOutAnswersOnlyARequestUnderWay();
+    void requestsSentAheadAreTakenOneByOne();
+    void slowWorkHoldsTheRequestsBehindIt_data();
+    void slowWorkHoldsTheRequestsBehindIt();
 };
 
 void TestHttpExchange::requests_data() {
@@ -197,6 +200,90 @@ void TestHttpExchange::timeOutAnswersOnlyARequestUnderWay() {
     QCOMPARE(statuses(waiting.timeOut()), QList<int>{408});
     QCOMPARE(waiting.receive("late"), QByteArray());
     QVERIFY(echo.seen.isEmpty());
+}
+
+// With `taken`, an exchange answers one request and leaves the rest of the bytes to the
+// caller, who hands them in again when the client has taken the answer.
+void TestHttpExchange::requestsSentAheadAreTakenOneByOne() {
+    EchoHandler echo;
+    HttpExchange exchange([&echo](const HttpRequest &r) { return echo(r); }, HttpLimits(),
+                          nullptr);
+    const QByteArray one = "GET /a HTTP/1.1\r\n\r\n";
+    QByteArray input = one.repeated(5) + "GET /last HTTP/1.1\r\nConnection: close\r\n\r\n";
+    QList<int> answers;
+    int calls = 0;
+    while (!input.isEmpty() && exchange.phase() != HttpExchange::Phase::Closed) {
+        qsizetype taken = -1;
+        const QByteArray out = exchange.receive(input, &taken);
+        QCOMPARE(statuses(out).size(), 1);
+        QCOMPARE(echo.seen.size(), ++calls);
+        if (calls <= 5)
+            QCOMPARE(taken, one.size());
+        input.remove(0, taken);
+        answers += statuses(out);
+    }
+    QCOMPARE(answers, QList<int>(6, 200));
+    QCOMPARE(echo.seen.last().target, "/last");
+    QVERIFY(input.isEmpty());
+}
+
+void TestHttpExchange::slowWorkHoldsTheRequestsBehindIt_data() {
+    QTest::addColumn<bool>("defer");
+    QTest::newRow("work handed out") << true;
+    QTest::newRow("work done at once") << false;
+}
+
+// An answer that needs slow work keeps the requests after it waiting until it is done, and
+// then they are answered in order.
+void TestHttpExchange::slowWorkHoldsTheRequestsBehindIt() {
+    QFETCH(bool, defer);
+    int worked = 0;
+    const auto handler = [&worked](const HttpRequest &r) {
+        if (r.method != "POST")
+            return HttpResponse::text(200, "quick");
+        HttpResponse later;
+        const QByteArray body = r.body;
+        later.offLoop = [&worked, body]() -> std::function<HttpResponse()> {
+            ++worked;
+            const QByteArray made = "slow " + QByteArray::number(body.size());
+            return [made] { return HttpResponse::text(201, made); };
+        };
+        return later;
+    };
+    HttpExchange exchange(handler, HttpLimits(), nullptr);
+    exchange.setDeferWork(defer);
+    const QByteArray input = "POST /up HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"
+                             "GET /a HTTP/1.1\r\n\r\n";
+    qsizetype taken = 0;
+    QByteArray out = exchange.receive(input, &taken);
+    if (defer) {
+        QVERIFY(out.isEmpty());
+        QCOMPARE(exchange.phase(), HttpExchange::Phase::Working);
+        QCOMPARE(worked, 0);
+        // Nothing more is taken while the work is under way.
+        qsizetype more = -1;
+        QVERIFY(exchange.receive(input.mid(taken), &more).isEmpty());
+        QCOMPARE(more, 0);
+        auto work = exchange.takeWork();
+        QVERIFY(work);
+        out = exchange.finishWork(work()());
+    }
+    QCOMPARE(worked, 1);
+    QVERIFY2(out.startsWith("HTTP/1.1 201") && out.endsWith("slow 3"), out.constData());
+    QCOMPARE(exchange.phase(), HttpExchange::Phase::Idle);
+    out = exchange.receive(input.mid(taken), &taken);
+    QVERIFY(out.endsWith("quick"));
+
+    // A time-out during the work answers 503 and ends the connection.
+    if (defer) {
+        HttpExchange slow(handler, HttpLimits(), nullptr);
+        slow.setDeferWork(true);
+        slow.receive(input, &taken);
+        QCOMPARE(slow.phase(), HttpExchange::Phase::Working);
+        QVERIFY(slow.timeOut().startsWith("HTTP/1.1 503"));
+        QCOMPARE(slow.phase(), HttpExchange::Phase::Closed);
+        QVERIFY(slow.finishWork(HttpResponse::text(200, "late")).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpExchange)

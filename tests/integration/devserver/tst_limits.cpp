@@ -49,6 +49,8 @@ private slots:
     void sessionsPerAddressAreCapped();
     void silentSessionsAreCutLiveOnesPinged();
     void acceptErrorsPauseThenResume();
+    void localIdlersDoNotLockOutALogin_data();
+    void localIdlersDoNotLockOutALogin();
 
 private:
     WireClient *login(const QString &nick);
@@ -188,6 +190,46 @@ void TestLimits::acceptErrorsPauseThenResume() {
     QTRY_COMPARE(listener->connectionCount(), 1);
     QVERIFY(!listener->isBackingOff());
     QVERIFY(login("@anna"));
+}
+
+void TestLimits::localIdlersDoNotLockOutALogin_data() {
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("sockets that never log in") << false;
+    QTest::newRow("sessions logged in and silent") << true;
+}
+
+// Every local client comes from 127.0.0.1: a client holding the address's cap of idle
+// sockets, or as many silent sessions, does not keep the next local user out.
+void TestLimits::localIdlersDoNotLockOutALogin() {
+    QFETCH(bool, loggedIn);
+    const QHostAddress local(QHostAddress::LocalHost);
+    const int cap = gate()->listener()->limits().maxPerAddress;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<std::unique_ptr<WireClient>> sessions;
+    for (int i = 0; i < cap; ++i) {
+        if (loggedIn) {
+            sessions.push_back(std::make_unique<WireClient>(m_server->rtmpPort()));
+            QCOMPARE(sessions.back()->connectTo("videozorvel/I_3_Zorvel_",
+                                                {QStringLiteral("@video%1").arg(i), QString()}),
+                     success);
+        } else {
+            sockets.push_back(silentSocket(m_server->rtmpPort(), local));
+        }
+    }
+    QTRY_COMPARE(gate()->listener()->connectionsFrom(local), cap);
+    QCOMPARE(gate()->listener()->inUseFrom(local), loggedIn ? cap : 0);
+    QVERIFY(advance(2000));
+
+    QVERIFY(login("@anna"));
+    if (!loggedIn) {
+        // The socket idle longest made room.
+        QCOMPARE(gate()->listener()->cutIdleCount(), 1);
+        QTRY_COMPARE(sockets.front()->state(), QAbstractSocket::UnconnectedState);
+    } else {
+        QCOMPARE(gate()->listener()->inUseFrom(local), cap + 1);
+        for (const auto &s : sessions)
+            QVERIFY(s->connection()->connected());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLimits)

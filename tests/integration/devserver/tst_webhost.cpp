@@ -4,13 +4,17 @@
 #include "httpservice.h"
 #include "httpwait.h"
 #include "manualclock.h"
+#include "testjpeg.h"
 #include "tlsclient.h"
 #include "webhost.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
+#include <QSslCipher>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -35,7 +39,9 @@ QByteArray jpeg(int width, int height) {
 
 // The same JPEG claiming other dimensions in its frame header.
 QByteArray withDimensions(QByteArray bytes, int width, int height) {
-    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    qsizetype sof = bytes.indexOf("\xFF\xC0");
+    if (sof < 0)
+        sof = bytes.indexOf("\xFF\xC2");
     if (sof < 0)
         return {};
     bytes[sof + 5] = char(height >> 8), bytes[sof + 6] = char(height);
@@ -62,6 +68,12 @@ private slots:
     void photoRoundTrip();
     void refusedUploads_data();
     void refusedUploads();
+    void acceptedPictures_data();
+    void acceptedPictures();
+    void pipelinedDownloadsWaitForTheClient();
+    void onlyAeadSuites_data();
+    void onlyAeadSuites();
+    void idleConnectionsMakeRoom();
     void refusedDownloads_data();
     void refusedDownloads();
     void verificationStaysOn();
@@ -189,6 +201,133 @@ void TestWebHost::refusedUploads_data() {
     QTest::newRow("JPEG without its end") << "nome=_@abc_7" << jpeg.chopped(2) << 415;
     QTest::newRow("picture too large to decode")
         << "nome=_@abc_6" << withDimensions(jpeg, 20000, 20000) << 415;
+    const QByteArray photo = noiseJpeg(320, 240);
+    QTest::newRow("cut short, end marker put back")
+        << "nome=_@abc_8" << photo.left(photo.size() * 2 / 3) + "\xFF\xD9" << 415;
+    QTest::newRow("more rows declared than coded")
+        << "nome=_@abc_9" << withDimensions(photo, 320, 2400) << 415;
+    QTest::newRow("a small picture that says it is the largest")
+        << "nome=_@abc_10" << withDimensions(photo, 4096, 4096) << 415;
+    QTest::newRow("more scans than any camera writes")
+        << "nome=_@abc_11" << withExtraScans(noiseJpeg(320, 240, true), 100) << 415;
+}
+
+void TestWebHost::acceptedPictures_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("baseline photo") << noiseJpeg(640, 480);
+    QTest::newRow("progressive photo") << noiseJpeg(640, 480, true);
+    QTest::newRow("largest side") << noiseJpeg(4096, 16, false, 50);
+}
+
+void TestWebHost::acceptedPictures() {
+    QFETCH(QByteArray, body);
+    QVERIFY(!body.isEmpty());
+    const QString name = QStringLiteral("_@ok_%1").arg(QTest::currentDataTag()).replace(' ', '_');
+    const HttpResult up = post("/chat_images/index.php?nome=" + name, body);
+    QCOMPARE(up.status, 200);
+    QFile stored(m_web->photoPath(name));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), body);
+}
+
+// A client that sends many requests ahead and does not read has one answer or so waiting for
+// it, not all of them; once it reads, it gets them all, in order.
+void TestWebHost::pipelinedDownloadsWaitForTheClient() {
+    const QByteArray photo = noiseJpeg(800, 800, false, 95);
+    QVERIFY(photo.size() > 500 * 1024);
+    QCOMPARE(post("/chat_images/index.php?nome=_@pipe_1", photo).status, 200);
+
+    QSslSocket client;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setCaCertificates(QSslCertificate::fromPath(m_dir.filePath("web-ca.pem")));
+    client.setSslConfiguration(conf);
+    client.setReadBufferSize(16 * 1024);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_web->port());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isEncrypted(), 20000);
+    constexpr int requests = 60;
+    QByteArray ahead;
+    for (int i = 0; i < requests; ++i)
+        ahead += "GET /chat_images/image.php?url=_@pipe_1.jpg HTTP/1.1\r\nHost: x\r\n\r\n";
+    client.write(ahead);
+    QTRY_VERIFY_WITH_TIMEOUT(http()->pendingOutput() > 0, 20000);
+    qint64 most = 0;
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(25);
+        most = qMax(most, http()->pendingOutput());
+    }
+    // Under the limit it answers one more request, which may take it over by one answer.
+    QVERIFY2(most <= devserver::HttpConnection::maxPendingOutput + 2 * (photo.size() + 1024),
+             qPrintable(QStringLiteral("%1 bytes waiting").arg(most)));
+
+    QByteArray received;
+    connect(&client, &QSslSocket::readyRead, this, [&] { received += client.readAll(); });
+    received += client.readAll();
+    const auto answers = [&] { return received.count("HTTP/1.1 200"); };
+    QTRY_COMPARE_WITH_TIMEOUT(answers(), requests, 60000);
+    QTRY_COMPARE(received.size(), requests * (received.indexOf(photo) + photo.size()));
+}
+
+void TestWebHost::onlyAeadSuites_data() {
+    QTest::addColumn<QString>("cipher"); // the one suite a TLS 1.2 client offers
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("CBC with SHA-1") << "ECDHE-ECDSA-AES128-SHA" << false;
+    QTest::newRow("CBC with SHA-1, 256-bit") << "ECDHE-ECDSA-AES256-SHA" << false;
+    QTest::newRow("CBC with SHA-256") << "ECDHE-ECDSA-AES128-SHA256" << false;
+    QTest::newRow("GCM") << "ECDHE-ECDSA-AES128-GCM-SHA256" << true;
+    QTest::newRow("ChaCha20-Poly1305") << "ECDHE-ECDSA-CHACHA20-POLY1305" << true;
+}
+
+// Over TLS 1.2 the web host speaks only AEAD suites.
+void TestWebHost::onlyAeadSuites() {
+    QFETCH(QString, cipher);
+    QFETCH(bool, accepted);
+    const QSslCipher suite(cipher);
+    if (suite.isNull())
+        QSKIP("this TLS library has no such suite");
+    QSslSocket client;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setCaCertificates(QSslCertificate::fromPath(m_dir.filePath("web-ca.pem")));
+    conf.setProtocol(QSsl::TlsV1_2);
+    conf.setCiphers({suite});
+    client.setSslConfiguration(conf);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_web->port());
+    bool failed = false;
+    connect(&client, &QSslSocket::errorOccurred, this, [&] { failed = true; });
+    connect(&client, &QSslSocket::sslErrors, this, [&] { failed = true; });
+    QVERIFY(QTest::qWaitFor([&] { return client.isEncrypted() || failed; }, 20000));
+    const bool encrypted = client.isEncrypted();
+    QCOMPARE(encrypted, accepted);
+    if (encrypted)
+        QCOMPARE(client.sessionCipher().name(), cipher);
+    for (const QSslCipher &offered : WebHost::aeadCiphers())
+        QVERIFY2(!offered.name().endsWith(QLatin1String("-SHA")), qPrintable(offered.name()));
+}
+
+// Idle connections of one address, however many, make room for a newcomer of that address
+// once they have been idle for a while: the cap bounds what a client holds, not who gets in.
+void TestWebHost::idleConnectionsMakeRoom() {
+    devserver::ListenerLimits limits;
+    limits.maxPerAddress = 4;
+    http()->listener()->setLimits(limits);
+    const QHostAddress local("127.0.0.3");
+    std::vector<TlsClient *> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(openClient(local));
+        QVERIFY(idle.back());
+    }
+    QCOMPARE(http()->listener()->idleFrom(local), 4);
+    m_clock.advance(limits.minIdleMs + 500);
+    m_clients.push_back(std::make_unique<TlsClient>(m_dir.filePath("web-ca.pem")));
+    TlsClient *fresh = m_clients.back().get();
+    fresh->open(m_web->port(), local);
+    QTRY_VERIFY_WITH_TIMEOUT(fresh->isOpen(), 20000);
+    fresh->send("GET /versioneandroid.php HTTP/1.1\r\nHost: x\r\n\r\n");
+    QTRY_VERIFY(fresh->received.endsWith("true"));
+    // The one idle longest made room.
+    QTRY_VERIFY(idle.front()->isClosed());
+    QCOMPARE(std::count_if(idle.begin(), idle.end(), [](TlsClient *c) { return c->isOpen(); }), 3);
+    QCOMPARE(http()->listener()->connectionsFrom(local), 4);
+    http()->listener()->setLimits({});
 }
 
 void TestWebHost::refusedUploads() {

@@ -17,6 +17,8 @@ public:
     bool isSupported() const override { return m_supported; }
     QString deviceId() const override { return m_deviceId; }
     std::optional<int> keyboardHeight() override;
+    qreal fontScale() const override { return m_fontScale; }
+    void setFontScale(qreal scale) { m_fontScale = scale; }
     void setKeepAwake(bool on) override { m_keepAwake = on; }
     bool keepAwake() const override { return m_keepAwake; }
 
@@ -48,4 +50,5 @@ private:
     bool m_displayModeNormal = false;
     bool m_backButtonEnabled = false;
     bool m_keepAwake = false;
+    qreal m_fontScale = 1.0;
 };

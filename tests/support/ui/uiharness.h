@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -26,6 +27,9 @@ class QQuickWindow;
 //                   {{"app", QVariant::fromValue(&root)}}, QSize(800, 480));
 //     QVERIFY(ui.tap("_combtoeta"));
 //     ui.screenshot("login_eta_800x480");
+//
+// While a harness lives, every QML warning or error in the log (a binding's TypeError, a
+// component that is not ready, a console.warn) fails the running test: designs must run clean.
 class UiHarness {
 public:
     UiHarness();
@@ -42,6 +46,11 @@ public:
     QQuickWindow *loadItem(const QUrl &url, const QVariantMap &properties, QSize size);
     QQuickWindow *window() const;
     QString lastError() const { return m_error; }
+
+    // The QML warnings and errors logged while this harness lived.
+    QStringList qmlProblems() const;
+    // For tests of the harness itself: record QML problems without failing the test.
+    void tolerateQmlProblems(bool on);
 
     // The first visible item with that objectName, searched breadth-first through childItems()
     // (which, unlike findChild, reaches ListView delegates); under limits the search.
@@ -60,6 +69,20 @@ public:
     // Key clicks for each character, delivered to the item that has the focus.
     void type(const QString &text);
 
+    // The controls of the window's accessibility tree (read through Qt's accessibility
+    // interfaces, as an assistive technology reads them) that a user could not identify: each
+    // visible button, field, switch, check box, list, row, link or slider without a name, and
+    // each item that takes taps (a MouseArea) with no accessible control over it. One line
+    // each: role, objectName, place.
+    QStringList unnamedControls();
+    // The accessible tree as text, one line per visible node ("role: name"), for a report.
+    QStringList accessibleTree();
+
+    // The visible text items whose content does not fit their box: a single line wider than
+    // its item, wrapped lines taller than it, an elided text that had to be cut, or a box that
+    // a clipping ancestor cuts. One line each: objectName or text, and the sizes.
+    QStringList textsThatDoNotFit() const;
+
     // Lets pending events, bindings and loaders settle and the window render a frame.
     void settle();
     QImage grab();
@@ -74,4 +97,6 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QObject> m_root;
     QString m_error;
+    bool m_tolerant = false;
+    qsizetype m_firstProblem = 0;
 };

@@ -1,6 +1,7 @@
 #include "botcamera.h"
 #include "botcrowd.h"
 #include "chatclient.h"
+#include "chatconnections.h"
 #include "cli_cam.h"
 #include "demobot.h"
 #include "demotour.h"
@@ -9,6 +10,7 @@
 #include "login.h"
 #include "manualclock.h"
 #include "moderation.h"
+#include "netconnection.h"
 #include "netstream.h"
 #include "sfondochat.h"
 #include "uiharness.h"
@@ -125,6 +127,37 @@ private slots:
         QTest::keyClick(ui->window(), Qt::Key_Return);
         QVERIFY(client->waitForOutput("@Giulia88: "));
         QCOMPARE(client->chat()->_input->text(), "");
+    }
+
+    // The chat connection lost while the own cam is on: the preview shows the empty cam area,
+    // not its last frame, and a line typed afterwards says it was not sent.
+    void lostChatConnection() {
+        QVERIFY(enterRoom(QSize(800, 480)));
+        sfondochat *chat = client->chat();
+        ManualClock *clock = client->platform->manualClock;
+        QVERIFY(server->server()->moderation()->askToPublish(server->idOf("@Giulia88")));
+        QQuickItem *own = ui->find("mycam_view");
+        QVERIFY(own);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                server->advance(100, 100);
+                clock->advance(100);
+                return own->property("hasPicture").toBool();
+            },
+            kNetworkWaitMs));
+        QVERIFY(server->server()->moderation()->dropConnection(server->idOf("@Giulia88")));
+        QVERIFY(client->waitForOutput("CONNESSIONE PERSA CON IL SERVER CHAT"));
+        ui->settle();
+        QVERIFY(!own->property("hasPicture").toBool());
+        QVERIFY(!chat->mycamSource());
+
+        QVERIFY(ui->focus("_input"));
+        ui->type("ci sei");
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        ui->settle();
+        QVERIFY(client->output().contains(sfondochat::kNotSent));
+        QCOMPARE(chat->_input->text(), "ci sei");
+        QVERIFY(!ui->screenshot("chat_lost_800x480").isEmpty());
     }
 
     void networkLoss_data() { addSizes(); }
@@ -257,6 +290,76 @@ private slots:
         QVERIFY(ui->tap("_convideo"));
         ui->settle();
         QVERIFY(!chat->isZoomed());
+    }
+
+    // What lies over what, as the user sees and taps it: a cam zoomed over an open panel, a
+    // panel over the banner after many closes, the overlay over the cam after many zooms.
+    void stackingByTaps() {
+        QVERIFY(enterRoom(QSize(800, 480)));
+        sfondochat *chat = client->chat();
+        ManualClock *clock = client->platform->manualClock;
+        const auto pump = [&](const std::function<bool()> &done) {
+            return QTest::qWaitFor(
+                [&] {
+                    server->advance(100, 100);
+                    clock->advance(100);
+                    return done();
+                },
+                kNetworkWaitMs);
+        };
+        devserver::DemoBot *bot = nullptr;
+        for (devserver::DemoBot *b : server->server()->bots()->bots()) {
+            if (b->isPresent() && !bot)
+                bot = b;
+        }
+        QVERIFY(bot);
+        QVERIFY(
+            pump([] { return chatConnections::video() && chatConnections::video()->connected(); }));
+        chat->Selezioneuser(bot->profile().nick, true, bot->profile().age,
+                            QString::number(bot->userId()));
+        QVERIFY(pump([&] { return chat->streamDown && chat->streamDown->live(); }));
+        // The panel's empty sheet, where nothing else of the screen lies.
+        const QColor sheet("#F4F5FB");
+        const auto pixel = [&](int x, int y) { return ui->grab().pixelColor(x, y); };
+
+        // A zoom while a panel is open: the cam covers the panel.
+        QVERIFY(ui->tap("_btn_usr"));
+        QVERIFY(chat->panel());
+        QCOMPARE(pixel(600, 300), sheet);
+        QVERIFY(ui->tap("_convideo"));
+        QVERIFY(ui->tap("_zoom"));
+        QVERIFY(chat->isZoomed());
+        QVERIFY(pixel(600, 300) != sheet);
+        QVERIFY(ui->tapAt(QPoint(600, 300)));
+        QVERIFY(!chat->isZoomed());
+        QCOMPARE(pixel(600, 300), sheet);
+        QVERIFY(ui->tap("back"));
+        QVERIFY(!chat->panel());
+
+        // Many closes: an open panel still covers the banner's tile.
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(ui->tap("_btn_room"));
+            QVERIFY(ui->tap("back"));
+        }
+        QVERIFY(ui->tap("_btn_room"));
+        QCOMPARE(pixel(228, 430), sheet);
+        QVERIFY(!ui->screenshot("chat_panel_after_closes_800x480").isEmpty());
+        QVERIFY(ui->tap("back"));
+
+        // Many zooms: the overlay still opens over the cam and its report goes.
+        for (int i = 0; i < 16; ++i) {
+            QVERIFY(ui->tap("_convideo"));
+            QVERIFY(ui->tap("_zoom"));
+            QVERIFY(chat->isZoomed());
+            QVERIFY(ui->tap("_convideo"));
+            QVERIFY(!chat->isZoomed());
+        }
+        QVERIFY(ui->tap("_convideo"));
+        QVERIFY(chat->_cli_cam);
+        QVERIFY(!ui->screenshot("chat_overlay_after_zooms_800x480").isEmpty());
+        QVERIFY(ui->tap("_abuse"));
+        QVERIFY(!chat->_cli_cam);
+        QCOMPARE(chat->txt_status->text(), "Video segnalato");
     }
 };
 

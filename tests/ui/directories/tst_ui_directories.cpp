@@ -3,6 +3,7 @@
 #include "clip_usr.h"
 #include "fakephotoplatform.h"
 #include "privatemodule.h"
+#include "sharedsnapshot.h"
 #include "uichat.h"
 
 #include <QtQml/QQmlExtensionPlugin>
@@ -180,6 +181,54 @@ private slots:
         QVERIFY(!c->ui->screenshot("users_search").isEmpty());
     }
 
+    // Once the reload's rows are shown they sit where they sat before the pull, with no pull
+    // text left above them, however often the user pulls.
+    void pullToRefreshLeavesNoGap() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        for (int pull = 0; pull < 3; ++pull) {
+            QVERIFY(c->drag("_lista", QPoint(0, 240)));
+            QVERIFY(list->isRefreshing());
+            QQuickItem *lista = c->ui->find("_lista");
+            // The snapshot comes once the list has settled under the refreshing text.
+            QTRY_VERIFY(!lista->property("moving").toBool());
+            QVERIFY(c->ui->find("pullText"));
+            list->usersList_onSync(fullRoom());
+            c->ui->settle();
+            QVERIFY(!list->isRefreshing());
+            QQuickItem *first = c->ui->find("row0", lista);
+            QVERIFY(first);
+            QTRY_COMPARE(first->mapToItem(lista, QPointF(0, 0)).y(), 0.0);
+            QVERIFY(!c->ui->find("pullText"));
+        }
+        QVERIFY(!c->ui->screenshot("users_refreshed").isEmpty());
+    }
+
+    // What a list shows when it has nothing to list: a snapshot that never came, and the
+    // private view without a private room.
+    void listsWithNothingToShow() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        QVERIFY(c->panel<clip_usr>());
+        c->platform->manualClock->advance(sharedSnapshot::kBoundMs);
+        c->ui->settle();
+        QVERIFY(c->ui->find("row0"));
+        QVERIFY(!c->ui->find("row1"));
+        QVERIFY(!c->ui->screenshot("users_unavailable").isEmpty());
+        QVERIFY(c->ui->tap("back"));
+
+        vars::roomWhere = "uomo";
+        vars::statolocation = false;
+        QVERIFY(c->ui->tap("_btn_room"));
+        auto *rooms = c->panel<cli_room>();
+        QVERIFY(rooms);
+        rooms->roomSO_onSync({slot("Roma_", 12)});
+        c->ui->settle();
+        QVERIFY(c->ui->find("row1"));
+        QVERIFY(!c->ui->screenshot("rooms_private_empty").isEmpty());
+    }
+
     void userFilterPopup() {
         QVERIFY(c->ui->tap("_btn_usr"));
         auto *list = c->panel<clip_usr>();
@@ -195,6 +244,67 @@ private slots:
         QVERIFY(!c->ui->screenshot("users_women").isEmpty());
         QVERIFY(c->ui->tap("back"));
         QVERIFY(!c->chat->panel());
+    }
+
+    // The search box keeps the focus across pulls; a press on it still empties the placeholder
+    // that each pull puts back, so typing searches what was typed.
+    void searchAfterEveryPull() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        for (int pull = 0; pull < 3; ++pull) {
+            QVERIFY(c->drag("_lista", QPoint(0, 240)));
+            QVERIFY(list->isRefreshing());
+            list->usersList_onSync(fullRoom());
+            c->ui->settle();
+            QCOMPARE(list->_search->text(), "Cerca per nick");
+            QVERIFY(c->ui->tap("_search"));
+            QCOMPARE(list->_search->text(), "");
+            c->ui->type("ma");
+            QCOMPARE(list->_search->text(), "ma");
+            QVERIFY(list->_lista->rowCount() > 0);
+            for (const RowRecord &row : list->_lista->rows())
+                QVERIFY(row.label.contains("ma", Qt::CaseInsensitive));
+        }
+        QVERIFY(!c->ui->screenshot("users_search_after_pulls").isEmpty());
+    }
+
+    // An open filter pop-up stays while the rows beside it are tapped, and the tap reaches the
+    // row; the filter button closes it.
+    void userPopupStaysAndTheRowTakesTheTap() {
+        QVERIFY(c->ui->tap("_btn_usr"));
+        auto *list = c->panel<clip_usr>();
+        list->usersList_onSync(fullRoom());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(list->popup());
+        for (const char *row : {"row1", "row2", "row3"}) {
+            QVERIFY(c->ui->tap(QString::fromLatin1(row)));
+            QCOMPARE(list->highlighted(), QString::fromLatin1(row).mid(3).toInt());
+            QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+            QVERIFY(list->popup());
+            QVERIFY(c->ui->find("byn_coppia"));
+        }
+        QVERIFY(!c->ui->screenshot("users_popup_row_tapped").isEmpty());
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(!list->popup());
+        c->ui->settle();
+        QVERIFY(!c->ui->find("byn_coppia"));
+    }
+
+    void roomPopupStaysAndTheRoomTakesTheTap() {
+        QVERIFY(c->ui->tap("_btn_room"));
+        auto *list = c->panel<cli_room>();
+        list->roomSO_onSync(roomCounts());
+        c->ui->settle();
+        QVERIFY(c->ui->tap("_filter"));
+        QVERIFY(list->popup());
+        QVERIFY(c->ui->tap("row2"));
+        c->platform->manualClock->advance(10);
+        c->ui->settle();
+        QVERIFY(!c->chat->panel());
+        QVERIFY(c->alertText().contains("Stai entrando nella stanza:"));
     }
 
     void privateWindowFromTheList() {

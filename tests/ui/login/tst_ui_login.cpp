@@ -247,6 +247,26 @@ private slots:
         QCOMPARE(vars::room, "I 3 Zorvel");
         QCOMPARE(vars::roomWhere, "tutti");
     }
+
+    // Return (or the keypad's Enter) in the nickname field does what "Entra" does.
+    void returnInTheFormEnters_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void returnInTheFormEnters() {
+        QFETCH(int, key);
+        QVERIFY(launch(QSize(800, 480), {{"term", true}}));
+        vars::room = "Roma";
+        vars::roomWhere = "uomo";
+        QVERIFY(ui->focus("inputName"));
+        ui->type("Mario");
+        QTest::keyClick(ui->window(), Qt::Key(key));
+        ui->settle();
+        QCOMPARE(vars::room, "I 3 Zorvel");
+        QCOMPARE(vars::roomWhere, "tutti");
+        QTRY_VERIFY(root->alertScreen());
+    }
 };
 
 QTEST_MAIN(tst_ui_login)

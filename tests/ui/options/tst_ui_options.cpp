@@ -53,6 +53,30 @@ private slots:
         options.reset();
     }
 
+    // Each group's heading shows above its first row, in the order of the groups.
+    void headingsAboveEachGroup() {
+        QVERIFY(open());
+        QQuickItem *list = c->ui->find("_lista");
+        QVERIFY(list);
+        QStringList seen;
+        for (int i = 0; i < 30; ++i) {
+            for (QQuickItem *heading : c->ui->findAll("heading", list)) {
+                const QString text = heading->property("text").toString();
+                if (heading->isVisible() && heading->height() > 0 && !seen.contains(text))
+                    seen << text;
+            }
+            if (list->property("atYEnd").toBool())
+                break;
+            list->setProperty("contentY", list->property("contentY").toReal() + 120);
+            c->ui->settle();
+        }
+        QCOMPARE(seen, (QStringList{"Privacy - Messaggi", "Video - Audio", "Caratteri - Font",
+                                    "Filtri - Rullo pubblico"}));
+        list->setProperty("contentY", 0);
+        c->ui->settle();
+        QVERIFY(!c->ui->screenshot("options_headings").isEmpty());
+    }
+
     void switchesAndColour() {
         clip_opzioni *screen = open();
         QVERIFY(screen);

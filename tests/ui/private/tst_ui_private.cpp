@@ -166,6 +166,46 @@ private slots:
         ui->settle();
         QVERIFY(!window->_fotoDown);
     }
+
+    // Opened and closed again and again, closed before its photo comes, or failing: the viewer
+    // comes and goes without a single QML warning (the harness fails the test on any).
+    void photoViewerOpenedAndClosedAgain() {
+        f->pvt("@Sara", "ti mando una foto");
+        QVERIFY(showChat());
+        QVERIFY(ui->tap("_btn_msg"));
+        QVERIFY(ui->tap("row0"));
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        QVERIFY(window);
+        QFile photo(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/private/photo-1000x800.jpg"));
+        QVERIFY(photo.open(QIODevice::ReadOnly));
+        const QByteArray bytes = photo.readAll();
+        int request = 0;
+        for (int i = 0; i < 5; ++i) {
+            window->foto_download("_@Sara_1700000000000", "@Sara");
+            ui->settle();
+            QVERIFY(ui->find("infoload"));
+            if (i % 2 == 0) {
+                f->platform->fakeHttp->respond(request, bytes);
+                QTRY_VERIFY(!window->_fotoDown->picture().isNull());
+                ui->settle();
+                QVERIFY(ui->find("imageLoader"));
+            }
+            ++request;
+            QVERIFY(ui->tap("chiudi"));
+            ui->settle();
+            QVERIFY(!window->_fotoDown);
+            QVERIFY(!ui->find("chiudi"));
+        }
+        window->foto_download("_@Sara_1700000000000", "@Sara");
+        ui->settle();
+        f->platform->fakeHttp->failRequest(request);
+        ui->settle();
+        QTRY_COMPARE(window->_fotoDown->infoload->text(), fotoDown::kError);
+        ui->settle();
+        QVERIFY(!ui->screenshot("private_photo_failed_800x480").isEmpty());
+        QVERIFY(ui->tap("chiudi"));
+        QVERIFY(ui->qmlProblems().isEmpty());
+    }
 };
 
 QTEST_MAIN(tst_ui_private)

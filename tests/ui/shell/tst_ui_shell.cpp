@@ -36,10 +36,11 @@ class tst_ui_shell : public QObject {
     std::unique_ptr<appRoot> root;
     std::unique_ptr<UiHarness> ui;
 
-    bool launch(QSize size) {
+    bool launch(QSize size, bool keepAspect = false) {
         // A returning user: no terms overlay over the screens.
         platform->deviceContents("zorvel") = {{"term", true}};
         root = std::make_unique<appRoot>(*platform, screens);
+        root->setKeepAspect(keepAspect);
         ui = std::make_unique<UiHarness>();
         const bool ok = ui->loadWindow(QUrl("qrc:/qt/qml/Zorvel/Shell/AppRoot.qml"),
                                        {{"app", QVariant::fromValue(root.get())}}, size);
@@ -138,6 +139,39 @@ private slots:
         QVERIFY(qAbs(area.width() - 1024) < 0.01);
         QVERIFY(qAbs(area.height() - 614) < 0.01);
         QVERIFY(!ui->screenshot("login_resized_1024x768").isEmpty());
+    }
+
+    // The desktop window: made wider than 5:3 it shows the stage at the canvas's aspect between
+    // bars; made taller, the stage's own layout letterboxes the canvas.
+    void desktopWindowKeepsAspect_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRectF>("area");
+        QTest::newRow("opening size") << QSize(800, 480) << QRectF(0, 0, 800, 480);
+        QTest::newRow("wider") << QSize(1200, 480) << QRectF(200, 0, 800, 480);
+        QTest::newRow("wider and taller") << QSize(1920, 720) << QRectF(360, 0, 1200, 720);
+        QTest::newRow("taller") << QSize(800, 600) << QRectF(0, 60, 800, 480);
+    }
+
+    void desktopWindowKeepsAspect() {
+        QFETCH(QSize, window);
+        QFETCH(QRectF, area);
+        QVERIFY(launch(QSize(800, 480), true));
+        ui->window()->resize(window);
+        ui->settle();
+        QCOMPARE(root->scaleX(), root->scaleY());
+        QQuickItem *login = ui->find("loginHost");
+        const QRectF shown = login->mapRectToScene(QRectF(0, 0, login->width(), login->height()));
+        QVERIFY2(qAbs(shown.left() - area.left()) < 0.01 && qAbs(shown.top() - area.top()) < 0.01 &&
+                     qAbs(shown.width() - area.width()) < 0.01 &&
+                     qAbs(shown.height() - area.height()) < 0.01,
+                 qPrintable(QStringLiteral("login at %1,%2 %3x%4")
+                                .arg(shown.left())
+                                .arg(shown.top())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+        QCOMPARE(vars::_alte, int(area.height()));
+        if (window == QSize(1200, 480))
+            QVERIFY(!ui->screenshot("login_window_1200x480").isEmpty());
     }
 
     void networkLossDialog() {

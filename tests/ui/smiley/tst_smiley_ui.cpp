@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/QQmlExtensionPlugin>
 #include <memory>
 
@@ -66,8 +67,14 @@ Rectangle {
         border.color: "#CBD3DD"
     }
     ZorvelSmiley {
+        id: output
         objectName: "_output"
         x: 15; y: 15; width: 490; height: 420
+    }
+    NewLines {
+        x: 15 + (490 - width) / 2
+        y: 15 + 420 - height - 8
+        view: output
     }
     Rectangle {
         x: 13; y: 447; width: 494; height: 40
@@ -126,6 +133,7 @@ class tst_smiley_ui : public QObject {
 private slots:
     void initTestCase();
     void chatLinesAndPicker();
+    void newLinesBelowAScrolledUpReader();
 
 private:
     std::unique_ptr<TestPictures> m_drawn;
@@ -205,6 +213,68 @@ void tst_smiley_ui::chatLinesAndPicker() {
     window.resize(int(scene->width() * 1.5), int(scene->height() * 1.5));
     QTRY_COMPARE(text->textureSize(), QSize(735, 630));
     QVERIFY(window.grabWindow().save(dir + u"/smiley_view_scaled.png"_qs));
+}
+
+// Scrolled up by the wheel, the reader keeps the page; the pill says lines came in below, and a
+// tap on it brings the newest line back.
+void tst_smiley_ui::newLinesBelowAScrolledUpReader() {
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_qs);
+    Host host;
+    boxsmiley box(&host);
+    host.boxOpen = false;
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl::fromLocalFile(u"scene.qml"_qs));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> root(
+        component.createWithInitialProperties({{u"host"_qs, QVariant::fromValue<QObject *>(&host)},
+                                               {u"box"_qs, QVariant::fromValue<QObject *>(&box)}}));
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QQuickWindow window;
+    auto *scene = qobject_cast<QQuickItem *>(root.get());
+    scene->setParentItem(window.contentItem());
+    window.resize(int(scene->width()), int(scene->height()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = qobject_cast<zorvelSmiley *>(findItem(scene, u"_output"_qs));
+    QQuickItem *pill = findItem(scene, u"newLines"_qs);
+    QVERIFY(view && pill);
+    view->setHtml(true);
+    view->setAutoScroll(true);
+    TextFormat format;
+    format.font = u"_sans"_qs;
+    format.size = 18;
+    format.color = QColor(Qt::black);
+    format.leading = 4;
+    view->setDefaultTextFormat(format);
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &line : kLines)
+            view->append(zorvelSmiley::converStringToRich(line));
+    }
+    TextRenderer *text = view->textfield();
+    QCOMPARE(text->scrollV(), text->maxScrollV());
+    QVERIFY(!pill->isVisible());
+
+    const QPoint over = centreInWindow(text, QPointF(200, 100));
+    QWheelEvent up(over, window.mapToGlobal(over), QPoint(), QPoint(0, 360), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &up);
+    const int reading = text->scrollV();
+    QVERIFY(reading < text->maxScrollV());
+    view->append(zorvelSmiley::converStringToRich(kLines[1]));
+    view->append(zorvelSmiley::converStringToRich(kLines[2]));
+    QCOMPARE(text->scrollV(), reading);
+    QTRY_VERIFY(pill->isVisible());
+    const QString dir = qEnvironmentVariable("ZORVEL_SCREENSHOT_DIR", u"screenshots"_qs);
+    QDir().mkpath(dir);
+    QVERIFY(window.grabWindow().save(dir + u"/smiley_new_lines.png"_qs));
+
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      centreInWindow(pill, QPointF(pill->width() / 2, pill->height() / 2)));
+    QCOMPARE(text->scrollV(), text->maxScrollV());
+    QVERIFY(text->lastLineVisible());
+    QTRY_VERIFY(!pill->isVisible());
+    QVERIFY(window.grabWindow().save(dir + u"/smiley_new_lines_back.png"_qs));
 }
 
 QTEST_MAIN(tst_smiley_ui)

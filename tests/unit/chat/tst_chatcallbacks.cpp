@@ -114,6 +114,97 @@ private slots:
         QVERIFY(chat->_output->textfield()->length() < 70000);
     }
 
+    // Every field of every callback is bounded before it is stored: nicks, status codes and
+    // rooms past their caps are no user's and drop the call; lines are cut.
+    void boundedFields_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<int>("shown");   // lines in the replay buffer afterwards
+        QTest::addColumn<int>("longest"); // bound on the longest line kept
+        const QString mb(1 << 20, QLatin1Char('n'));
+        const QString status(10000, QLatin1Char('U'));
+        QTest::newRow("1 MB nick")
+            << "receive_message" << QVariantList{QStringList{"@" + mb, "ciao", "Uomo"}} << 0 << 0;
+        QTest::newRow("10000-character status")
+            << "receive_message" << QVariantList{QStringList{"@a", "ciao", status}} << 0 << 0;
+        QTest::newRow("nick at its cap")
+            << "receive_message"
+            << QVariantList{QStringList{QString(64, QLatin1Char('n')), "ciao", "Uomo"}} << 1 << 200;
+        QTest::newRow("1 MB line")
+            << "receive_message" << QVariantList{QStringList{"@a", mb, "Uomo"}} << 1 << 8300;
+        QTest::newRow("1 MB line of three-byte letters")
+            << "receive_message"
+            << QVariantList{QStringList{"@a", QString(1 << 20, QChar(0x20AC)), "Uomo"}} << 1
+            << 8300;
+        QTest::newRow("1 MB topic, 1 MB unread nick")
+            << "receive_topic" << QVariantList{QStringList{mb, mb}} << 1 << 8300;
+        QTest::newRow("topic, a number as the unread nick")
+            << "receive_topic" << QVariantList{QVariantList{12, "avviso"}} << 1 << 100;
+        QTest::newRow("1 MB welcome") << "welcome" << QVariantList{mb} << 1 << 8300;
+        QTest::newRow("two 1 MB room texts")
+            << "receive_messagestanza" << QVariantList{QStringList{mb, mb}} << 1 << 8300;
+        QTest::newRow("join_room, a 1 MB room")
+            << "join_room" << QVariantList{QStringList{"@a", mb}} << 0 << 0;
+        QTest::newRow("join_room, a 1 MB nick")
+            << "join_room" << QVariantList{QStringList{mb, "Roma"}} << 0 << 0;
+    }
+    void boundedFields() {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, args);
+        QFETCH(int, shown);
+        QFETCH(int, longest);
+        chat->callbacks().invoke(method, amfArgs(args));
+        QCOMPARE(chat->bufferAll.size(), shown);
+        for (const smiley::RichLine &line : std::as_const(chat->bufferAll))
+            QVERIFY2(line.mess.size() <= longest, qPrintable(QString::number(line.mess.size())));
+    }
+
+    // A hundred lines from 1 MB nicks keep nothing: each is refused as it is read.
+    void floodOfHugeNicks() {
+        for (int i = 0; i < 100; ++i) {
+            const QString nick = QStringLiteral("@%1").arg(i) + QString(1 << 20, QLatin1Char('n'));
+            chat->callbacks().invoke("receive_message",
+                                     amfArgs({QStringList{nick, "ciao", "Uomo"}}));
+        }
+        QVERIFY(chat->bufferAll.isEmpty());
+    }
+
+    // A shown line is one line, whatever line breaks the network put into any of its fields.
+    void oneShownLine_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("args");
+        QString raw;
+        for (int i = 0; i < 300; ++i)
+            raw += QString(QChar(i % 3 == 0 ? 0x2028 : i % 3 == 1 ? 0x0D : 0x0A));
+        const QString every = QString(QChar(0x2029)) + QChar(0x0B) + QChar(0x0C) + QChar(0x85) +
+                              "&#10;&#x0D;&#8232;&#x2029;&#0010;<br><BR/></br><p><P align=left>"
+                              "</p>";
+        QTest::newRow("public line of U+2028, CR and LF")
+            << "receive_message" << QVariantList{QStringList{"@a", "a" + raw + "b", "Uomo"}};
+        QTest::newRow("public line, every break")
+            << "receive_message" << QVariantList{QStringList{"@a", "a" + every + "b", "Uomo"}};
+        QTest::newRow("nick with breaks")
+            << "receive_message"
+            << QVariantList{QStringList{"@a\n\r" + QString(QChar(0x2028)) + "b", "x", "Uomo"}};
+        QTest::newRow("topic") << "receive_topic"
+                               << QVariantList{QStringList{"@a", "a" + raw + "b" + every + "c"}};
+        QTest::newRow("welcome") << "welcome" << QVariantList{"a" + raw + "b" + every + "c"};
+        QTest::newRow("room texts")
+            << "receive_messagestanza"
+            << QVariantList{QStringList{"a" + raw + "b", "c" + every + "d"}};
+    }
+    void oneShownLine() {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, args);
+        chat->callbacks().invoke(method, amfArgs(args));
+        QCOMPARE(chat->bufferAll.size(), 1);
+        QString text = chat->_output->textfield()->document()->toPlainText();
+        text.remove(chat->_output->placeholder());
+        text.remove(smiley::TextRenderer::kSeparator);
+        QCOMPARE(text.trimmed().count(QLatin1Char('\n')), 0);
+        QVERIFY(!text.contains(QChar(0x2028)) && !text.contains(QChar(0x2029)));
+    }
+
     void noEffect_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("args");

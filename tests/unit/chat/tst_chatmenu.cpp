@@ -151,13 +151,17 @@ private slots:
     }
 
     void bannerRaisedOnClose() {
-        const int before = chat->_info_room->z();
+        StackingOrder *stacking = chat->stacking();
+        using Layer = StackingOrder::Layer;
         chat->_info_room->click();
         QVERIFY(!chat->_info_room->isVisible());
         chat->create_opzioni_list();
+        // The panel opens over the banner, which shows again over everything when it closes.
+        QVERIFY(stacking->z(Layer::panel) > stacking->z(Layer::banner));
         chat->delete_opzionilist();
         QVERIFY(chat->_info_room->isVisible());
-        QVERIFY(chat->_info_room->z() > before);
+        QVERIFY(stacking->z(Layer::banner) > stacking->z(Layer::panel));
+        QCOMPARE(stacking->z(Layer::banner), StackingOrder::count() - 2);
     }
 
     void smileyPicker() {

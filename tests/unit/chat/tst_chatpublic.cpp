@@ -217,6 +217,66 @@ private slots:
         QVERIFY(chat->bufferAll.isEmpty());
     }
 
+    // The placeholder the screen shows is never sent; the same words typed by the user are a
+    // line: the button and Enter send them, the focus keeps them.
+    void placeholderOrTypedLine_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("shown by the screen") << false;
+        QTest::newRow("typed by the user") << true;
+    }
+    void placeholderOrTypedLine() {
+        QFETCH(bool, typed);
+        const QString placeholder = sfondochat::kPlaceholder;
+        const auto fill = [&] {
+            chat->_input->setText(placeholder);
+            if (typed) {
+                chat->_input->edit(QString());
+                chat->_input->edit(placeholder);
+            }
+        };
+        fill();
+        QSignalSpy sent(chat->_input, &ScreenControl::focusRequested);
+        chat->send_msg();
+        QCOMPARE(chat->_input->text(), typed ? QString() : placeholder);
+        QCOMPARE(sent.count(), typed ? 1 : 0);
+        fill();
+        chat->_input->setFocused(true);
+        QCOMPARE(chat->_input->text(), typed ? placeholder : QString());
+        // Past the flood interval, so that a second line is sent as the first was.
+        client->platform->manualClock->advance(5000);
+        fill();
+        chat->onKeyEvent(Qt::Key_Return);
+        QCOMPARE(chat->_input->text(), typed ? QString() : placeholder);
+    }
+
+    // After everything is closed (a lost connection, a ban) a line cannot go anywhere: each try
+    // shows the local notice and leaves the line typed; refusals that come first still do.
+    void closedScreenSaysALineIsNotSent() {
+        chat->CloseConnection();
+        QVERIFY(chat->bufferAll.isEmpty());
+        const QString notice = mess("<FONT COLOR='#666666'>" + sfondochat::kNotSent + "</FONT>");
+        for (int i = 1; i <= 3; ++i) {
+            chat->_input->setText("ciao a tutti");
+            chat->send_msg();
+            QCOMPARE(chat->_input->text(), "ciao a tutti");
+            QCOMPARE(chat->bufferAll.size(), i);
+            QCOMPARE(chat->bufferAll.last().mess, notice);
+        }
+        chat->_input->setText("Scrivi qualcosa...");
+        chat->send_msg();
+        chat->_input->setText("   ");
+        chat->send_msg();
+        QCOMPARE(chat->bufferAll.size(), 3);
+    }
+
+    // The own preview loses its camera on close; the design is asked to drop the last frame.
+    void closeClearsTheOwnPreview() {
+        QSignalSpy cleared(chat, &sfondochat::previewCleared);
+        chat->CloseConnection();
+        QCOMPARE(cleared.count(), 1);
+        QVERIFY(!chat->mycamSource());
+    }
+
     void sentLineLeavesInput() {
         chat->_input->setText("ciao a tutti");
         QSignalSpy focus(chat->_input, &ScreenControl::focusRequested);

@@ -145,6 +145,12 @@ private slots:
         QTest::newRow("no users") << AmfValue(0) << open + "0 utenti " << true << qint64(15);
         QTest::newRow("fraction cut")
             << AmfValue(12.75) << open + "12 utenti " << true << qint64(27);
+        // Full is decided on the value sent, before it is cut for the text.
+        QTest::newRow("400.5 is full") << AmfValue(400.5) << full << false << qint64(415);
+        QTest::newRow("just above 400 is full")
+            << AmfValue(400.000001) << full << false << qint64(415);
+        QTest::newRow("just below 401 is full")
+            << AmfValue(400.999) << full << false << qint64(415);
         QTest::newRow("text") << AmfValue("12") << open + "0 utenti " << true << qint64(15);
         QTest::newRow("negative") << AmfValue(-5) << open + "0 utenti " << true << qint64(15);
         QTest::newRow("1e308") << AmfValue(1e308) << open + "0 utenti " << true << qint64(15);
@@ -327,6 +333,41 @@ private slots:
         list->popup()->addFilter("somewhere");
         QVERIFY(list->popup());
         QCOMPARE(vars::roomWhere, "tutti");
+    }
+
+    // The private view without a private room says so under its header, and the notice is no
+    // room to enter.
+    static QList<rtmp::SharedObjectSlot> withoutPrivateRooms(const QString &which) {
+        if (which == QLatin1String("public rooms only"))
+            return {slot("Roma_", 9), slot("Zorvel_", 3)};
+        if (which == QLatin1String("nothing that lists"))
+            return {slot("_SI_", 4), slot("_SIvuota_", "tre")};
+        return {};
+    }
+    void privateViewWithoutRooms_data() {
+        QTest::addColumn<QString>("which");
+        for (const char *which : {"empty store", "public rooms only", "nothing that lists"})
+            QTest::newRow(which) << QString::fromLatin1(which);
+    }
+    void privateViewWithoutRooms() {
+        QFETCH(QString, which);
+        const QList<rtmp::SharedObjectSlot> data = withoutPrivateRooms(which);
+        cli_room *list = open("uomo");
+        list->roomSO_onSync(data);
+        QCOMPARE(list->_lista->rowCount(), 2);
+        QCOMPARE(list->_lista->row(0).image, "info");
+        QCOMPARE(plainTitle(list, 1), "Nessuna stanza privata aperta");
+        QCOMPARE(plainDetail(list, 1), "Creane una con il tasto “Crea stanza”");
+        QCOMPARE(list->_lista->row(1).image, "info");
+        list->pickersChanged(1);
+        f->clock().advance(cli_room::kCloseDelayMs);
+        QCOMPARE(f->chat->panel(), list);
+        QVERIFY(f->alertText().isEmpty());
+        // The public views never show it.
+        list->refreshFilter("Stanze: BLU", "tutti");
+        list->roomSO_onSync(data);
+        for (int i = 0; i < list->_lista->rowCount(); ++i)
+            QVERIFY(plainTitle(list, i) != "Nessuna stanza privata aperta");
     }
 
     void freshRowsAfterAViewChange() {

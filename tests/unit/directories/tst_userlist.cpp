@@ -1,5 +1,8 @@
+#include "chatconnections.h"
 #include "chatfixture.h"
 #include "clip_usr.h"
+#include "loopbackserver.h"
+#include "netconnection.h"
 #include "combofilter.h"
 #include "rowtext.h"
 
@@ -48,6 +51,8 @@ class tst_userList : public QObject {
 
 private slots:
     void init() { f = std::make_unique<chatFixture>(); }
+    void snapshotRefusedByALimit_data();
+    void snapshotRefusedByALimit();
     void cleanup() { f.reset(); }
 
     void rowsOfASnapshot() {
@@ -274,6 +279,59 @@ private slots:
         QCOMPARE(shown(list), rows);
     }
 
+    // A press on the box empties the placeholder, also when the box kept the focus through a
+    // pull that put the placeholder back; a press on typed text keeps it.
+    void searchBoxPressedAfterPulls() {
+        clip_usr *list = listed(crowd());
+        list->_search->setFocused(true);
+        for (int pull = 0; pull < 3; ++pull) {
+            list->pickersrefresh();
+            list->usersList_onSync(crowd());
+            QCOMPARE(list->_search->text(), "Cerca per nick");
+            QVERIFY(list->_search->hasFocus());
+            list->_search->click();
+            QCOMPARE(list->_search->text(), "");
+            list->_search->edit("bo");
+            QCOMPARE(shown(list), QStringList{"@bob"});
+            list->_search->click();
+            QCOMPARE(list->_search->text(), "bo");
+        }
+    }
+
+    // The pressed row stays highlighted through a search, on the user pressed wherever that
+    // user now shows, until the next load or filter.
+    void highlightThroughASearch_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("highlighted");
+        QTest::newRow("user still shown") << QStringList{"b"} << "@bob";
+        QTest::newRow("user moved up") << QStringList{"bo"} << "@bob";
+        QTest::newRow("user searched away") << QStringList{"bea"} << "";
+        QTest::newRow("and back") << QStringList{"bea", "b"} << "@bob";
+        QTest::newRow("search emptied") << QStringList{"bo", ""} << "@bob";
+    }
+    void highlightThroughASearch() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, highlighted);
+        clip_usr *list = listed(crowd());
+        list->pickersChanged(rowOf(list, "@bob"));
+        QCOMPARE(list->highlighted(), rowOf(list, "@bob"));
+        list->_search->setFocused(true);
+        for (const QString &text : typed)
+            list->_search->edit(text);
+        QCOMPARE(list->highlighted(), highlighted.isEmpty() ? -1 : rowOf(list, highlighted));
+        // A filter clears it, and a search after it brings nothing back.
+        list->refreshFilter("Mostra: Uomini", "uomo");
+        QCOMPARE(list->highlighted(), -1);
+        list->_search->edit("bob");
+        QCOMPARE(list->highlighted(), -1);
+        // So does a load.
+        list->pickersChanged(rowOf(list, "@bob"));
+        QCOMPARE(list->highlighted(), 0);
+        list->pickersrefresh();
+        list->usersList_onSync(crowd());
+        QCOMPARE(list->highlighted(), -1);
+    }
+
     void searchBoxPlaceholder() {
         clip_usr *list = listed(crowd());
         QVERIFY(!list->_search->isVisible());
@@ -386,6 +444,59 @@ private slots:
         QCOMPARE(relayout.count(), 1);
     }
 };
+
+// The "users" snapshot of a huge room, sent by a server over loopback: past the connection's
+// limit on the values of one message it is refused, and the list says so in place of waiting
+// for ever; below it, every user is listed.
+void tst_userList::snapshotRefusedByALimit_data() {
+    QTest::addColumn<int>("users");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("40,000 users") << 40000 << false;
+    QTest::newRow("52,000 users") << 52000 << false;
+    QTest::newRow("70,000 users") << 70000 << true;
+    QTest::newRow("100,000 users") << 100000 << true;
+}
+
+void tst_userList::snapshotRefusedByALimit() {
+    QFETCH(int, users);
+    QFETCH(bool, refused);
+    rtmptest::LoopbackServer server;
+    QVERIFY(server.listen());
+    rtmp::NetConnection *chat = chatConnections::replaceChat(f->root.get(), &f->clock());
+    QSignalSpy status(chat, &rtmp::NetConnection::netStatus);
+    chat->connect(server.url(QStringLiteral("videozorvelchat/I_3_Zorvel_")));
+    QVERIFY(status.wait(10000));
+    QVERIFY(chat->connected());
+    clip_usr *list = open();
+    QTRY_VERIFY_WITH_TIMEOUT(!server.sharedObjects.isEmpty(), 10000);
+
+    using E = rtmp::SharedObjectEvent;
+    rtmp::SharedObjectMessage snapshot;
+    snapshot.name = QStringLiteral("users");
+    snapshot.events = {E::simple(E::UseSuccess), E::simple(E::Clear)};
+    for (int i = 0; i < users; ++i) {
+        const rtmp::SharedObjectSlot s = user(i, QStringLiteral("@u%1").arg(i), "Uomo");
+        snapshot.events.append(E::change(s.name, s.value));
+    }
+    server.session()->sendSharedObject(snapshot);
+    const auto settled = [list] {
+        const QList<RowRecord> rows = list->_lista->rows();
+        return rows.size() > 1 || (rows.size() == 1 && rows[0].image != "loading");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+    const QList<RowRecord> rows = list->_lista->rows();
+    if (refused) {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(clip_usr::stripHTML(rows[0].label), QStringLiteral("Lista non disponibile"));
+        QCOMPARE(clip_usr::stripHTML(rows[0].label2),
+                 QStringLiteral("La lista è troppo grande per essere mostrata"));
+    } else {
+        QCOMPARE(rows.size(), users + 1);
+        QCOMPARE(clip_usr::stripHTML(rows[0].label),
+                 QStringLiteral(" Utenti on-line: %1").arg(users));
+    }
+    chat->close();
+}
 
 QTEST_MAIN(tst_userList)
 #include "tst_userlist.moc"

@@ -4,19 +4,22 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
 namespace {
 
-// Counts the key presses that reach the window itself.
+// Counts the key presses and mouse presses that reach the window itself.
 class KeyWindow : public QWindow {
 public:
     QList<int> keys;
+    QList<int> buttons;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+    void mousePressEvent(QMouseEvent *event) override { buttons << int(event->button()); }
 };
 
 } // namespace
@@ -26,6 +29,8 @@ class tst_device : public QObject {
 
 private slots:
     void backKeyIsConsumedAndReportedOnce();
+    void desktopStandInsForTheBackKey_data();
+    void desktopStandInsForTheBackKey();
     void desktopDeviceServicesAreUnsupportedButHarmless();
     void permissionAnswersArriveLater_data();
     void permissionAnswersArriveLater();
@@ -46,6 +51,42 @@ void tst_device::backKeyIsConsumedAndReportedOnce() {
     QTest::keyClick(&window, Qt::Key_Back);
     QCOMPARE(back.count(), 1);
     QCOMPARE(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Back}));
+}
+
+void tst_device::desktopStandInsForTheBackKey_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("isBack");
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << true;
+    QTest::newRow("back key") << int(Qt::Key_Back) << 0 << true;
+    QTest::newRow("mouse back button") << 0 << int(Qt::BackButton) << true;
+    QTest::newRow("letter") << int(Qt::Key_A) << 0 << false;
+    QTest::newRow("return") << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("left button") << 0 << int(Qt::LeftButton) << false;
+    QTest::newRow("forward button") << 0 << int(Qt::ForwardButton) << false;
+}
+
+// A desktop has no back key: Escape and the mouse's back button are the back key there,
+// consumed like it and reported once per press, however many times the user presses.
+void tst_device::desktopStandInsForTheBackKey() {
+    QFETCH(int, key);
+    QFETCH(int, button);
+    QFETCH(bool, isBack);
+    DesktopDeviceServices device;
+    QSignalSpy back(&device, &DeviceServices::backPressed);
+    KeyWindow window;
+    window.resize(100, 100);
+
+    const int presses = 3;
+    for (int i = 0; i < presses; ++i) {
+        if (key)
+            QTest::keyClick(&window, Qt::Key(key));
+        else
+            QTest::mouseClick(&window, Qt::MouseButton(button), Qt::NoModifier, QPoint(50, 50));
+    }
+    QCOMPARE(back.count(), isBack ? presses : 0);
+    QCOMPARE(window.keys.count(), isBack || !key ? 0 : presses);
+    QCOMPARE(window.buttons.count(), isBack || key ? 0 : presses);
 }
 
 void tst_device::desktopDeviceServicesAreUnsupportedButHarmless() {

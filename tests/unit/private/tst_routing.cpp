@@ -1,5 +1,6 @@
 #include "privatefixture.h"
 #include "pvtlines.h"
+#include "utility.h"
 
 #include <QTest>
 
@@ -266,6 +267,85 @@ private slots:
         // Open conversations go on.
         f.pvt("@u0", "ancora");
         QCOMPARE(f.routing().getPvtCount("@u0"), 2);
+    }
+
+    // Past the cap the lines of new senders are dropped, and the user hears of it once in the
+    // public output; a nick the user talks to or has on screen still gets through.
+    void hostileSendersAreToldOnce() {
+        PrivateFixture f;
+        const QString notice = QStringLiteral("Troppe conversazioni private aperte");
+        // A public line on screen from @shown, and the watched cam of @watched.
+        f.call("receive_message", {AmfValue::strictArray({"@shown", "ciao", "DonnaC"})});
+        f.chat->nickCheGuardo = QStringLiteral("@watched");
+        for (int i = 0; i < 3 * privateRouting::kMaxConversations; ++i)
+            f.pvt(QStringLiteral("@u%1").arg(i), "x");
+        QCOMPARE(f.routing().listPvt.size(), privateRouting::kMaxConversations);
+        QCOMPARE(f.publicOutput().count(notice), 1);
+        f.pvt("@u0", "ancora");
+        QCOMPARE(f.routing().getPvtCount("@u0"), 2);
+        f.pvt("@shown", "ciao");
+        f.pvt("@watched", "ciao");
+        QVERIFY(f.row("@shown"));
+        QVERIFY(f.row("@watched"));
+        // A nick whose line only mentions another's is not on screen through it.
+        f.call("receive_message",
+               {AmfValue::strictArray({"@x", "<FONT COLOR='#000000'><B>@fake: </B>", "Uomo"})});
+        f.pvt("@fake", "ciao");
+        QVERIFY(!f.row("@fake"));
+        QCOMPARE(f.publicOutput().count(notice), 1);
+        // Below the cap and full again: told again.
+        for (const char *nick : {"@u1", "@u2", "@u3"})
+            f.routing().chiudiPvt(nick);
+        QCOMPARE(f.routing().listPvt.size(), privateRouting::kMaxConversations - 1);
+        f.pvt("@new1", "x");
+        f.pvt("@new2", "x");
+        QCOMPARE(f.publicOutput().count(notice), 2);
+    }
+
+    // On-screen nicks past the cap are bounded too.
+    void onScreenNicksAreBounded() {
+        PrivateFixture f;
+        for (int i = 0; i < privateRouting::kMaxConversations; ++i)
+            f.pvt(QStringLiteral("@u%1").arg(i), "x");
+        for (int i = 0; i < 2 * privateRouting::kMaxOnScreenBeyond; ++i) {
+            f.chat->nickCheGuardo = QStringLiteral("@cam%1").arg(i);
+            f.pvt(f.chat->nickCheGuardo, "x");
+        }
+        QCOMPARE(f.routing().listPvt.size(),
+                 privateRouting::kMaxConversations + privateRouting::kMaxOnScreenBeyond);
+    }
+
+    // Private lines, own copies, refusals and status lines are one line each.
+    void privateLinesAreOneLine_data() {
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<QString>("line");
+        QString breaks;
+        for (int i = 0; i < 300; ++i)
+            breaks += QString(QChar(i % 3 == 0 ? 0x2028 : i % 3 == 1 ? 0x0D : 0x0A));
+        QTest::newRow("separators") << "@anna"
+                                    << "a" + breaks + "b";
+        QTest::newRow("entities and tags") << "@anna"
+                                           << "a&#10;<br><p>&#x2029;b";
+        QTest::newRow("nick with breaks") << "@an\nna"
+                                          << "x";
+    }
+    void privateLinesAreOneLine() {
+        QFETCH(QString, nick);
+        QFETCH(QString, line);
+        PrivateFixture f;
+        clip_msg *list = f.openList();
+        f.pvt(nick, line);
+        const QString peer = utility::oneLine(nick);
+        QCOMPARE(pvtHistory::lines(peer).size(), 1);
+        clip_pvt *window = f.openWindow(list, peer);
+        QVERIFY(window);
+        f.mypvt(peer, line);
+        f.call("join_room", {AmfValue::strictArray({nick, "Ro\nma"})});
+        QStringList shown = PrivateFixture::lines(window->_output);
+        shown.removeAll(QString());
+        QCOMPARE(shown.size(), 3);
+        for (const QString &one : shown)
+            QVERIFY2(!one.contains(QChar(0x2028)), qPrintable(one));
     }
 
     void historiesGoWithTheChatScreen() {

@@ -168,7 +168,9 @@ private slots:
                                          << "a\rb" << sent + "ab...  </font>";
         QTest::newRow("own window") << "@me"
                                     << "ciao" << QString();
-        QTest::newRow("placeholder") << "@anna" << clip_pvt::kPlaceholder << QString();
+        // Typed, the placeholder's words are a line like any other.
+        QTest::newRow("typed placeholder")
+            << "@anna" << clip_pvt::kPlaceholder << sent + clip_pvt::kPlaceholder + "...  </font>";
     }
     void sending() {
         QFETCH(QString, peer);
@@ -177,6 +179,8 @@ private slots:
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), peer);
         const QString before = f.row(peer)->label2;
+        // Typing starts from an empty box, as after the focus emptied the placeholder.
+        window->_input->edit(QString());
         window->_input->edit(typed);
         window->send_msg();
         QCOMPARE(f.row(peer)->label2, label2.isEmpty() ? before : label2);
@@ -203,6 +207,36 @@ private slots:
         window->_input->edit("dopo");
         window->onKeyEvent(Qt::Key_Enter);
         QCOMPARE(window->_input->text(), QString("dopo"));
+    }
+
+    // The placeholder the window shows is never sent; the same words typed by the user are a
+    // line: sent, and kept by the focus.
+    void placeholderOrTypedLine_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("shown by the window") << false;
+        QTest::newRow("typed by the user") << true;
+    }
+    void placeholderOrTypedLine() {
+        QFETCH(bool, typed);
+        PrivateFixture f;
+        clip_pvt *window = f.openWindow(f.openList(), "@anna");
+        const QString before = f.row("@anna")->label2;
+        const QString placeholder = clip_pvt::kPlaceholder;
+        const auto fill = [&] {
+            window->_input->setText(placeholder);
+            if (typed) {
+                window->_input->edit(QString());
+                window->_input->edit(placeholder);
+            }
+        };
+        fill();
+        window->send_msg();
+        QCOMPARE(f.row("@anna")->label2.contains(placeholder), typed);
+        if (!typed)
+            QCOMPARE(f.row("@anna")->label2, before);
+        fill();
+        window->_input->setFocused(true);
+        QCOMPARE(window->_input->text(), typed ? placeholder : QString());
     }
 
     void focusClearsThePlaceholder() {

@@ -35,6 +35,34 @@ private slots:
         QCOMPARE(l.scaleX(), width / 800.0);
         QCOMPARE(l.scaleY(), alte / 480.0);
     }
+
+    void stageInWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRect>("stage");
+        QTest::newRow("design size") << QSize(800, 480) << QRect(0, 0, 800, 480);
+        QTest::newRow("twice as wide: bars") << QSize(1600, 480) << QRect(400, 0, 800, 480);
+        QTest::newRow("16:9: bars") << QSize(1280, 720) << QRect(40, 0, 1200, 720);
+        // One pixel too wide: the stage is the canvas's width, the odd pixel goes right.
+        QTest::newRow("one pixel wider") << QSize(801, 480) << QRect(0, 0, 800, 480);
+        // 500 * 800 / 480 = 833.3 rounds to 833.
+        QTest::newRow("fractional width") << QSize(1000, 500) << QRect(83, 0, 833, 500);
+        QTest::newRow("taller: whole window") << QSize(800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("portrait: whole window") << QSize(480, 800) << QRect(0, 0, 480, 800);
+        QTest::newRow("no height yet") << QSize(800, 0) << QRect(0, 0, 800, 0);
+        QTest::newRow("invalid size") << QSize(-1, -1) << QRect(0, 0, 0, 0);
+    }
+
+    void stageInWindow() {
+        QFETCH(QSize, window);
+        QFETCH(QRect, stage);
+        QCOMPARE(stageLayout::stageInWindow(window), stage);
+        // The stage never stretches the canvas across a wide window.
+        if (stage.height() > 0) {
+            const stageLayout l = stageLayout::of(stage.width(), stage.height());
+            QVERIFY(l.appScale <= stage.height());
+            QVERIFY(qAbs(l.scaleX() - l.scaleY()) < 0.002);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_stagelayout)

@@ -5,6 +5,9 @@
 #include "zorvelsmiley.h"
 
 #include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -76,6 +79,14 @@ private slots:
     void picturesFollowTheirPlaceholders();
     void shownLinesMatchAFreshView_data();
     void shownLinesMatchAFreshView();
+    void scrollStopsAtTheLastPage_data();
+    void scrollStopsAtTheLastPage();
+    void scrolledUpNewLinesWaitBelow();
+    void replaceLinesShowsWhatClearAndAppendShow_data();
+    void replaceLinesShowsWhatClearAndAppendShow();
+    void replaceLinesKeepsTheParagraphsItHolds();
+    void replaceLinesKeepsAScrolledUpReadersPlace();
+    void linesReplacedBeforeAFrameAreNeverLaidOut();
 };
 
 void tst_view::placement_data() {
@@ -409,6 +420,17 @@ struct OnScreen {
         window.show();
     }
     QImage frame() { return window.grabWindow(); }
+    // The whole window drawn again from what each item holds. The software scene graph of the
+    // tests repaints only what it found changed, and on arm64 it has been seen to leave one row
+    // of the frame before in its backing store (a phone's renderer draws whole frames); what is
+    // compared is what the view's items hold, so the compared frame is drawn in full.
+    QImage fullFrame() {
+        const QSize size = window.size();
+        window.resize(size + QSize(1, 0));
+        frame();
+        window.resize(size);
+        return frame();
+    }
 };
 
 using Steps = std::function<void(zorvelSmiley &, const std::function<void()> &frame)>;
@@ -481,10 +503,288 @@ void tst_view::shownLinesMatchAFreshView() {
     steps(*fresh.view, [] {});
     fresh.view->textfield()->setScrollV(shown.view->textfield()->scrollV());
     QCOMPARE(fresh.view->textfield()->scrollV(), shown.view->textfield()->scrollV());
-    const QImage a = shown.frame();
-    const QImage b = fresh.frame();
+    const QImage a = shown.fullFrame();
+    const QImage b = fresh.fullFrame();
     QCOMPARE(a.size(), b.size());
     QVERIFY2(a == b, "a line on screen differs from what a fresh view shows");
+}
+
+namespace {
+
+RichLine numbered(int n) {
+    return zorvelSmiley::converStringToRich(
+        u":UomoC: <B>@utente%1:</B> riga %1 :smile: e poi :wink:"_qs.arg(n));
+}
+
+// A notch of the wheel (or several) over the text, as a user's hand gives it: positive up.
+void wheel(TextRenderer *text, int notches) {
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(text, &event);
+}
+
+// A drag of the finger by `dy` pixels: negative drags up, to later lines.
+void drag(TextRenderer *text, qreal dy) {
+    const QPointF from(50, 200);
+    QMouseEvent press(QEvent::MouseButtonPress, from, from, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &press);
+    for (int step = 1; step <= 10; ++step) {
+        const QPointF at = from + QPointF(0, dy * step / 10);
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text, &move);
+    }
+    const QPointF to = from + QPointF(0, dy);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, to, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &release);
+}
+
+using Scroll = std::function<void(TextRenderer *)>;
+
+} // namespace
+
+// However far it is asked to go, the view stops with its last line at the foot of the page.
+void tst_view::scrollStopsAtTheLastPage_data() {
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<Scroll>("scroll");
+    const Scroll far = [](TextRenderer *t) { t->setScrollV(10000); };
+    const Scroll toLast = [](TextRenderer *t) { t->setScrollV(t->numLines()); };
+    const Scroll wheelDown = [](TextRenderer *t) {
+        t->setScrollV(1);
+        for (int i = 0; i < 40; ++i)
+            wheel(t, -1);
+    };
+    const Scroll dragUp = [](TextRenderer *t) {
+        t->setScrollV(1);
+        for (int i = 0; i < 10; ++i)
+            drag(t, -400);
+    };
+    for (int count : {1, 3, 30}) {
+        QTest::addRow("setScrollV far, %d lines", count) << count << far;
+        QTest::addRow("setScrollV to the last line, %d lines", count) << count << toLast;
+        QTest::addRow("wheel, %d lines", count) << count << wheelDown;
+        QTest::addRow("drag, %d lines", count) << count << dragUp;
+    }
+}
+
+void tst_view::scrollStopsAtTheLastPage() {
+    QFETCH(int, lineCount);
+    QFETCH(Scroll, scroll);
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 300, 120);
+    for (int i = 0; i < lineCount; ++i)
+        view.append(numbered(i));
+    TextRenderer *text = view.textfield();
+    scroll(text);
+    QCOMPARE(text->scrollV(), text->maxScrollV());
+    QVERIFY(text->lastLineVisible());
+    // A full page: one line further up would not show the last line whole.
+    if (text->scrollV() > 1) {
+        QVERIFY(text->numLines() > text->bottomScrollV() - text->scrollV());
+        QCOMPARE(text->bottomScrollV(), text->numLines());
+    }
+    // No scroll brings it past that, and no picture is drawn below the view.
+    for (const auto &d : view.sprites()->layer())
+        QVERIFY(d.position.y() < view.height());
+}
+
+// Scrolled up by hand, new lines leave the page where it is and say they are there; back at
+// the newest line (by the affordance or by hand) the view follows again.
+void tst_view::scrolledUpNewLinesWaitBelow() {
+    TestPictures pictures;
+    for (const bool byHand : {false, true}) {
+        zorvelSmiley view;
+        setUpLikeTheScreens(view, 300, 120);
+        QSignalSpy changed(&view, &zorvelSmiley::newLinesChanged);
+        TextRenderer *text = view.textfield();
+        for (int i = 0; i < 30; ++i)
+            view.append(numbered(i));
+        QCOMPARE(text->scrollV(), text->maxScrollV());
+        QVERIFY(!view.newLines());
+
+        wheel(text, 2);
+        const int reading = text->scrollV();
+        QVERIFY(reading < text->maxScrollV());
+        QVERIFY(text->scrolledUp());
+        for (int i = 30; i < 35; ++i) {
+            view.append(numbered(i));
+            QCOMPARE(text->scrollV(), reading);
+        }
+        QVERIFY(view.newLines());
+        QCOMPARE(changed.size(), 1);
+
+        if (byHand) {
+            for (int i = 0; i < 20; ++i)
+                wheel(text, -1);
+        } else {
+            view.showNewest();
+        }
+        QCOMPARE(text->scrollV(), text->maxScrollV());
+        QVERIFY(!text->scrolledUp());
+        QVERIFY(!view.newLines());
+        view.append(numbered(35));
+        QCOMPARE(text->scrollV(), text->maxScrollV());
+        QVERIFY(text->lastLineVisible());
+        QVERIFY(!view.newLines());
+        QCOMPARE(changed.size(), 2);
+    }
+}
+
+namespace {
+
+QList<RichLine> numberedLines(int from, int to) {
+    QList<RichLine> out;
+    for (int i = from; i < to; ++i)
+        out.append(numbered(i));
+    return out;
+}
+
+} // namespace
+
+// Whatever the view held, replaceLines leaves it as a view cleared and given the same lines.
+void tst_view::replaceLinesShowsWhatClearAndAppendShow_data() {
+    QTest::addColumn<QList<RichLine>>("before");
+    QTest::addColumn<QList<RichLine>>("after");
+    QTest::newRow("the 40/20 trim") << numberedLines(0, 39) << numberedLines(20, 40);
+    QTest::newRow("nothing held") << QList<RichLine>{} << numberedLines(0, 5);
+    QTest::newRow("nothing kept") << numberedLines(0, 10) << numberedLines(50, 55);
+    QTest::newRow("all kept") << numberedLines(0, 10) << numberedLines(0, 10);
+    QTest::newRow("the newest only") << numberedLines(0, 10) << numberedLines(9, 10);
+    QTest::newRow("emptied") << numberedLines(0, 10) << QList<RichLine>{};
+    QList<RichLine> same(30, numbered(7));
+    QTest::newRow("the same line over and over") << same << same.mid(0, 20);
+    QList<RichLine> gap = numberedLines(20, 30);
+    gap.insert(5, RichLine{});
+    QTest::newRow("a line with nothing in it") << numberedLines(0, 30) << gap;
+    QList<RichLine> picturesOnly = numberedLines(0, 12);
+    picturesOnly[11] = zorvelSmiley::converStringToRich(u":smile::wink:"_qs);
+    QTest::newRow("a line of pictures only") << picturesOnly << picturesOnly.mid(3);
+}
+
+void tst_view::replaceLinesShowsWhatClearAndAppendShow() {
+    QFETCH(QList<RichLine>, before);
+    QFETCH(QList<RichLine>, after);
+    TestPictures pictures;
+    OnScreen kept;
+    for (const RichLine &line : before)
+        kept.view->append(line);
+    kept.frame();
+    kept.view->replaceLines(after);
+    OnScreen fresh;
+    for (const RichLine &line : after)
+        fresh.view->append(line);
+    QCOMPARE(shown(*kept.view), shown(*fresh.view));
+    QCOMPARE(kept.view->textfield()->text(), fresh.view->textfield()->text());
+    QCOMPARE(kept.view->sprites()->indexes(), fresh.view->sprites()->indexes());
+    QCOMPARE(kept.view->textfield()->scrollV(), fresh.view->textfield()->scrollV());
+    QCOMPARE(kept.view->textfield()->numLines(), fresh.view->textfield()->numLines());
+    const QImage a = kept.frame();
+    const QImage b = fresh.frame();
+    QVERIFY2(a == b, "a trimmed view differs from a view given the same lines");
+    // And it goes on as the fresh one does.
+    kept.view->append(numbered(99));
+    fresh.view->append(numbered(99));
+    QCOMPARE(shown(*kept.view), shown(*fresh.view));
+    QVERIFY(kept.frame() == fresh.frame());
+}
+
+// The paragraphs of the lines that stay are the same paragraphs, not made and laid out again:
+// each keeps the stamp its last change gave it. Only the first, which takes the view's leading
+// separator over, changes.
+void tst_view::replaceLinesKeepsTheParagraphsItHolds() {
+    TestPictures pictures;
+    OnScreen screen;
+    zorvelSmiley &view = *screen.view;
+    for (const RichLine &line : numberedLines(0, 39))
+        view.append(line);
+    screen.frame();
+    QTextDocument *doc = view.textfield()->document();
+    QList<int> stamps;
+    for (int n = 20; n < 39; ++n)
+        stamps.append(doc->findBlockByNumber(n).userState());
+    const QTextLayout *layout = doc->findBlockByNumber(30).layout();
+
+    view.replaceLines(numberedLines(20, 39));
+    QCOMPARE(view.textfield()->document(), doc); // read through the view, which takes it in
+    QCOMPARE(doc->blockCount(), 19);
+    QVERIFY(doc->findBlockByNumber(0).userState() != stamps.first());
+    for (int n = 1; n < 19; ++n)
+        QCOMPARE(doc->findBlockByNumber(n).userState(), stamps.at(n));
+    QCOMPARE(doc->findBlockByNumber(10).layout(), layout);
+    // A paragraph changed after it was made is made again.
+    QVERIFY(view.insertSprite(u"heart"_qs, doc->findBlockByNumber(5).position() + 2));
+    const int changed = doc->findBlockByNumber(5).userState();
+    view.replaceLines(numberedLines(20, 40).mid(4));
+    QCOMPARE(shown(view).count(u'|'), 15);
+    QVERIFY(!shown(view).contains(u"@@ "_qs));
+    QVERIFY(doc->findBlockByNumber(1).userState() != changed);
+}
+
+// A reader scrolled up keeps the line being read in place while the oldest lines go.
+void tst_view::replaceLinesKeepsAScrolledUpReadersPlace() {
+    TestPictures pictures;
+    zorvelSmiley view;
+    setUpLikeTheScreens(view, 300, 120);
+    for (const RichLine &line : numberedLines(0, 39))
+        view.append(line);
+    TextRenderer *text = view.textfield();
+    wheel(text, 3);
+    QVERIFY(text->scrolledUp());
+    const int first = text->visibleRange()->first;
+    const QString reading = text->text().mid(first, 30);
+    QVERIFY(text->document()->findBlock(first).blockNumber() >= 20); // a line that stays
+    view.replaceLines(numberedLines(20, 40));
+    QCOMPARE(text->text().mid(text->visibleRange()->first, 30), reading);
+    QVERIFY(text->scrolledUp());
+    QVERIFY(view.newLines());
+}
+
+// A flood between two frames, kept to the newest lines as the chat's buffer keeps them (20 kept
+// when 40 are counted): the lines a trim drops before the frame never reach the document, and
+// the frame shows what a view given only the survivors shows.
+void tst_view::linesReplacedBeforeAFrameAreNeverLaidOut() {
+    TestPictures pictures;
+    OnScreen screen;
+    zorvelSmiley &view = *screen.view;
+    QList<RichLine> buffer;
+    int counted = 0;
+    const auto add = [&](int n) {
+        const RichLine line = numbered(n);
+        if (++counted > 20)
+            buffer.append(line);
+        if (counted == 40) {
+            view.replaceLines(buffer);
+            buffer.clear();
+            counted = 20;
+        } else {
+            view.append(line);
+        }
+    };
+    for (int n = 0; n < 30; ++n)
+        add(n);
+    screen.frame();
+    QTextDocument *doc = view.textfield()->document();
+    int added = 0;
+    connect(doc, &QTextDocument::contentsChange, &view,
+            [&added](int, int, int chars) { added += chars; });
+    for (int n = 30; n < 130; ++n)
+        add(n);
+    const QImage shown = screen.frame();
+    // The view now holds lines 100 to 129, none of which it held before the flood.
+    QCOMPARE(doc->blockCount(), 30);
+    QVERIFY(doc->firstBlock().text().contains(u"riga 100 "_qs));
+    int survivors = 0;
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next())
+        survivors += block.length();
+    QVERIFY2(added <= survivors + 2, qPrintable(u"%1 of %2"_qs.arg(added).arg(survivors)));
+
+    OnScreen fresh;
+    for (int n = 100; n < 130; ++n)
+        fresh.view->append(numbered(n));
+    QCOMPARE(fresh.view->textfield()->scrollV(), view.textfield()->scrollV());
+    QVERIFY(fresh.frame() == shown);
 }
 
 QTEST_MAIN(tst_view)
