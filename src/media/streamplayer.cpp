@@ -38,12 +38,6 @@ constexpr int dryMs = 30;
 // Decoded pictures kept for the decoder to write over once nobody shows them any more.
 constexpr int pictureRecycling = maxBufferedPictures + 8;
 
-struct Tag {
-    quint32 timestamp;
-    QByteArray body;
-    bool video;
-};
-
 struct SoundChunk {
     qint64 timestamp;
     QByteArray samples;
@@ -78,7 +72,7 @@ struct StreamPlayer::Shared {
 // meanwhile and decodes it all in one go.
 class StreamPlayer::Worker {
 public:
-    explicit Worker(std::function<void(const Tag &)> decode)
+    explicit Worker(std::function<void(const HeldTag &)> decode)
         : m_decode(std::move(decode))
         , m_thread([this] { run(); }) {}
     ~Worker() {
@@ -90,42 +84,39 @@ public:
         m_thread.join();
     }
 
-    // Hands over the sound tags, then the video tag if there is one, with at most one wake-up;
-    // gives how many sound tags it took (the first ones, while fewer than maxSound wait) and
-    // whether it took the video tag (while fewer than maxVideo wait).
-    std::pair<int, bool> post(const QList<std::pair<quint32, QByteArray>> &sound, int maxSound,
-                              const Tag *video, int maxVideo) {
+    // Hands over a batch of tags with at most one wake-up, while fewer than maxSound sound
+    // tags and maxVideo video tags wait; gives how many sound and video tags it refused.
+    std::pair<int, int> post(const QList<HeldTag> &tags, int maxSound, int maxVideo) {
         bool wake = false;
         int taken = 0;
-        bool tookVideo = false;
+        int refusedSound = 0;
+        int refusedVideo = 0;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            for (const auto &[timestamp, body] : sound) {
-                if (m_sound >= maxSound)
-                    break;
-                m_queue.push_back({timestamp, body, false});
-                ++m_sound;
+            for (const HeldTag &tag : tags) {
+                int &count = tag.video ? m_video : m_sound;
+                if (count >= (tag.video ? maxVideo : maxSound)) {
+                    ++(tag.video ? refusedVideo : refusedSound);
+                    continue;
+                }
+                m_queue.push_back(tag);
+                ++count;
                 ++taken;
             }
-            if (video && m_video < maxVideo) {
-                m_queue.push_back(*video);
-                ++m_video;
-                tookVideo = true;
-            }
-            m_pending += taken + (tookVideo ? 1 : 0);
-            wake = m_idle && (taken > 0 || tookVideo);
+            m_pending += taken;
+            wake = m_idle && taken > 0;
             if (wake)
                 m_idle = false;
         }
         if (wake)
             m_wake.notify_one();
-        return {taken, tookVideo};
+        return {refusedSound, refusedVideo};
     }
     int pending() const { return m_pending.load(); }
 
 private:
     void run() {
-        std::vector<Tag> batch;
+        std::vector<HeldTag> batch;
         std::unique_lock<std::mutex> guard(m_lock);
         for (;;) {
             m_idle = m_queue.empty();
@@ -136,21 +127,21 @@ private:
                          std::make_move_iterator(m_queue.end()));
             m_queue.clear();
             guard.unlock();
-            for (const Tag &tag : batch) {
+            for (const HeldTag &tag : batch) {
                 m_decode(tag);
                 --m_pending;
             }
             guard.lock();
-            for (const Tag &tag : batch)
+            for (const HeldTag &tag : batch)
                 --(tag.video ? m_video : m_sound);
             batch.clear();
         }
     }
 
-    std::function<void(const Tag &)> m_decode;
+    std::function<void(const HeldTag &)> m_decode;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<Tag> m_queue;
+    std::deque<HeldTag> m_queue;
     std::atomic<int> m_pending{0};
     int m_sound = 0;
     int m_video = 0;
@@ -172,7 +163,7 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
     auto video = std::make_shared<VideoDecoder>(limits);
     auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
     auto decodeVideo = [this, video, shared = m_shared,
-                        recycled = std::make_shared<std::vector<QImage>>()](const Tag &tag) {
+                        recycled = std::make_shared<std::vector<QImage>>()](const HeldTag &tag) {
         QImage picture;
         for (auto it = recycled->begin(); it != recycled->end(); ++it) {
             if (it->isDetached()) {
@@ -203,7 +194,7 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             shared->failures.append(video->lastError());
         }
     };
-    auto decodeAudio = [this, audio, shared = m_shared](const Tag &tag) {
+    auto decodeAudio = [this, audio, shared = m_shared](const HeldTag &tag) {
         AudioBuffer samples;
         samples.timestampMs = tag.timestamp;
         const AudioDecoder::Result result = audio->decode(tag.body, &samples);
@@ -232,7 +223,7 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             shared->failures.append(audio->lastError());
         }
     };
-    m_worker = std::make_unique<Worker>([decodeVideo, decodeAudio](const Tag &tag) {
+    m_worker = std::make_unique<Worker>([decodeVideo, decodeAudio](const HeldTag &tag) {
         if (tag.video)
             decodeVideo(tag);
         else
@@ -287,7 +278,7 @@ void StreamPlayer::setBufferMs(int ms) {
 }
 
 int StreamPlayer::pending() const {
-    return int(m_heldAudio.size()) + decoding();
+    return int(m_held.size()) + decoding();
 }
 
 int StreamPlayer::decoding() const {
@@ -316,50 +307,59 @@ void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
         }
         m_videoDropping = false;
     }
-    // The sound gathered meanwhile goes along, with the same wake-up.
-    const Tag video{timestamp, body, true};
-    const auto [sound, taken] =
-        m_worker->post(m_heldAudio, maxQueuedAudio, &video, maxQueuedVideo);
-    m_dropped += m_heldAudio.size() - sound;
-    m_heldAudio.clear();
-    if (!taken) {
-        ++m_dropped;
-        m_videoDropping = true;
-    }
-    wake();
+    hold({timestamp, body, true});
 }
 
 void StreamPlayer::takeAudio(quint32 timestamp, const QByteArray &body) {
     if (!body.isEmpty())
         m_audioFormat = quint8(body.at(0)) >> 4;
-    // Sound comes in many small tags: they go to their decoder together, on the timer, well
-    // ahead of their time in the buffer. Without a buffer they go at once.
-    if (handoverMs() == 0) {
-        if (m_worker->post({{timestamp, body}}, maxQueuedAudio, nullptr, 0).first == 0)
-            ++m_dropped;
-    } else if (m_heldAudio.size() >= maxQueuedAudio) {
+    hold({timestamp, body, false});
+}
+
+void StreamPlayer::hold(HeldTag tag) {
+    // Tags go to the decoder together, on the timer, well ahead of their time in the buffer:
+    // one wake-up for a fifth of the buffer's time. Without a buffer they go at once.
+    if (m_held.size() >= maxQueuedAudio + maxQueuedVideo) {
         ++m_dropped;
-    } else {
-        if (m_heldAudio.isEmpty())
-            m_heldSince = m_clock->nowMs();
-        m_heldAudio.append({timestamp, body});
+        if (tag.video)
+            m_videoDropping = true;
+        return;
     }
+    if (m_held.isEmpty())
+        m_heldSince = m_clock->nowMs();
+    m_held.append(std::move(tag));
+    // A picture due before the next hand-over goes at once.
+    const bool dueSoon = m_held.back().video && m_state == State::Playing &&
+                         qint64(m_held.back().timestamp) <= position() + 2 * handoverMs();
+    if (handoverMs() == 0 || m_state != State::Playing || dueSoon)
+        m_heldSince = m_clock->nowMs() - handoverMs();
+    handOver(m_clock->nowMs());
     wake();
 }
 
 int StreamPlayer::handoverMs() const {
-    return qBound(0, m_bufferMs / 10, tickMs);
+    return qBound(0, m_bufferMs / 5, 2 * tickMs);
+}
+
+qint64 StreamPlayer::aheadMs() const {
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    if (m_soundClock)
+        return m_shared->soundRate > 0 ? m_shared->soundFrames * 1000 / m_shared->soundRate : 0;
+    return m_shared->pictures.empty() ? 0 : m_shared->pictures.back().timestamp - position();
 }
 
 void StreamPlayer::handOver(qint64 now) {
     // While the buffer fills, or when little is left to play, what comes counts at once.
-    if (m_heldAudio.isEmpty() ||
-        (m_state == State::Playing && now - m_heldSince < handoverMs() &&
-         soundWaitingMs() > 3 * tickMs))
+    if (m_held.isEmpty() || (m_state == State::Playing && handoverMs() > 0 &&
+                             now - m_heldSince < handoverMs() && aheadMs() > 3 * tickMs))
         return;
-    const int taken = m_worker->post(m_heldAudio, maxQueuedAudio, nullptr, 0).first;
-    m_dropped += m_heldAudio.size() - taken;
-    m_heldAudio.clear();
+    const auto [refusedSound, refusedVideo] =
+        m_worker->post(m_held, maxQueuedAudio, maxQueuedVideo);
+    m_dropped += refusedSound + refusedVideo;
+    // What follows a refused picture cannot be decoded before the next key frame.
+    if (refusedVideo > 0)
+        m_videoDropping = true;
+    m_held.clear();
 }
 
 void StreamPlayer::wake() {
@@ -373,7 +373,7 @@ void StreamPlayer::wake() {
 void StreamPlayer::scheduleTick(qint64 now) {
     // While the buffer fills, a short beat: playing starts about when it is full.
     int next = m_state == State::Playing ? tickMs : tickMs / 5;
-    if (!m_heldAudio.isEmpty())
+    if (!m_held.isEmpty())
         next = m_state == State::Playing
                    ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
                    : 0;

@@ -109,12 +109,19 @@ protected:
 private:
     struct Shared;
     class Worker;
+    struct HeldTag {
+        quint32 timestamp;
+        QByteArray body;
+        bool video;
+    };
     enum class State { Buffering, Playing, Stalled };
 
     void wake();
     void tick();
     int handoverMs() const;
     void handOver(qint64 now);
+    void hold(HeldTag tag);
+    qint64 aheadMs() const;
     void scheduleTick(qint64 now);
     void collect();
     void startPlaying();
@@ -130,7 +137,7 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<Worker> m_worker;
-    QList<std::pair<quint32, QByteArray>> m_heldAudio;
+    QList<HeldTag> m_held;
     qint64 m_heldSince = 0;
     bool m_soundEnabled = true;
     bool m_videoDropping = false;
