@@ -62,6 +62,8 @@ struct StreamPlayer::Shared {
     qint64 soundFrames = 0;
     int soundRate = 0;
     std::deque<Picture> pictures;
+    // Sound buffers played out, for the decoder to fill again.
+    std::vector<QByteArray> spareSound;
     QStringList failures;
     QList<AudioBuffer> taps;
     std::atomic<bool> tapSound{false};
@@ -197,6 +199,14 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
     auto decodeAudio = [this, audio, shared = m_shared](const HeldTag &tag) {
         AudioBuffer samples;
         samples.timestampMs = tag.timestamp;
+        {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            if (!shared->spareSound.empty()) {
+                samples.samples = std::move(shared->spareSound.back());
+                shared->spareSound.pop_back();
+                samples.samples.resize(0);
+            }
+        }
         const AudioDecoder::Result result = audio->decode(tag.body, &samples);
         if (result == AudioDecoder::Result::Sound) {
             const qsizetype frames = samples.frames();
@@ -568,8 +578,11 @@ void StreamPlayer::feedSound(qint64 now) {
             m_shared->soundFrames -= taken;
             room -= taken;
             m_writeHead = chunk.timestamp + chunk.offset * 1000 / chunk.rate;
-            if (chunk.frames() <= 0)
+            if (chunk.frames() <= 0) {
+                if (m_shared->spareSound.size() < 64 && chunk.samples.isDetached())
+                    m_shared->spareSound.push_back(std::move(chunk.samples));
                 m_shared->sound.pop_front();
+            }
             if (taken < take)
                 break;
         }
