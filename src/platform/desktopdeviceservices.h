@@ -4,7 +4,8 @@
 
 // Desktop stand-in: the extension is not supported here; init and the display mode succeed as
 // no-ops, there is no device identifier and no soft keyboard (height 0). A desktop has no back
-// key: Escape and the mouse's back button stand in for it.
+// key: Escape and the mouse's back button stand in for it, except while a modal dialog (the
+// photo dialog) is up, which they close as usual.
 class DesktopDeviceServices : public DeviceServices {
     Q_OBJECT
 public:
@@ -20,8 +21,8 @@ public:
     bool keepAwake() const override { return m_keepAwake; }
 
 protected:
-    bool isBackKey(int key) const override { return key == Qt::Key_Back || key == Qt::Key_Escape; }
-    bool isBackButton(Qt::MouseButton button) const override { return button == Qt::BackButton; }
+    bool isBackKey(int key) const override;
+    bool isBackButton(Qt::MouseButton button) const override;
 
 private:
     bool m_keepAwake = false;

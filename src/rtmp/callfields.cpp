@@ -11,7 +11,8 @@ bool acceptsNumber(CallField field) {
 }
 
 bool cutsLonger(CallField field) {
-    return field == CallField::Line || field == CallField::PrivateLine || field == CallField::Text;
+    return field == CallField::Age || field == CallField::Line || field == CallField::PrivateLine ||
+           field == CallField::Text;
 }
 
 // Ids and ages are whole numbers, shown as their digits; a fraction as the server sent it.
@@ -69,9 +70,9 @@ std::optional<QString> CallFields::read(const AmfValue &value, CallField field) 
     if (!acceptsNumber(field))
         return std::nullopt;
     const QString text = value.isNumber() ? numberText(value.toNumber()) : QString();
-    if (text.size() > cap(field))
-        return std::nullopt;
-    return text;
+    if (text.size() <= cap(field))
+        return text;
+    return cutsLonger(field) ? text.left(cap(field)) : std::optional<QString>();
 }
 
 std::optional<QStringList> CallFields::leading(const AmfValue &array, const CallField *fields,

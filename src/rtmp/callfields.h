@@ -15,8 +15,8 @@ namespace rtmp {
 // What one field of a server's call may be. Every callback reads its fields through
 // CallFields, so that each is bounded by the same table before anything stores or converts it:
 // a text longer than its field's cap is converted only as far as the cap (the rest of its UTF-8
-// is never read) and then either cut (free text) or refused with the whole call (names, codes
-// and numbers: nothing longer is a user's or a room's).
+// is never read) and then either cut (what is only shown: lines, ages) or refused with the whole
+// call (what names someone or something: nothing longer is a user's, a status or a room).
 enum class CallField : quint8 {
     Id,          // a user's id: text or number, anything else reads as empty; refused past the cap
     Nick,        // text; refused past the cap

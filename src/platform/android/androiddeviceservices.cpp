@@ -103,18 +103,20 @@ void AndroidDeviceServices::setKeepAwake(bool on) {
 }
 
 qreal AndroidDeviceServices::fontScale() const {
-    // The user's text size from the system settings: Resources.getConfiguration().fontScale.
+    // The user's text size from the system settings ("font_scale"), 1 when it cannot be read.
     const QJniObject a = activity();
     if (!a.isValid())
         return 1.0;
-    const QJniObject resources =
-        a.callObjectMethod("getResources", "()Landroid/content/res/Resources;");
-    const QJniObject configuration =
-        resources.isValid() ? resources.callObjectMethod("getConfiguration",
-                                                         "()Landroid/content/res/Configuration;")
-                            : QJniObject();
-    if (clearException() || !configuration.isValid())
+    const QJniObject resolver =
+        a.callObjectMethod("getContentResolver", "()Landroid/content/ContentResolver;");
+    if (!resolver.isValid() || clearException())
         return 1.0;
-    const float scale = configuration.getField<jfloat>("fontScale");
+    const QJniObject key = QJniObject::fromString(QStringLiteral("font_scale"));
+    const jfloat scale = QJniObject::callStaticMethod<jfloat>(
+        "android/provider/Settings$System", "getFloat",
+        "(Landroid/content/ContentResolver;Ljava/lang/String;F)F", resolver.object(),
+        key.object<jstring>(), jfloat(1.0));
+    if (clearException())
+        return 1.0;
     return scale > 0 ? qreal(scale) : 1.0;
 }

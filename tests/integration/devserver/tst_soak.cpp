@@ -26,10 +26,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #ifdef __GLIBC__
@@ -307,9 +307,9 @@ void TestSoak::normalClientThroughAHostileCrowd() {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(caFile()));
     flag.setSslConfiguration(tls);
-    QNetworkRequest upload(QUrl(
-        QStringLiteral("https://127.0.0.1:%1/chat_images/index.php?nome=_@soakphoto_1")
-            .arg(m_server->webPort())));
+    QNetworkRequest upload(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/chat_images/index.php?nome=_@soakphoto_1")
+                 .arg(m_server->webPort())));
     upload.setSslConfiguration(tls);
     upload.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
     QCOMPARE(waitFor(nam.post(upload, noiseJpeg(800, 800, false, 95))).status, 200);
@@ -324,9 +324,8 @@ void TestSoak::normalClientThroughAHostileCrowd() {
     qint64 longestStallMs = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    connect(&probe, &QTimer::timeout, this, [&] {
-        longestStallMs = qMax(longestStallMs, sinceTick.restart() - 5);
-    });
+    connect(&probe, &QTimer::timeout, this,
+            [&] { longestStallMs = qMax(longestStallMs, sinceTick.restart() - 5); });
     sinceTick.start();
     probe.start(5);
 
@@ -419,8 +418,8 @@ void TestSoak::normalClientThroughAHostileCrowd() {
     qInfo("soak: %d rounds, %d hostile connections; normal client's round trips median %.1f ms, "
           "longest %.1f ms; longest event loop stall %lld ms; RSS %.1f MB before, %.1f MB after "
           "(%+.1f MB)",
-          rounds, m_hostile, medianTrip / 1000.0, longestTrip / 1000.0, longestStallMs, rssBefore, rssAfter,
-          rssAfter - rssBefore);
+          rounds, m_hostile, medianTrip / 1000.0, longestTrip / 1000.0, longestStallMs, rssBefore,
+          rssAfter, rssAfter - rssBefore);
     QVERIFY2(rssAfter - rssBefore < 16, qPrintable(QString::number(rssAfter - rssBefore)));
 }
 

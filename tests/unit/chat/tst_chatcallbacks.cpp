@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("1 MB topic, 1 MB unread nick")
             << "receive_topic" << QVariantList{QStringList{mb, mb}} << 1 << 8300;
         QTest::newRow("topic, a number as the unread nick")
-            << "receive_topic" << QVariantList{QVariantList{12, "avviso"}} << 1 << 100;
+            << "receive_topic" << QVariantList{QVariant(QVariantList{12, "avviso"})} << 1 << 100;
         QTest::newRow("1 MB welcome") << "welcome" << QVariantList{mb} << 1 << 8300;
         QTest::newRow("two 1 MB room texts")
             << "receive_messagestanza" << QVariantList{QStringList{mb, mb}} << 1 << 8300;

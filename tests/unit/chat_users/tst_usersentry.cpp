@@ -156,10 +156,11 @@ void tst_usersEntry::shapes_data() {
         << ""
         << ""
         << "";
-    QTest::newRow("1 MB age") << array({1, "@k", "Uomo", QString(1 << 20, '9')}) << false << ""
-                              << ""
-                              << ""
-                              << "";
+    QTest::newRow("1 MB age is cut")
+        << array({1, "@k", "Uomo", QString(1 << 20, '9')}) << true << "1"
+        << "@k"
+        << "Uomo"
+        << QString(16, '9');
     QTest::newRow("1 MB id") << array({QString(1 << 20, '1'), "@l", "Uomo", "20"}) << false << ""
                              << ""
                              << ""

@@ -117,18 +117,22 @@ private slots:
 
     void badShapes() {
         const QString huge(10000, QLatin1Char('x'));
+        // A nick at the cap of the field table: a longer one is no user's and is left out.
+        const QString longest(63, QLatin1Char('x'));
         clip_usr *list =
             listed({slot("a", "not an array"), slot("b", AmfValue::strictArray({1, "@two"})),
                     slot("c", AmfValue::strictArray({3, "@stringage", "Donna", "ventidue"})),
                     slot("d", AmfValue::strictArray({4, "@" + huge, "Uomo", 30})),
+                    slot("h", AmfValue::strictArray({6, "@" + longest, "Uomo", 30})),
                     slot("e", AmfValue::strictArray({5, "<font size=200>big", "UomoC", 20})),
                     slot("f", AmfValue::object()), slot("g", AmfValue::strictArray({}))});
         // Bad entries are left out, and the count is of the users listed.
         QCOMPARE(list->numberOfUsers, 3);
         QCOMPARE(clip_usr::stripHTML(list->_lista->row(0).label), " Utenti on-line: 3");
         QCOMPARE(list->_lista->rowCount(), 4);
-        // A huge nick is shown cut; the search still finds it whole.
-        const RowRecord &longRow = list->_lista->row(rowOf(list, "@" + huge.left(58) + "\u2026"));
+        // A long nick is shown cut; the search still finds it whole.
+        const RowRecord &longRow =
+            list->_lista->row(rowOf(list, "@" + longest.left(58) + "\u2026"));
         QVERIFY(longRow.label.size() < 200);
         // A nick with markup shows as those characters.
         QVERIFY(list->_lista->row(1).label.contains("&lt;font size=200&gt;big"));
@@ -136,8 +140,8 @@ private slots:
         QCOMPARE(list->_lista->row(rowOf(list, "@stringage")).label2,
                  "<font color='#666666'><b>  ventidue ANNI </b></font>");
         list->pickersrefresh();
-        list->usersList_onSync({user(4, "@" + huge, "Uomo")});
-        list->_search->edit(huge.left(5000));
+        list->usersList_onSync({user(4, "@" + longest, "Uomo")});
+        list->_search->edit(longest);
         QCOMPARE(list->_lista->rowCount(), 1);
     }
 

@@ -31,6 +31,7 @@ private slots:
     void backKeyIsConsumedAndReportedOnce();
     void desktopStandInsForTheBackKey_data();
     void desktopStandInsForTheBackKey();
+    void aModalDialogKeepsItsEscape();
     void desktopDeviceServicesAreUnsupportedButHarmless();
     void permissionAnswersArriveLater_data();
     void permissionAnswersArriveLater();
@@ -87,6 +88,32 @@ void tst_device::desktopStandInsForTheBackKey() {
     QCOMPARE(back.count(), isBack ? presses : 0);
     QCOMPARE(window.keys.count(), isBack || !key ? 0 : presses);
     QCOMPARE(window.buttons.count(), isBack || key ? 0 : presses);
+}
+
+// Escape in a modal dialog (the photo dialog) closes the dialog, not the chat screen under it.
+void tst_device::aModalDialogKeepsItsEscape() {
+    DesktopDeviceServices device;
+    QSignalSpy back(&device, &DeviceServices::backPressed);
+    KeyWindow window;
+    window.resize(100, 100);
+    window.show();
+    KeyWindow dialog;
+    dialog.setModality(Qt::ApplicationModal);
+    dialog.resize(50, 50);
+    dialog.show();
+    QTRY_COMPARE(QGuiApplication::modalWindow(), &dialog);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::mouseClick(&dialog, Qt::BackButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(back.count(), 0);
+    QCOMPARE(dialog.keys, QList<int>{Qt::Key_Escape});
+    QCOMPARE(dialog.buttons, QList<int>{int(Qt::BackButton)});
+    // The real back key stays the back key.
+    QTest::keyClick(&dialog, Qt::Key_Back);
+    QCOMPARE(back.count(), 1);
+    dialog.hide();
+    QTRY_VERIFY(!QGuiApplication::modalWindow());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(back.count(), 2);
 }
 
 void tst_device::desktopDeviceServicesAreUnsupportedButHarmless() {

@@ -70,6 +70,7 @@ void tst_callfields::fields_data() {
     QTest::newRow("1 MB room") << AmfValue(mb) << f(CallField::Room) << false << 0;
     QTest::newRow("age, a number") << AmfValue(25) << f(CallField::Age) << true << 2;
     QTest::newRow("age, an object") << AmfValue::object() << f(CallField::Age) << true << 0;
+    QTest::newRow("1 MB age is cut") << AmfValue(mb) << f(CallField::Age) << true << 16;
     QTest::newRow("id, a huge number") << AmfValue(1e300) << f(CallField::Id) << true << 6;
     QTest::newRow("1 MB line is cut") << AmfValue(mb) << f(CallField::Line) << true << 8192;
     QTest::newRow("1 MB private line is cut")
