@@ -247,8 +247,9 @@ void TestUneven::burstsCoveredByTheBuffer() {
     QVERIFY(ffmpeg.start(rtmptest::ffmpegProgram(), args));
     QVERIFY2(ffmpeg.waitForExit(60000), qPrintable(ffmpeg.transcript()));
     QCOMPARE(ffmpeg.exitCode(), 0);
-    // What is still in the buffer and the proxy plays out.
-    QTest::qWait(2500);
+    // What is still in the buffer and the proxy plays out: the buffer runs dry at the end.
+    QTRY_VERIFY_WITH_TIMEOUT(player.stalled() && player.soundWaitingMs() == 0, 20000);
+    QTest::qWait(500);
     const QByteArray heard = m_pulse.stopRecording();
 
     const Silence silence = measureSilence(heard, 8000);
