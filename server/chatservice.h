@@ -3,8 +3,8 @@
 #include "amfvalue.h"
 #include "banlist.h"
 #include "chatdirectory.h"
-#include "chatsharedobjects.h"
 #include "chatpeer.h"
+#include "chatsharedobjects.h"
 
 #include <QHash>
 #include <QObject>

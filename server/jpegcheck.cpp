@@ -100,7 +100,8 @@ QString JpegCheck::problem(const QByteArray &bytes) const {
     // Nothing with a destructor lives across the jump below but `row`, made before it.
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return QStringLiteral("the JPEG does not decode: %1").arg(QString::fromLatin1(errors.message));
+        return QStringLiteral("the JPEG does not decode: %1")
+            .arg(QString::fromLatin1(errors.message));
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = 256L * 1024 * 1024;

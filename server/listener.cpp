@@ -113,10 +113,7 @@ bool Listener::setInUse(QTcpSocket *socket, bool inUse) {
 void Listener::incomingConnection(qintptr descriptor) {
     m_backoffMs = firstBackoffMs;
     QTcpSocket *socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
-    QIODevice::OpenMode mode = QIODevice::ReadWrite;
-    if (m_unbuffered && !m_tls)
-        mode |= QIODevice::Unbuffered;
-    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, mode)) {
+    if (!socket->setSocketDescriptor(descriptor)) {
         qCWarning(lcServer).noquote()
             << m_name << "cannot take a connection:" << socket->errorString();
         delete socket;

@@ -36,10 +36,10 @@ struct ListenerLimits {
 // of their address are closed at once instead of queueing, unless an idle one of that address
 // (or, when the listener is full, of any address) can make room for them. Idle and in-use
 // sockets are counted apart (the service says which is which through setInUse()), so that
-// idle ones, however many, never keep out a client that logs in; a failed accept (out of descriptors,
-// say) pauses it for a moment on the clock and then it accepts again, backing off while the
-// failure lasts. With TLS it runs each server handshake itself, bounded in time, and hands on
-// only encrypted sockets: a handshake that fails or is dropped frees its place at once.
+// idle ones, however many, never keep out a client that logs in; a failed accept (out of
+// descriptors, say) pauses it for a moment on the clock and then it accepts again, backing off
+// while the failure lasts. With TLS it runs each server handshake itself, bounded in time, and
+// hands on only encrypted sockets: a handshake that fails or is dropped frees its place at once.
 //
 // Every socket handed on is counted against the limits until it is destroyed, whoever owns it
 // by then.
@@ -55,9 +55,6 @@ public:
     void setLimits(const ListenerLimits &limits) { m_limits = limits; }
     const ListenerLimits &limits() const { return m_limits; }
     void setTlsConfiguration(const QSslConfiguration &configuration);
-    // Plain sockets handed on unbuffered: a write goes straight to the kernel while it takes
-    // it, so that a server writing to many clients registers no write notifier per write.
-    void setUnbuffered(bool unbuffered) { m_unbuffered = unbuffered; }
 
     int connectionCount() const { return m_count; }
     int connectionsFrom(const QHostAddress &address) const {
@@ -120,7 +117,6 @@ private:
     int m_acceptErrors = 0;
     Timer *m_backoff;
     int m_backoffMs = firstBackoffMs;
-    bool m_unbuffered = false;
 };
 
 } // namespace devserver

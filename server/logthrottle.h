@@ -35,7 +35,7 @@ private:
     qint64 m_second = -1;
     int m_written = 0;
     int m_heldAll = 0;
-    QHash<QString, int> m_seen;         // shape -> lines this second
+    QHash<QString, int> m_seen;        // shape -> lines this second
     QHash<QString, QString> m_example; // shape -> its first line held back
 };
 

@@ -17,7 +17,6 @@ RtmpGate::RtmpGate(rtmp::RtmpServer *server, Clock *clock, QObject *parent)
     , m_clock(clock)
     , m_listener(new Listener(QStringLiteral("RTMP"), clock, this))
     , m_sweep(clock->createTimer(this)) {
-    m_listener->setUnbuffered(true);
     connect(m_listener, &Listener::connectionReady, this, &RtmpGate::admit);
     connect(m_sweep, &Timer::timeout, this, &RtmpGate::sweep);
     setIdleTimeoutMs(m_idleMs);
@@ -75,9 +74,9 @@ void RtmpGate::admit(QTcpSocket *socket) {
             return;
         const QHostAddress from = guarded->peerAddress();
         if (m_listener->inUseFrom(from) >= m_listener->limits().inUseCap()) {
-            qCWarning(lcServer).noquote() << "RTMP:" << from.toString() << "has"
-                                          << m_listener->inUseFrom(from)
-                                          << "sessions logged in; refusing one more";
+            qCWarning(lcServer).noquote()
+                << "RTMP:" << from.toString() << "has" << m_listener->inUseFrom(from)
+                << "sessions logged in; refusing one more";
             session->reject(QStringLiteral("NetConnection.Connect.Rejected"),
                             QStringLiteral("Too many sessions from this address."));
         }

@@ -139,8 +139,8 @@ HttpResponse WebHost::upload(const HttpRequest &request) {
         bool written = false;
         if (problem.isEmpty()) {
             QSaveFile file(path);
-            written = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() &&
-                      file.commit();
+            written =
+                file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
         }
         const qint64 size = body.size();
         return [this, name, problem, written, size] {

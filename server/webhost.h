@@ -18,7 +18,8 @@ class HttpService;
 
 // The chat's web host over HTTPS: the remote flag, and photo upload and download. Photos live
 // in <state>/photos as NAME.jpg. An upload is stored only when it decodes whole as a JPEG
-// picture of sensible size; the check runs off the event loop. The web host cannot tell who uploads: the name is the client's to choose.
+// picture of sensible size; the check runs off the event loop. The web host cannot tell who
+// uploads: the name is the client's to choose.
 class WebHost : public QObject {
     Q_OBJECT
 public:

@@ -94,19 +94,16 @@ bool run(const QString &binary, const char *label) {
     for (int i = 0; i < roomSize; ++i) {
         room.push_back(std::make_unique<rtmp::NetConnection>());
         rtmp::NetConnection *nc = room.back().get();
-        QObject::connect(nc, &rtmp::NetConnection::netStatus, nc,
-                         [nc, &inRoom, &received](const QString &code) {
-                             if (code != QLatin1String("NetConnection.Connect.Success"))
-                                 return;
-                             ++inRoom;
-                             QIODevice *device = nc->session()->device();
-                             QObject::disconnect(device, &QIODevice::readyRead, nc->session(),
-                                                 nullptr);
-                             QObject::connect(device, &QIODevice::readyRead, device,
-                                              [device, &received] {
-                                                  received += device->readAll().size();
-                                              });
-                         });
+        QObject::connect(
+            nc, &rtmp::NetConnection::netStatus, nc, [nc, &inRoom, &received](const QString &code) {
+                if (code != QLatin1String("NetConnection.Connect.Success"))
+                    return;
+                ++inRoom;
+                QIODevice *device = nc->session()->device();
+                QObject::disconnect(device, &QIODevice::readyRead, nc->session(), nullptr);
+                QObject::connect(device, &QIODevice::readyRead, device,
+                                 [device, &received] { received += device->readAll().size(); });
+            });
         nc->connect(url, loginArgs(QStringLiteral("@fan%1").arg(i)));
         if (i % 50 == 49)
             spin([&] { return inRoom == i + 1; }, 20000);

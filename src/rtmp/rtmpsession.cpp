@@ -329,7 +329,10 @@ qint64 RtmpSession::bytesToWrite() const {
 void RtmpSession::writeBytes(const QByteArray &bytes) {
     if (bytes.isEmpty() || !m_device)
         return;
-    m_device->write(bytes);
+    if (m_byteWriter)
+        m_byteWriter(bytes);
+    else
+        m_device->write(bytes);
     m_bytesOut += bytes.size();
 }
 

@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QIODevice;
 
 namespace rtmp {
@@ -93,6 +95,11 @@ public:
     // pauses a peer that sends requests faster than it takes their answers.
     void setReadPaused(bool paused);
     bool isReadPaused() const { return m_readPaused; }
+    // What writes the session's bytes to its device, in order (the device's write() unless
+    // set): a server writing to many clients may hand them to the kernel itself.
+    void setWriter(std::function<void(const QByteArray &)> writer) {
+        m_byteWriter = std::move(writer);
+    }
 
     // Flushes what is queued and closes the device; emits closed() with LocalClose.
     void close();
@@ -145,6 +152,7 @@ private:
     quint32 m_ownWindow = 0;
     bool m_processing = false;
     bool m_readPaused = false;
+    std::function<void(const QByteArray &)> m_byteWriter;
 };
 
 } // namespace rtmp

@@ -68,7 +68,15 @@ bool SpriteSource::load(const QString &path) {
     if (animated) {
         m_movie = std::make_unique<QMovie>(path);
         m_movie->setCacheMode(QMovie::CacheAll);
-        connect(m_movie.get(), &QMovie::frameChanged, this, &SpriteSource::frameChanged);
+        // A frame that looks like the one before (a picture holding still for a while) is no
+        // change to draw.
+        connect(m_movie.get(), &QMovie::frameChanged, this, [this] {
+            const QImage shown = m_movie->currentImage();
+            if (shown == m_lastShown)
+                return;
+            m_lastShown = shown;
+            emit frameChanged();
+        });
     }
     return true;
 }

@@ -34,6 +34,7 @@ private:
     bool load(const QString &path);
 
     QImage m_first;
+    QImage m_lastShown;
     QSize m_size;
     std::unique_ptr<QMovie> m_movie;
     int m_players = 0;

@@ -11,6 +11,22 @@ namespace smiley {
 class SpriteSource;
 class TextRenderer;
 
+// A moving picture over a line: a small texture of its own, so that a new frame of it paints
+// only the picture, not its line's text and still pictures. Internal to TextLine.
+class MovingPicture final : public ScaledPaintedItem {
+    Q_OBJECT
+public:
+    explicit MovingPicture(QQuickItem *parent);
+    // The picture shown; valid from one polish of the text to its paint.
+    void show(Sprite *sprite);
+    const SpriteSource *source() const { return m_source; }
+    void paint(QPainter *painter) override;
+
+private:
+    Sprite *m_sprite = nullptr;
+    const SpriteSource *m_source = nullptr;
+};
+
 // One paragraph of a text renderer on screen, with the pictures drawn on it: a texture of its
 // own, painted when the paragraph or its pictures change, and only moved when the view scrolls
 // or new lines push it up. The view thus paints a new line once, not all that it shows. Internal
@@ -31,9 +47,13 @@ public:
     }
     // Shows `block`, painting it again unless it shows it already as it is.
     void show(const QTextBlock &block);
-    // The pictures over it, at positions in its own coordinates; repaints when they differ.
+    // The pictures over it, at positions in its own coordinates; repaints when the still ones
+    // differ. Moving pictures stand on items of their own over it.
     void setPictures(const std::vector<SpriteRenderer::Drawn> &pictures);
-    bool shows(const SpriteSource *source) const;
+    // The moving pictures of `source` moved to their next frame: only they paint again.
+    void redrawMoving(const SpriteSource *source);
+    // Times its text and still pictures were painted, for whoever checks what a change costs.
+    int paintCount() const { return m_paints; }
 
     void paint(QPainter *painter) override;
 
@@ -50,6 +70,8 @@ private:
         QSizeF size;
     };
     std::vector<Picture> m_pictures;
+    std::vector<MovingPicture *> m_moving;
+    int m_paints = 0;
 };
 
 } // namespace smiley

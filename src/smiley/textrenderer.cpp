@@ -83,10 +83,8 @@ void TextRenderer::keepGlyphs(int from, int removed, int added) {
 }
 
 void TextRenderer::redrawPictures(const SpriteSource *source) {
-    for (TextLine *line : m_shown) {
-        if (line->shows(source))
-            line->update();
-    }
+    for (TextLine *line : m_shown)
+        line->redrawMoving(source);
 }
 
 void TextRenderer::updatePolish() {
@@ -141,6 +139,7 @@ void TextRenderer::updatePolish() {
     }
     for (TextLine *line : before) {
         line->setVisible(false);
+        line->setPictures({}); // its pictures may go while it waits
         m_spare.push_back(line);
     }
     // A few spare items for the next lines; the rest go.

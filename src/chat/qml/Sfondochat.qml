@@ -258,7 +258,8 @@ Item {
     NewLines {
         x: 310 + (490 - width) / 2
         y: 4 + 420 - height - 8
-        z: 2
+        // Over the output, in the screen's own layer: declared after it.
+        z: root.screen.stacking.chat.z
         view: root.screen._output
         fill: Theme.primary
     }

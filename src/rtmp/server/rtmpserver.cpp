@@ -35,6 +35,7 @@ RtmpServer::~RtmpServer() {
     // still alive, and nobody listens to a server being destroyed.
     const QList<ServerSession *> sessions = m_sessions;
     m_sessions.clear();
+    m_toFlush.clear();
     for (ServerSession *session : sessions) {
         session->shutdown();
         delete session;
@@ -127,7 +128,20 @@ ServerSession *RtmpServer::addConnection(QIODevice *device) {
     return session;
 }
 
+void RtmpServer::queueFlush(ServerSession *session) {
+    if (m_toFlush.isEmpty())
+        QMetaObject::invokeMethod(this, &RtmpServer::flushSessions, Qt::QueuedConnection);
+    m_toFlush.insert(session);
+}
+
+void RtmpServer::flushSessions() {
+    const QSet<ServerSession *> sessions = std::exchange(m_toFlush, {});
+    for (ServerSession *session : sessions)
+        session->flushOutgoing();
+}
+
 void RtmpServer::onSessionClosed(ServerSession *session) {
+    m_toFlush.remove(session);
     if (!m_sessions.removeOne(session))
         return;
     m_relay->sessionClosed(session);

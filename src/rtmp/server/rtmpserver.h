@@ -102,11 +102,15 @@ private:
     void onSessionClosed(ServerSession *session);
     SharedObjectHost *sharedObjectFor(ServerSession *session, const QString &name, bool create);
     void releaseIfIdle(SharedObjectHost *host);
+    // Sessions with bytes of this turn to write: one write each once the turn is over.
+    void queueFlush(ServerSession *session);
+    void flushSessions();
     friend class ServerSession;
 
     QTcpServer *m_tcp;
     LiveRelay *m_relay;
     QList<ServerSession *> m_sessions;
+    QSet<ServerSession *> m_toFlush;
     QHash<QString, SharedObjectHost *> m_sharedObjects; // by app, instance and name
     QSet<SharedObjectHost *> m_clientMade;              // not (yet) the application's
     RtmpLimits m_limits;

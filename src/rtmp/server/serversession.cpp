@@ -15,6 +15,11 @@
 #include "usercontrol.h"
 
 #include <QAbstractSocket>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+#include <utility>
 
 namespace rtmp {
 
@@ -25,6 +30,25 @@ constexpr double ServerCapabilities = 31;
 constexpr quint32 WindowSize = 2500000;
 // How long a closed session's socket may take to send what is queued.
 constexpr int LingerMs = 10000;
+
+// Bytes for a plain TCP client go straight to the kernel while nothing waits before them:
+// Qt's own write would arm and disarm the socket's write notifier for every write, and for a
+// line to a room of hundreds that churn costs more than the writing. What the kernel does not
+// take, and anything after it, goes through Qt's buffer as usual.
+void writeDirect(QTcpSocket *socket, const QByteArray &bytes) {
+    if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t sent = ::send(int(socket->socketDescriptor()), bytes.constData(),
+                                    size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent == bytes.size())
+            return;
+        if (sent > 0) {
+            socket->write(bytes.constData() + sent, bytes.size() - sent);
+            return;
+        }
+        // Nothing taken (the kernel is full, or an error Qt will report): Qt's write it is.
+    }
+    socket->write(bytes);
+}
 
 // "name?token=..." publishes and plays "name".
 QString streamName(const QString &requested) {
@@ -48,6 +72,16 @@ ServerSession::ServerSession(RtmpServer *server, QIODevice *device, quint64 id)
         m_peerPort = socket->peerPort();
         // While its requests wait, what the client sends stays in the kernel, not with us.
         socket->setReadBufferSize(256 * 1024);
+    }
+    // What one turn of the event loop sends a plain TCP client leaves in one write, at the end
+    // of the turn, for all sessions together.
+    if (auto *tcp = qobject_cast<QTcpSocket *>(device); tcp && !tcp->inherits("QSslSocket")) {
+        m_directSocket = tcp;
+        m_session->setWriter([this](const QByteArray &bytes) {
+            if (m_outgoing.isEmpty())
+                m_server->queueFlush(this);
+            m_outgoing += bytes;
+        });
     }
     QObject::connect(device, &QIODevice::bytesWritten, this, &ServerSession::onBytesWritten);
     QObject::connect(m_backlogTimer, &Timer::timeout, this, &ServerSession::onBacklogTimeout);
@@ -83,7 +117,17 @@ ServerSession::~ServerSession() {
 }
 
 qint64 ServerSession::bytesToWrite() const {
-    return m_session->bytesToWrite();
+    return m_session->bytesToWrite() + m_outgoing.size();
+}
+
+void ServerSession::flushOutgoing() {
+    if (m_outgoing.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(m_outgoing, QByteArray());
+    if (m_directSocket)
+        writeDirect(m_directSocket, bytes);
+    // What the kernel took counts as written, as Qt's bytesWritten() would say.
+    onBytesWritten();
 }
 
 void ServerSession::countRequest() {
@@ -197,6 +241,7 @@ void ServerSession::reject(const QString &code, const QString &description) {
     m_connectTimer->stop();
     const AmfValue status = statusObject(QStringLiteral("error"), code, description);
     sendCommand(ResultCommand::failure(m_connectTransaction, status, AmfValue::null()).encode());
+    flushOutgoing();
     m_session->close();
 }
 
@@ -209,8 +254,7 @@ void ServerSession::onConnectTimeout() {
     }
 }
 
-bool ServerSession::invoke(const QString &method, const QList<AmfValue> &args,
-                           Delivery delivery) {
+bool ServerSession::invoke(const QString &method, const QList<AmfValue> &args, Delivery delivery) {
     if (m_state != State::Connected)
         return false;
     if (delivery == Delivery::Droppable && bytesToWrite() > m_server->softQueuedBytes()) {
@@ -248,6 +292,7 @@ void ServerSession::replyError(double transactionId, const QString &code,
 }
 
 void ServerSession::close() {
+    flushOutgoing();
     m_session->close();
 }
 
@@ -269,8 +314,8 @@ void ServerSession::checkBacklog() {
         return;
     }
     if (queued > 4 * m_server->maxQueuedBytes()) {
-        qCWarning(lcRtmpServer).noquote()
-            << "session" << m_id << "closed:" << queued << "bytes wait for a client that does not read";
+        qCWarning(lcRtmpServer).noquote() << "session" << m_id << "closed:" << queued
+                                          << "bytes wait for a client that does not read";
         m_session->abort(RtmpStatus(RtmpError::LocalClose, QStringLiteral("client does not read")));
         return;
     }
@@ -304,9 +349,9 @@ void ServerSession::onBacklogTimeout() {
         m_backlogTimer->start(int(QueueGraceMs - over), 1);
         return;
     }
-    qCWarning(lcRtmpServer).noquote() << "session" << m_id << "closed:" << queued
-                                      << "bytes have waited" << over / 1000
-                                      << "s for a client that does not read";
+    qCWarning(lcRtmpServer).noquote()
+        << "session" << m_id << "closed:" << queued << "bytes have waited" << over / 1000
+        << "s for a client that does not read";
     m_session->abort(RtmpStatus(RtmpError::LocalClose, QStringLiteral("client does not read")));
 }
 

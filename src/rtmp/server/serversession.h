@@ -13,6 +13,7 @@
 #include <QString>
 
 class QIODevice;
+class QTcpSocket;
 
 namespace rtmp {
 
@@ -163,11 +164,15 @@ private:
     void countRequest();
     void resumeIfDrained();
     void finish(const RtmpStatus &status);
+    // Writes what this turn queued for a plain TCP client.
+    void flushOutgoing();
     // Ends the session without signals, when the server goes away.
     void shutdown();
 
     RtmpServer *m_server;
     QIODevice *m_device;
+    QPointer<QTcpSocket> m_directSocket;
+    QByteArray m_outgoing; // this turn's bytes for m_directSocket
     RtmpSession *m_session;
     QPointer<Clock> m_clock;
     Timer *m_connectTimer;

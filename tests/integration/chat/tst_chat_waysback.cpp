@@ -161,6 +161,11 @@ class tst_chat_waysback : public QObject {
             return false;
         });
     }
+    // Lets the network deliver with the client's clock standing still, so that no connect
+    // timeout of the client closes what the way itself must have closed.
+    static bool settle(const std::function<bool()> &done) {
+        return QTest::qWaitFor(done, 3000);
+    }
     static bool connected(rtmp::NetConnection *connection) {
         return connection && connection->connected();
     }
@@ -285,6 +290,11 @@ private slots:
             QVERIFY(run->moderation().dropConnection(id));
             QVERIFY(waitForLine(kLost));
         }
+        // The rows' connecting states are still connecting when the way is taken.
+        if (videoState == State::connecting)
+            QCOMPARE(silentVideo->openFrom(0), 1);
+        if (chatState == State::connecting)
+            QCOMPARE(silentChat->openFrom(0), 1);
         const int videoSocketsBefore = silentVideo->accepted();
         const int chatSocketsBefore = silentChat->accepted();
         if (chatState == State::connected && way == Way::failedReconnect)
@@ -374,8 +384,8 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!connected(chatConnections::chat()));
         QVERIFY(!connected(chatConnections::video()));
-        QVERIFY(pump([&] { return silentVideo->openFrom(0) == 0; }));
-        QVERIFY(pump([&] { return silentChat->openFrom(0) == 0; }));
+        QVERIFY(settle([&] { return silentVideo->openFrom(0) == 0; }));
+        QVERIFY(settle([&] { return silentChat->openFrom(0) == 0; }));
         QVERIFY(pump([&] { return run->idOf(nick) < 0; }));
         QVERIFY(pump([&] { return !ownStreamPublished() && botPlayers() == 0; }));
         QVERIFY(pump([&] { return !camera; }));
@@ -405,7 +415,7 @@ private:
         QVERIFY(connected(chatConnections::chat()));
         QVERIFY(!run->client->root->alertScreen());
         // The old video connection is closed, answered or not.
-        QVERIFY(pump([&] {
+        QVERIFY(settle([&] {
             return silentVideo->openFrom(0) - silentVideo->openFrom(videoSocketsBefore) == 0;
         }));
         QCOMPARE(silentChat->openFrom(0) - silentChat->openFrom(chatSocketsBefore), 0);

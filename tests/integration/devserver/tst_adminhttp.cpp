@@ -273,8 +273,8 @@ void TestAdminHttp::strictValues_data() {
     QTest::newRow("key twice, one escaped")
         << "/mute" << QByteArray(R"({"id":%ID,"\u0069d":%ID})") << "\"id\"";
     QTest::newRow("key twice in a nested object")
-        << "/invoke"
-        << QByteArray(R"({"id":%ID,"method":"welcome","args":[{"a":1,"a":2}]})") << "\"a\"";
+        << "/invoke" << QByteArray(R"({"id":%ID,"method":"welcome","args":[{"a":1,"a":2}]})")
+        << "\"a\"";
     QTest::newRow("escaped NUL in a text")
         << "/topic" << QByteArray(R"({"room":"I_3_Zorvel_","text":"a\u0000b"})") << "u0000";
     QTest::newRow("escaped NUL in a key")

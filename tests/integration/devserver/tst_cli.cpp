@@ -99,10 +99,10 @@ void TestCli::startWriteStateAndStop() {
     QTemporaryDir dir;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(serverPath, QStringList{"--state", dir.path(), "--rtmp-port", "0", "--web-port", "0",
-                                    "--bots", "2", "--bot-pace", "0.05", "--bot-seed", "7",
-                                    "--remote-flag", "false"} +
-                            listen);
+    p.start(serverPath,
+            QStringList{"--state", dir.path(), "--rtmp-port", "0", "--web-port", "0", "--bots", "2",
+                        "--bot-pace", "0.05", "--bot-seed", "7", "--remote-flag", "false"} +
+                listen);
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("ready.json")), 20000);
     const QJsonObject ready = readJson(dir.filePath("ready.json"));

@@ -256,9 +256,10 @@ void TestHostile::sessionOverTheBoundIsClosed() {
         fill();
     }
     QVERIFY(!deafSession);
-    QVERIFY2(seconds >= rtmp::ServerSession::QueueGraceMs / 1000, qPrintable(QString::number(seconds)));
-    QTRY_VERIFY(!m_server->chat()->directory().findNick("videozorvelchat", "I_3_Zorvel_",
-                                                         "@sordo"));
+    QVERIFY2(seconds >= rtmp::ServerSession::QueueGraceMs / 1000,
+             qPrintable(QString::number(seconds)));
+    QTRY_VERIFY(
+        !m_server->chat()->directory().findNick("videozorvelchat", "I_3_Zorvel_", "@sordo"));
     QVERIFY2(!log.containing("does not read").isEmpty(), qPrintable(log.lines.join('\n')));
     reader->call("message", {QStringLiteral("ancora qui")});
     QVERIFY(reader->waitFor("receive_message"));

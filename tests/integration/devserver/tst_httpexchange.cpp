@@ -206,8 +206,7 @@ void TestHttpExchange::timeOutAnswersOnlyARequestUnderWay() {
 // caller, who hands them in again when the client has taken the answer.
 void TestHttpExchange::requestsSentAheadAreTakenOneByOne() {
     EchoHandler echo;
-    HttpExchange exchange([&echo](const HttpRequest &r) { return echo(r); }, HttpLimits(),
-                          nullptr);
+    HttpExchange exchange([&echo](const HttpRequest &r) { return echo(r); }, HttpLimits(), nullptr);
     const QByteArray one = "GET /a HTTP/1.1\r\n\r\n";
     QByteArray input = one.repeated(5) + "GET /last HTTP/1.1\r\nConnection: close\r\n\r\n";
     QList<int> answers;

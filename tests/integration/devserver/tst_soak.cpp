@@ -26,10 +26,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #ifdef __GLIBC__
@@ -50,6 +50,15 @@ constexpr int idleLocals = 16;    // the cap per address of the soak's server
 double rssMb() {
 #ifdef __GLIBC__
     malloc_trim(0);
+#endif
+#ifdef __GLIBC__
+    // Under qemu-user (the arm64 tree) the resident memory is the emulator's, and its cache of
+    // translated code grows with every path the crowd takes for the first time: there, what
+    // the program itself holds is what its allocator has handed out.
+    if (qEnvironmentVariableIsSet("ZORVEL_EMULATED")) {
+        const struct mallinfo2 heap = mallinfo2();
+        return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    }
 #endif
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -307,9 +316,9 @@ void TestSoak::normalClientThroughAHostileCrowd() {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(caFile()));
     flag.setSslConfiguration(tls);
-    QNetworkRequest upload(QUrl(
-        QStringLiteral("https://127.0.0.1:%1/chat_images/index.php?nome=_@soakphoto_1")
-            .arg(m_server->webPort())));
+    QNetworkRequest upload(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/chat_images/index.php?nome=_@soakphoto_1")
+                 .arg(m_server->webPort())));
     upload.setSslConfiguration(tls);
     upload.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
     QCOMPARE(waitFor(nam.post(upload, noiseJpeg(800, 800, false, 95))).status, 200);
@@ -324,9 +333,8 @@ void TestSoak::normalClientThroughAHostileCrowd() {
     qint64 longestStallMs = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    connect(&probe, &QTimer::timeout, this, [&] {
-        longestStallMs = qMax(longestStallMs, sinceTick.restart() - 5);
-    });
+    connect(&probe, &QTimer::timeout, this,
+            [&] { longestStallMs = qMax(longestStallMs, sinceTick.restart() - 5); });
     sinceTick.start();
     probe.start(5);
 
@@ -419,8 +427,8 @@ void TestSoak::normalClientThroughAHostileCrowd() {
     qInfo("soak: %d rounds, %d hostile connections; normal client's round trips median %.1f ms, "
           "longest %.1f ms; longest event loop stall %lld ms; RSS %.1f MB before, %.1f MB after "
           "(%+.1f MB)",
-          rounds, m_hostile, medianTrip / 1000.0, longestTrip / 1000.0, longestStallMs, rssBefore, rssAfter,
-          rssAfter - rssBefore);
+          rounds, m_hostile, medianTrip / 1000.0, longestTrip / 1000.0, longestStallMs, rssBefore,
+          rssAfter, rssAfter - rssBefore);
     QVERIFY2(rssAfter - rssBefore < 16, qPrintable(QString::number(rssAfter - rssBefore)));
 }
 

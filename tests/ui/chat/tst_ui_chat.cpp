@@ -294,7 +294,14 @@ private slots:
 
     // What lies over what, as the user sees and taps it: a cam zoomed over an open panel, a
     // panel over the banner after many closes, the overlay over the cam after many zooms.
-    void stackingByTaps() {
+    void stacking_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("zoom over an open panel") << "zoom over panel";
+        QTest::newRow("panel over the banner after 30 closes") << "panel after closes";
+        QTest::newRow("overlay over the cam after 16 zooms") << "overlay after zooms";
+    }
+    void stacking() {
+        QFETCH(QString, what);
         QVERIFY(enterRoom(QSize(800, 480)));
         sfondochat *chat = client->chat();
         ManualClock *clock = client->platform->manualClock;
@@ -322,44 +329,43 @@ private slots:
         const QColor sheet("#F4F5FB");
         const auto pixel = [&](int x, int y) { return ui->grab().pixelColor(x, y); };
 
-        // A zoom while a panel is open: the cam covers the panel.
-        QVERIFY(ui->tap("_btn_usr"));
-        QVERIFY(chat->panel());
-        QCOMPARE(pixel(600, 300), sheet);
-        QVERIFY(ui->tap("_convideo"));
-        QVERIFY(ui->tap("_zoom"));
-        QVERIFY(chat->isZoomed());
-        QVERIFY(pixel(600, 300) != sheet);
-        QVERIFY(ui->tapAt(QPoint(600, 300)));
-        QVERIFY(!chat->isZoomed());
-        QCOMPARE(pixel(600, 300), sheet);
-        QVERIFY(ui->tap("back"));
-        QVERIFY(!chat->panel());
-
-        // Many closes: an open panel still covers the banner's tile.
-        for (int i = 0; i < 30; ++i) {
-            QVERIFY(ui->tap("_btn_room"));
-            QVERIFY(ui->tap("back"));
-        }
-        QVERIFY(ui->tap("_btn_room"));
-        QCOMPARE(pixel(228, 430), sheet);
-        QVERIFY(!ui->screenshot("chat_panel_after_closes_800x480").isEmpty());
-        QVERIFY(ui->tap("back"));
-
-        // Many zooms: the overlay still opens over the cam and its report goes.
-        for (int i = 0; i < 16; ++i) {
+        if (what == "zoom over panel") {
+            QVERIFY(ui->tap("_btn_usr"));
+            QVERIFY(chat->panel());
+            QCOMPARE(pixel(600, 300), sheet);
             QVERIFY(ui->tap("_convideo"));
             QVERIFY(ui->tap("_zoom"));
             QVERIFY(chat->isZoomed());
-            QVERIFY(ui->tap("_convideo"));
+            QVERIFY(pixel(600, 300) != sheet);
+            QVERIFY(!ui->screenshot("chat_zoom_over_panel_800x480").isEmpty());
+            QVERIFY(ui->tapAt(QPoint(600, 300)));
             QVERIFY(!chat->isZoomed());
+            QCOMPARE(pixel(600, 300), sheet);
+            QVERIFY(ui->tap("back"));
+            QVERIFY(!chat->panel());
+        } else if (what == "panel after closes") {
+            for (int i = 0; i < 30; ++i) {
+                QVERIFY(ui->tap("_btn_room"));
+                QVERIFY(ui->tap("back"));
+            }
+            QVERIFY(ui->tap("_btn_room"));
+            QCOMPARE(pixel(228, 430), sheet);
+            QVERIFY(!ui->screenshot("chat_panel_after_closes_800x480").isEmpty());
+        } else {
+            for (int i = 0; i < 16; ++i) {
+                QVERIFY(ui->tap("_convideo"));
+                QVERIFY(ui->tap("_zoom"));
+                QVERIFY(chat->isZoomed());
+                QVERIFY(ui->tap("_convideo"));
+                QVERIFY(!chat->isZoomed());
+            }
+            QVERIFY(ui->tap("_convideo"));
+            QVERIFY(chat->_cli_cam);
+            QVERIFY(!ui->screenshot("chat_overlay_after_zooms_800x480").isEmpty());
+            QVERIFY(ui->tap("_abuse"));
+            QVERIFY(!chat->_cli_cam);
+            QCOMPARE(chat->txt_status->text(), "Video segnalato");
         }
-        QVERIFY(ui->tap("_convideo"));
-        QVERIFY(chat->_cli_cam);
-        QVERIFY(!ui->screenshot("chat_overlay_after_zooms_800x480").isEmpty());
-        QVERIFY(ui->tap("_abuse"));
-        QVERIFY(!chat->_cli_cam);
-        QCOMPARE(chat->txt_status->text(), "Video segnalato");
     }
 };
 

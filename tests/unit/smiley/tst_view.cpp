@@ -1,6 +1,7 @@
 #include "spriterenderer.h"
 #include "spritesource.h"
 #include "testpictures.h"
+#include "textline.h"
 #include "textrenderer.h"
 #include "zorvelsmiley.h"
 
@@ -87,6 +88,7 @@ private slots:
     void replaceLinesKeepsTheParagraphsItHolds();
     void replaceLinesKeepsAScrolledUpReadersPlace();
     void linesReplacedBeforeAFrameAreNeverLaidOut();
+    void aMovingPictureRepaintsOnlyItself();
 };
 
 void tst_view::placement_data() {
@@ -785,6 +787,35 @@ void tst_view::linesReplacedBeforeAFrameAreNeverLaidOut() {
         fresh.view->append(numbered(n));
     QCOMPARE(fresh.view->textfield()->scrollV(), view.textfield()->scrollV());
     QVERIFY(fresh.frame() == shown);
+}
+
+// A moving picture on screen shows its frames, while its line's text and still pictures are
+// painted once: a frame of the picture paints nothing else.
+void tst_view::aMovingPictureRepaintsOnlyItself() {
+    TestPictures pictures;
+    pictures.addAnimated(u"clap"_qs);
+    OnScreen screen;
+    screen.view->append(zorvelSmiley::converStringToRich(u"bravo :clap: e :smile: ancora"_qs));
+    screen.frame();
+    TextLine *line = nullptr;
+    for (QQuickItem *child : screen.view->textfield()->childItems()) {
+        if (auto *l = qobject_cast<TextLine *>(child); l && l->isVisible())
+            line = l;
+    }
+    QVERIFY(line);
+    const int painted = line->paintCount();
+    QVERIFY(painted > 0);
+    QPoint clap;
+    for (const auto &d : screen.view->sprites()->layer()) {
+        if (d.sprite->name() == u"clap"_qs)
+            clap = (d.position + QPointF(10, 10)).toPoint();
+    }
+    QVERIFY(!clap.isNull());
+    QSet<QRgb> seen;
+    QTRY_VERIFY_WITH_TIMEOUT((seen.insert(screen.frame().pixel(clap) | 0xFF000000), seen.size() == 2),
+                             10000);
+    QVERIFY(seen.contains(qRgb(255, 0, 0)) && seen.contains(qRgb(0, 0, 255)));
+    QCOMPARE(line->paintCount(), painted);
 }
 
 QTEST_MAIN(tst_view)
