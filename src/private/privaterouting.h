@@ -60,11 +60,16 @@ public:
     void riceve_ignora(const QString &nick);
     void riceve_bloccati(const QString &nick);
 
+    // A peer's line [nick, line, status]: into its conversation, opened when there is none.
     void WindowPvt(const QStringList &msg);
+    // The server's copy of a line the user sent [peer, line]: into that conversation's history.
     void WindowmyPvt(const QStringList &msg);
     void PvtSatus(const QString &nick, const QString &text) override;
+    // Shows line in nick's open private window, or counts it as unread when none shows nick.
     void checkTarget(const QString &nick, const QString &line);
+    // Drops a history's oldest line once it holds more than kHistoryKept.
     static void checkPvt(QStringList &history);
+    // The row's last line after a received line, and after a sent one.
     void checkDirection(const QString &nick, const QString &line, const QString &status);
     void checkDirectionMy(const QString &nick, const QString &line, const QString &status);
 
