@@ -59,6 +59,12 @@ QList<double> ourLatencies(quint16 relayPort, int seconds, int bufferMs, QList<d
         return latencies;
     rtmp::NetStream publishing(&up);
     publishing.publish(name, "live");
+    // What the decoder's thread writes outlives the player, whose decoder may still tell of a
+    // picture while the function returns.
+    QElapsedTimer precise;
+    precise.start();
+    QMutex decodedLock;
+    QHash<quint32, qint64> decodedNs;
     rtmp::NetStream playing(&down);
     playing.setBufferTime(1);
     media::StreamPlayer player(&playing);
@@ -70,8 +76,6 @@ QList<double> ourLatencies(quint16 relayPort, int seconds, int bufferMs, QList<d
 
     SystemClock clock;
     // Capture times to the microsecond, by the capture timestamp the stream carries (in ms).
-    QElapsedTimer precise;
-    precise.start();
     QHash<qint64, qint64> capturedNs;
     auto source = std::make_unique<media::SyntheticVideoSource>(&clock);
     QObject::connect(source.get(), &media::VideoSource::captured, source.get(),
@@ -84,8 +88,6 @@ QList<double> ourLatencies(quint16 relayPort, int seconds, int bufferMs, QList<d
     const qint64 startMs = clock.nowMs();
     media::StreamPublisher publisher(&publishing, &clock);
     // Decoded is told on the decoder's thread, as it happens.
-    QMutex decodedLock;
-    QHash<quint32, qint64> decodedNs;
     QObject::connect(
         &player, &media::StreamPlayer::pictureDecoded, &player,
         [&](quint32 timestamp) {
