@@ -33,23 +33,6 @@ const QString kRules = QStringLiteral(
     "di mira un'altra persona <br>5)Per segnalare un abuso clicca sulla cam che stai guardando e "
     "poi premi il tasto SEGNALA! <br></B></FONT>");
 
-smiley::zorvelSmiley *makeOutput(QObject *owner) {
-    auto *view = new smiley::zorvelSmiley;
-    view->setParent(owner);
-    view->setObjectName(QStringLiteral("_output"));
-    view->setHtml(true);
-    view->setAutoScroll(true);
-    view->textfield()->setSelectable(false);
-    smiley::TextFormat format;
-    format.font = QStringLiteral("_sans");
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    view->setDefaultTextFormat(format);
-    view->setSize(490, 420);
-    return view;
-}
 } // namespace
 
 sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *parent)
@@ -64,7 +47,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , txt_sensibile(new ScreenControl(QStringLiteral("txt_sensibile"), this))
     , _video(new ScreenControl(QStringLiteral("_video"), this))
     , _input(new ScreenControl(QStringLiteral("_input"), this, kPlaceholder))
-    , _output(makeOutput(this))
+    , _output(ChatOutputBuffer::makeView(this, 490))
     , sendBTN(new FocusCatchingButton(QStringLiteral("sendBTN"), this, QStringLiteral("Invia")))
     , btn_add_smi(new FocusCatchingButton(QStringLiteral("btn_add_smi"), this))
     , _btn_usr(new ScreenControl(QStringLiteral("_btn_usr"), this, QStringLiteral("Utenti")))
@@ -82,7 +65,8 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_root(root)
     , m_modules(modules)
     , m_stacking(new StackingOrder(this))
-    , m_pvt(modules.newPvtRouting(*this)) {
+    , m_pvt(modules.newPvtRouting(*this))
+    , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output) {
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();

@@ -5,6 +5,7 @@
 // (pvtrouting.h). Their controllers reach it as their owner through the operations below.
 
 #include "boxsmileyhost.h"
+#include "chatoutputbuffer.h"
 #include "chatmodule.h"
 #include "displaylist.h"
 #include "placedcontrol.h"
@@ -89,8 +90,6 @@ class sfondochat : public QObject, public rootChat, public boxsmileyHost {
     Q_PROPERTY(StackingOrder *stacking READ stacking CONSTANT)
 
 public:
-    static constexpr int CHAT_BUFF_LENGTH = 40;
-    static constexpr int CHAT_BUFF_HALF = 20;
     static constexpr int camqualita = 32768;
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
     // The input shows the placeholder: its text is the placeholder and the user did not type it.
@@ -110,7 +109,6 @@ public:
     // A key went down in _input (a Qt key code); Return and Enter send.
     Q_INVOKABLE void onKeyEvent(int key);
     void addToBuffer(const QString &line, bool erase);
-    void addToBufferAll(const smiley::RichLine &rich);
     void delBufferAll();
     void recoverBufferAll();
     void msgflodtime();
@@ -250,10 +248,8 @@ public:
     boxsmiley *clip_smi = nullptr;
     QList<allertCon *> _clip_alert;
 
-    // Public output and its buffers.
-    QList<smiley::RichLine> buffer;
-    int bufferPos = 0;
-    QList<smiley::RichLine> bufferAll;
+    // Public output: its bounded view and the replay shown again when a panel closes.
+    const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
     bool muto = false;
     QString corsivo, end_corsivo;
     QString neretto, end_neretto;
@@ -365,4 +361,5 @@ private:
     // The input's text came from the user's typing (see inputShowsPlaceholder()).
     bool m_inputTyped = false;
     bool m_outputShown = true;
+    ChatOutputBuffer m_outputBuffer;
 };

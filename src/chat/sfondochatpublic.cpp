@@ -151,45 +151,20 @@ void sfondochat::addToBuffer(const QString &line, bool erase) {
     // While a panel covers the output, lines wait in the replay buffer; an erase clears
     // nothing then.
     if (!m_outputShown) {
-        addToBufferAll(smiley::converStringToRich(line));
+        m_outputBuffer.hold(smiley::converStringToRich(line));
         return;
     }
     if (erase) {
-        buffer.clear();
-        bufferPos = 0;
-        bufferAll.clear();
-        _output->clear();
+        m_outputBuffer.erase();
         return;
     }
-    const smiley::RichLine rich = smiley::converStringToRich(line);
-    addToBufferAll(rich);
-    ++bufferPos;
-    if (bufferPos > CHAT_BUFF_HALF)
-        buffer.append(rich);
-    if (bufferPos == CHAT_BUFF_LENGTH) {
-        // The view keeps its pictures laid out on every change: it is brought back to the
-        // newest half instead of growing (keeping the paragraphs it has of them).
-        _output->replaceLines(buffer);
-        buffer.clear();
-        bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
-        return;
-    }
-    _output->append(rich);
-}
-
-void sfondochat::addToBufferAll(const smiley::RichLine &rich) {
-    if (bufferAll.size() > CHAT_BUFF_HALF)
-        bufferAll.removeFirst();
-    bufferAll.append(rich);
+    m_outputBuffer.add(line, smiley::converStringToRich(line));
 }
 
 void sfondochat::delBufferAll() {
-    _output->clear();
-    buffer.clear();
-    bufferPos = 0;
+    m_outputBuffer.hide();
 }
 
 void sfondochat::recoverBufferAll() {
-    for (const smiley::RichLine &line : std::as_const(bufferAll))
-        _output->append(line);
+    m_outputBuffer.restore();
 }

@@ -99,21 +99,9 @@ sfondochat &clip_pvt::chat() const {
 void clip_pvt::createChat() {
     if (_output)
         return;
-    _output = new smiley::zorvelSmiley;
-    _output->setParent(this);
-    _output->setObjectName(QStringLiteral("_output"));
+    _output = ChatOutputBuffer::makeView(this, 495);
     _output->setType(QString::fromLatin1(smiley::zorvelSmiley::DYNAMIC));
-    _output->setHtml(true);
-    _output->setSize(495, 420);
-    _output->textfield()->setSelectable(false);
-    _output->setAutoScroll(true);
-    smiley::TextFormat format;
-    format.font = QStringLiteral("_sans");
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    _output->setDefaultTextFormat(format);
+    m_outputBuffer.setView(_output);
     emit outputChanged();
     addToBuffer(kOpeningLine, false);
     // The peer's nick lies over the first lines until it is tapped away.
@@ -153,7 +141,7 @@ void clip_pvt::replay(const QStringList &history) {
         // and the pictures are placed for that layout. A history is far shorter than the
         // buffer, so the view is never emptied half way.
         std::optional<QTextCursor> batch;
-        if (bufferPos + history.size() < CHAT_BUFF_LENGTH) {
+        if (m_outputBuffer.position() + history.size() < ChatOutputBuffer::kLength) {
             text->numLines(); // the lines so far, before the edit starts
             batch.emplace(text->document());
             batch->beginEditBlock();
@@ -175,11 +163,7 @@ void clip_pvt::shown() {
     User1_selezionato->setVisible(false);
     sendBTN->setVisible(false);
     // 2. Counting starts after the opening line and the replayed history.
-    CHAT_BUFF_LENGTH = 40;
-    CHAT_BUFF_HALF = 20;
-    buffer.clear();
-    m_bufferLines.clear();
-    bufferPos = 0;
+    m_outputBuffer.restartCount();
     // 3. The input; the smiley button's focus catcher is hidden and cannot be selected.
     _input->setEditable(true);
     btn_add_smi->_sendfake->setVisible(false);
@@ -222,66 +206,39 @@ void clip_pvt::addToBuffer(const QString &line, bool erase) {
     if (!_output)
         return;
     if (erase) {
-        buffer.clear();
-        m_bufferLines.clear();
-        bufferPos = 0;
-        _output->clear();
-        m_outputLines.clear();
+        m_outputBuffer.erase();
         return;
     }
-    const smiley::RichLine rich = richOf(line);
-    if (countLine(line, rich)) {
-        // The view is brought back to its newest half rather than growing without end.
-        _output->clear();
-        for (const smiley::RichLine &kept : std::as_const(buffer))
-            _output->append(kept);
-        m_outputLines = m_bufferLines;
-        buffer.clear();
-        m_bufferLines.clear();
-        bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
+    // A cut view always shows its newest line; a replay scrolls once, at its end.
+    if (m_outputBuffer.add(line, richOf(line)) == ChatOutputBuffer::Added::cut || !m_replaying)
         _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
-        return;
-    }
-    _output->append(rich);
-    m_outputLines.append(line);
-    if (!m_replaying)
-        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
-}
-
-bool clip_pvt::countLine(const QString &line, const smiley::RichLine &rich) {
-    ++bufferPos;
-    if (bufferPos > CHAT_BUFF_HALF) {
-        buffer.append(rich);
-        m_bufferLines.append(line);
-    }
-    return bufferPos == CHAT_BUFF_LENGTH;
 }
 
 void clip_pvt::keepOutput() {
     // Only a view that shows the conversation as a replay would show it again is worth keeping.
     const QString nick = peer();
     if (!_output || nick.isEmpty() ||
-        m_outputLines != QStringList{kOpeningLine} + pvtHistory::lines(nick))
+        m_outputBuffer.shownLines() != QStringList{kOpeningLine} + pvtHistory::lines(nick))
         return;
     smiley::zorvelSmiley *view = _output;
     _output = nullptr;
+    m_outputBuffer.setView(nullptr);
     emit outputChanged();
-    m_routing.keepOutput(nick, m_outputLines, view);
+    m_routing.keepOutput(nick, m_outputBuffer.shownLines(), view);
 }
 
 bool clip_pvt::takeKeptOutput(const QStringList &history) {
-    smiley::zorvelSmiley *kept = m_routing.takeOutput(peer(), m_outputLines + history);
+    smiley::zorvelSmiley *kept = m_routing.takeOutput(peer(), m_outputBuffer.shownLines() + history);
     if (!kept)
         return false;
     delete _output;
     _output = kept;
     _output->setParent(this);
+    m_outputBuffer.setView(_output);
     emit outputChanged();
     // The lines are counted as the replay would count them.
-    for (const QString &line : history) {
-        countLine(line, richOf(line));
-        m_outputLines.append(line);
-    }
+    for (const QString &line : history)
+        m_outputBuffer.adopt(line, richOf(line));
     return true;
 }
 

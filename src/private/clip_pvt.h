@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boxsmileyhost.h"
+#include "chatoutputbuffer.h"
 #include "placedcontrol.h"
 #include "richline.h"
 #include "screencontrol.h"
@@ -158,11 +159,8 @@ public:
     ScreenControl *close;
     ScreenControl *back;
 
-    // Output buffer.
-    int CHAT_BUFF_LENGTH = 40;
-    int CHAT_BUFF_HALF = 20;
-    QList<smiley::RichLine> buffer;
-    int bufferPos = 0;
+    // The output's bounded view; the conversation's history is its replay.
+    const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
     boxsmiley *clip_smi = nullptr;
     bool tmpPrivacy = false;
 
@@ -196,8 +194,6 @@ private:
     void restorePrivacy();
     void dropGallery();
     void dropUsersReader();
-    // Counts a line into the buffer; true when the buffer is full and the view must be cut.
-    bool countLine(const QString &line, const smiley::RichLine &rich);
     bool takeKeptOutput(const QStringList &history);
     void replay(const QStringList &history);
 
@@ -211,7 +207,5 @@ private:
     bool m_inputTyped = false;
     bool m_keyboardOpen = false;
     bool m_replaying = false;
-    // The lines the output shows, and those the buffer holds, as they came.
-    QStringList m_outputLines;
-    QStringList m_bufferLines;
+    ChatOutputBuffer m_outputBuffer{ChatOutputBuffer::Replay::none};
 };
