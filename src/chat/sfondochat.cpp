@@ -66,7 +66,8 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_modules(modules)
     , m_stacking(new StackingOrder(this))
     , m_pvt(modules.newPvtRouting(*this))
-    , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output) {
+    , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output)
+    , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this)) {
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();
@@ -81,10 +82,14 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     sendBTN->_sendfake->setVisible(false);
     // Until the screen is shown its input only displays its design text.
     _input->setEditable(false);
-    // The placeholder is stored as the input's text; a line the user typed that reads the same
-    // is a real line, so whether the text was typed is kept beside it.
-    connect(_input, &ScreenControl::textChanged, this, [this] { m_inputTyped = false; });
-    connect(_input, &ScreenControl::edited, this, [this] { m_inputTyped = true; });
+    connect(m_composer, &ChatComposer::sendRequested, this, &sfondochat::send_msg);
+    connect(m_composer, &ChatComposer::softKeyboardRequested, this,
+            &sfondochat::softKeyboardRequested);
+    connect(m_composer, &ChatComposer::focusCleared, this, &sfondochat::focusCleared);
+    connect(m_composer, &ChatComposer::smileyBoxChanged, this, &sfondochat::smileyBoxChanged);
+    followKeyboard(*m_composer);
+    connect(m_composer, &ChatComposer::keyboardOpenChanged, this,
+            &sfondochat::keyboardOpenChanged);
 }
 
 namespace {
@@ -125,7 +130,7 @@ void sfondochat::shown() {
     // 6. Input, smiley button, send button.
     _input->setEditable(true);
     connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
-    connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
+    m_composer->setArmed(true);
     connect(sendBTN, &ScreenControl::clicked, this, &sfondochat::send_msg);
     connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &sfondochat::send_msg);
     // 7. The output opens with the room rules.
@@ -160,7 +165,7 @@ QObject *sfondochat::panel() const {
 }
 
 QObject *sfondochat::smileyBox() const {
-    return clip_smi;
+    return m_composer->smileyBox();
 }
 
 QList<QObject *> sfondochat::alerts() const {

@@ -4,7 +4,7 @@
 // four panels, install their callbacks when it is first shown and make its private routing
 // (pvtrouting.h). Their controllers reach it as their owner through the operations below.
 
-#include "boxsmileyhost.h"
+#include "chatcomposer.h"
 #include "chatoutputbuffer.h"
 #include "chatmodule.h"
 #include "displaylist.h"
@@ -50,7 +50,7 @@ class StreamPublisher;
 struct MediaChoice;
 } // namespace media
 
-class sfondochat : public QObject, public rootChat, public boxsmileyHost {
+class sfondochat : public QObject, public rootChat {
     Q_OBJECT
     Q_INTERFACES(rootChat)
     QML_NAMED_ELEMENT(ChatScreen)
@@ -92,8 +92,6 @@ class sfondochat : public QObject, public rootChat, public boxsmileyHost {
 public:
     static constexpr int camqualita = 32768;
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
-    // The input shows the placeholder: its text is the placeholder and the user did not type it.
-    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
     // The local notice of a line typed while the chat connection is down.
     static inline const QString kNotSent =
         QStringLiteral("Messaggio non inviato: nessuna connessione con il server chat");
@@ -178,10 +176,7 @@ public:
     void forceMemory();
     void exitApp();
     void attachsmi();
-    void removeboxsmile() override;
-    void showF();
-    void hideF();
-    void showFake();
+    void removeboxsmile();
     // The soft keyboard opened over _input, and closed again.
     Q_INVOKABLE void onDisplayAreaChangeMove();
     Q_INVOKABLE void onDisplayAreaChange();
@@ -191,11 +186,11 @@ public:
     void addAllertCon() override;
     void from_back() override;
 
-    // boxsmileyHost
-    QString inputText() const override;
-    void setInputText(const QString &text) override;
-    void clearFocus() override;
-    bool focusInputAtEnd() override;
+    // The input line, its keyboard and its smiley picker.
+    ChatComposer &composer() const { return *m_composer; }
+    // The cams column makes room for the keyboard whenever `composer` (this screen's or a
+    // private window's over it) says it opened or closed.
+    void followKeyboard(ChatComposer &composer);
 
     appRoot &root() const { return m_root; }
     // The private routing (a routing without conversations when no module makes one).
@@ -206,7 +201,7 @@ public:
     QUrl panelDesign() const { return m_panelDesign; }
     QObject *smileyBox() const;
     QList<QObject *> alerts() const;
-    bool keyboardOpen() const { return m_keyboardOpen; }
+    bool keyboardOpen() const { return m_composer->keyboardOpen(); }
     StackingOrder *stacking() const { return m_stacking; }
     bool isShown() const { return m_shown; }
     QObject *mycamSource() const;
@@ -245,7 +240,6 @@ public:
     QObject *_clip_msg = nullptr;
     QObject *_clip_room = nullptr;
     QObject *_clip_opzioni = nullptr;
-    boxsmiley *clip_smi = nullptr;
     QList<allertCon *> _clip_alert;
 
     // Public output: its bounded view and the replay shown again when a panel closes.
@@ -327,8 +321,7 @@ private:
     void setMenuListening(bool on);
     void openPanel(chatPanelKind kind, QObject *&field);
     void closePanel(QObject *&field);
-    void setKeyboardPlaces(bool open);
-    void onInputFocusChanged();
+    void placeCamsColumn(bool keyboardOpen);
 
     appRoot &m_root;
     const chatModules &m_modules;
@@ -356,10 +349,7 @@ private:
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;
     bool m_shown = false;
-    bool m_keyboardOpen = false;
-    bool m_inputListening = false;
-    // The input's text came from the user's typing (see inputShowsPlaceholder()).
-    bool m_inputTyped = false;
     bool m_outputShown = true;
     ChatOutputBuffer m_outputBuffer;
+    ChatComposer *m_composer;
 };

@@ -25,7 +25,7 @@ QString cut(const QString &line) {
 } // namespace
 
 void sfondochat::send_msg() {
-    if (inputShowsPlaceholder())
+    if (m_composer->inputShowsPlaceholder())
         return;
     QString text = _input->text();
     if (text.size() > kMaxSent)
@@ -48,13 +48,7 @@ void sfondochat::send_msg() {
     text.remove(QChar(13));
     text.remove(QChar(8));
     text.remove(QChar(12288));
-    // Typed text must never form the icon codes the client itself writes.
-    text.replace(QStringLiteral("warning"), QStringLiteral("Warning"));
-    text.replace(QStringLiteral("left"), QStringLiteral("Left"));
-    text.replace(QStringLiteral("right"), QStringLiteral("Right"));
-    text.replace(QStringLiteral("infoMsg"), QStringLiteral("InfoMsg"));
-    text.replace(QStringLiteral("FoToSend"), QStringLiteral("FoToSenD"));
-    text = utility::eliminaHtml(utility::filterword(utility::noSpazio(text)));
+    text = ChatComposer::cleanTyped(text);
     if (text.isEmpty())
         return;
     nerettoF();
@@ -69,15 +63,11 @@ void sfondochat::send_msg() {
     }
     if (rtmp::NetConnection *chat = chatConnections::chat())
         chat->call(QStringLiteral("message"), {line});
-    _input->setText(QString());
-    _input->requestFocus();
+    m_composer->clearAfterSend();
 }
 
 void sfondochat::onKeyEvent(int key) {
-    if (!m_inputListening)
-        return;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !inputShowsPlaceholder())
-        send_msg();
+    m_composer->onKeyEvent(key);
 }
 
 void sfondochat::msgflodtime() {

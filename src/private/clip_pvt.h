@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boxsmileyhost.h"
+#include "chatcomposer.h"
 #include "chatoutputbuffer.h"
 #include "placedcontrol.h"
 #include "richline.h"
@@ -35,7 +35,7 @@ class SharedObject;
 // conversations or the user list). It shows the conversation through its own output buffer,
 // sends the user's lines, and offers watching, ignoring and reporting the peer, ending the
 // conversation, smileys and photos. The conversation outlives it in pvtHistory and listPvt.
-class clip_pvt : public QObject, public boxsmileyHost {
+class clip_pvt : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PvtWindow)
     QML_UNCREATABLE("made by the panel that hosts it")
@@ -61,8 +61,6 @@ public:
     // The line every output starts with.
     static inline const QString kOpeningLine = QStringLiteral("<br>");
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
-    // The input shows the placeholder: its text is the placeholder and the user did not type it.
-    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
 
     // A window for nick, made for owner and parented to it, with the owning panel's steps done:
     // the peer's nick set, the output made, the conversation replayed or started, its lines
@@ -89,7 +87,7 @@ public:
     // A key went down in _input (a Qt key code); Return and Enter send.
     Q_INVOKABLE void onKeyEvent(int key);
     void attachsmi();
-    void removeboxsmile() override;
+    void removeboxsmile();
     void viewinfo();
     void usersList_connect(const QString &nick);
     void hideinfo();
@@ -130,11 +128,8 @@ public:
     static QString photoLineToPeer(const QString &fileName);
     static QString photoLineOwn(const QString &peer, const QString &fileName);
 
-    // boxsmileyHost
-    QString inputText() const override;
-    void setInputText(const QString &text) override;
-    void clearFocus() override;
-    bool focusInputAtEnd() override;
+    // The input line, its keyboard and its smiley picker.
+    ChatComposer &composer() const { return *m_composer; }
 
     QString peer() const { return User1_selezionato->text(); }
     smiley::zorvelSmiley *output() const { return _output; }
@@ -161,7 +156,6 @@ public:
 
     // The output's bounded view; the conversation's history is its replay.
     const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
-    boxsmiley *clip_smi = nullptr;
     bool tmpPrivacy = false;
 
     // Photos.
@@ -184,12 +178,6 @@ signals:
 private:
     void attachHandlers();
     void detachHandlers();
-    void showF();
-    void hideF();
-    void showFake();
-    void onInputFocusChanged();
-    void setButtonsByInput();
-    void setKeyboardPlaces(bool open);
     void localNotice(const QString &text);
     void restorePrivacy();
     void dropGallery();
@@ -202,10 +190,7 @@ private:
     rtmp::SharedObject *m_users = nullptr;
     QList<QMetaObject::Connection> m_handlers;
     bool m_shown = false;
-    bool m_inputListening = false;
-    // The input's text came from the user's typing (see inputShowsPlaceholder()).
-    bool m_inputTyped = false;
-    bool m_keyboardOpen = false;
     bool m_replaying = false;
     ChatOutputBuffer m_outputBuffer{ChatOutputBuffer::Replay::none};
+    ChatComposer *m_composer;
 };

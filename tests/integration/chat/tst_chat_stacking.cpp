@@ -211,7 +211,7 @@ private slots:
                 break;
             case 5: // the smiley button, or the picker closing
                 if (!zoomed) {
-                    if (chat()->clip_smi && random.bounded(2))
+                    if (chat()->composer().smileyBox() && random.bounded(2))
                         chat()->removeboxsmile();
                     else
                         chat()->btn_add_smi->click();

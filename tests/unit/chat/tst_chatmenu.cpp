@@ -134,7 +134,7 @@ private slots:
             other->setVisible(true), other->click(), other->setVisible(false);
         QCOMPARE(chat->panel(), open);
         chat->btn_add_smi->click();
-        QVERIFY(!chat->clip_smi);
+        QVERIFY(!chat->composer().smileyBox());
 
         QPointer<QObject> alive(open);
         frame->back->click();
@@ -166,14 +166,14 @@ private slots:
 
     void smileyPicker() {
         chat->btn_add_smi->click();
-        boxsmiley *box = chat->clip_smi;
+        boxsmiley *box = chat->composer().smileyBox();
         QVERIFY(box);
         chat->btn_add_smi->click();
-        QCOMPARE(chat->clip_smi, box);
+        QCOMPARE(chat->composer().smileyBox(), box);
         box->setup();
         QVERIFY(box->insertSmiley(":smile:"));
         QCOMPARE(chat->_input->text(), ":smile:");
-        QVERIFY(!chat->clip_smi);
+        QVERIFY(!chat->composer().smileyBox());
     }
 
     void inputFocus_data() {

@@ -270,12 +270,12 @@ private slots:
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
         window->btn_add_smi->click();
-        QVERIFY(window->clip_smi);
+        QVERIFY(window->composer().smileyBox());
         window->btn_add_smi->click(); // one at a time
-        window->clip_smi->setup();
-        QVERIFY(window->clip_smi->insertSmiley(":smile:"));
+        window->composer().smileyBox()->setup();
+        QVERIFY(window->composer().smileyBox()->insertSmiley(":smile:"));
         QCOMPARE(window->_input->text(), QString(":smile:"));
-        QVERIFY(!window->clip_smi);
+        QVERIFY(!window->composer().smileyBox());
         QVERIFY(window->sendBTN->isVisible());
     }
 
