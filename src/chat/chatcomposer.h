@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class appRoot;
 class boxsmiley;
@@ -17,6 +18,8 @@ class ScreenControl;
 // out around the keyboard follows keyboardOpenChanged().
 class ChatComposer : public QObject, public boxsmileyHost {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its screen")
 
 public:
     struct Controls {
@@ -39,14 +42,14 @@ public:
     void setArmed(bool armed);
     void startListening();
     void stopListening();
-    // A key went down in the input: Return and Enter ask for a send.
-    void onKeyEvent(int key);
+    // A key went down in the input (a Qt key code): Return and Enter ask for a send.
+    Q_INVOKABLE void onKeyEvent(int key);
     // The send button while the input has text, the alternative while it is empty.
     void showButtonsByInput();
 
     // The soft keyboard opened over the input, and closed again.
-    void keyboardOpened();
-    void keyboardClosed();
+    Q_INVOKABLE void keyboardOpened();
+    Q_INVOKABLE void keyboardClosed();
     bool keyboardOpen() const { return m_keyboardOpen; }
 
     // A typed line made safe to send: the icon-code names the client writes itself renamed,

@@ -84,6 +84,7 @@ class sfondochat : public QObject, public rootChat {
     Q_PROPERTY(QObject *panel READ panel NOTIFY panelChanged)
     Q_PROPERTY(QUrl panelDesign READ panelDesign NOTIFY panelChanged)
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
     // What lies over what on the screen; the design reads each layer's z from it.
@@ -104,8 +105,6 @@ public:
 
     // Public chat.
     Q_INVOKABLE void send_msg();
-    // A key went down in _input (a Qt key code); Return and Enter send.
-    Q_INVOKABLE void onKeyEvent(int key);
     void addToBuffer(const QString &line, bool erase);
     void delBufferAll();
     void recoverBufferAll();
@@ -176,10 +175,6 @@ public:
     void forceMemory();
     void exitApp();
     void attachsmi();
-    void removeboxsmile();
-    // The soft keyboard opened over _input, and closed again.
-    Q_INVOKABLE void onDisplayAreaChangeMove();
-    Q_INVOKABLE void onDisplayAreaChange();
     void hideinfo();
 
     // rootChat

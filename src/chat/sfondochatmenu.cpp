@@ -183,18 +183,6 @@ void sfondochat::attachsmi() {
     m_composer->openSmileys();
 }
 
-void sfondochat::removeboxsmile() {
-    m_composer->removeboxsmile();
-}
-
-void sfondochat::onDisplayAreaChangeMove() {
-    m_composer->keyboardOpened();
-}
-
-void sfondochat::onDisplayAreaChange() {
-    m_composer->keyboardClosed();
-}
-
 void sfondochat::followKeyboard(ChatComposer &composer) {
     connect(&composer, &ChatComposer::keyboardOpenChanged, this, &sfondochat::placeCamsColumn);
 }

@@ -66,10 +66,6 @@ void sfondochat::send_msg() {
     m_composer->clearAfterSend();
 }
 
-void sfondochat::onKeyEvent(int key) {
-    m_composer->onKeyEvent(key);
-}
-
 void sfondochat::msgflodtime() {
     greyNotice(vars::nick + QStringLiteral(" non scrivere cosi veloce riposati.!! "));
     _input->setText(QString());

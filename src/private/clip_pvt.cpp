@@ -180,7 +180,7 @@ void clip_pvt::attachHandlers() {
     detachHandlers();
     m_composer->setArmed(true);
     m_handlers = {
-        connect(btn_add_smi, &ScreenControl::clicked, this, &clip_pvt::attachsmi),
+        connect(btn_add_smi, &ScreenControl::clicked, m_composer, &ChatComposer::openSmileys),
         connect(sendBTN, &ScreenControl::clicked, this, &clip_pvt::send_msg),
         connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &clip_pvt::send_msg),
         connect(btn_add_upload, &ScreenControl::clicked, this, &clip_pvt::attaupload),
@@ -259,26 +259,6 @@ void clip_pvt::send_msg() {
     m_composer->clearAfterSend();
     btn_add_upload->setVisible(true);
     sendBTN->setVisible(false);
-}
-
-void clip_pvt::onKeyEvent(int key) {
-    m_composer->onKeyEvent(key);
-}
-
-void clip_pvt::onDisplayAreaChangeMove() {
-    m_composer->keyboardOpened();
-}
-
-void clip_pvt::onDisplayAreaChange() {
-    m_composer->keyboardClosed();
-}
-
-void clip_pvt::attachsmi() {
-    m_composer->openSmileys();
-}
-
-void clip_pvt::removeboxsmile() {
-    m_composer->removeboxsmile();
 }
 
 QObject *clip_pvt::smileyBox() const {

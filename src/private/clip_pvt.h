@@ -53,6 +53,7 @@ class clip_pvt : public QObject {
     Q_PROPERTY(ScreenControl *close MEMBER close CONSTANT)
     Q_PROPERTY(ScreenControl *back MEMBER back CONSTANT)
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QObject *_fotoDown READ fotoViewer NOTIFY fotoDownChanged)
     Q_PROPERTY(int maxInput READ maxInput CONSTANT)
 
@@ -84,10 +85,6 @@ public:
     void keepOutput();
 
     Q_INVOKABLE void send_msg();
-    // A key went down in _input (a Qt key code); Return and Enter send.
-    Q_INVOKABLE void onKeyEvent(int key);
-    void attachsmi();
-    void removeboxsmile();
     void viewinfo();
     void usersList_connect(const QString &nick);
     void hideinfo();
@@ -95,9 +92,6 @@ public:
     void _report();
     void removePvt();
     void closePvt();
-    // The soft keyboard opened over _input, and closed again.
-    Q_INVOKABLE void onDisplayAreaChangeMove();
-    Q_INVOKABLE void onDisplayAreaChange();
 
     // Photos.
     void attaupload();

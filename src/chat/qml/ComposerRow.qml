@@ -8,8 +8,8 @@ import Zorvel.Shell
 Item {
     id: row
 
-    // The controller: its _input, sendBTN and btn_add_smi, onKeyEvent(), focusCleared(),
-    // softKeyboardRequested() and the keyboard's onDisplayAreaChangeMove()/onDisplayAreaChange().
+    // The screen's controller: its _input, sendBTN and btn_add_smi, its composer, and its
+    // focusCleared() and softKeyboardRequested().
     property QtObject screen
     property string inputName
     property int inputWidth
@@ -90,7 +90,7 @@ Item {
         }
         onTextEdited: row.screen._input.edit(text)
         onActiveFocusChanged: row.screen._input.setFocused(activeFocus)
-        Keys.onPressed: (event) => row.screen.onKeyEvent(event.key)
+        Keys.onPressed: (event) => row.screen.composer.onKeyEvent(event.key)
 
         Connections {
             target: row.screen._input
@@ -152,9 +152,9 @@ Item {
 
         function onVisibleChanged() {
             if (Qt.inputMethod.visible && input.activeFocus)
-                row.screen.onDisplayAreaChangeMove()
+                row.screen.composer.keyboardOpened()
             else if (!Qt.inputMethod.visible)
-                row.screen.onDisplayAreaChange()
+                row.screen.composer.keyboardClosed()
         }
     }
 }

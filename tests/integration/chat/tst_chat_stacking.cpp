@@ -212,7 +212,7 @@ private slots:
             case 5: // the smiley button, or the picker closing
                 if (!zoomed) {
                     if (chat()->composer().smileyBox() && random.bounded(2))
-                        chat()->removeboxsmile();
+                        chat()->composer().removeboxsmile();
                     else
                         chat()->btn_add_smi->click();
                 }
@@ -236,9 +236,9 @@ private slots:
             case 8: // the soft keyboard over the input, or closing
                 if (!zoomed) {
                     if (chat()->keyboardOpen())
-                        chat()->onDisplayAreaChange();
+                        chat()->composer().keyboardClosed();
                     else if (chat()->_input->isVisible())
-                        chat()->onDisplayAreaChangeMove();
+                        chat()->composer().keyboardOpened();
                 }
                 break;
             }

@@ -245,7 +245,7 @@ private slots:
         // Past the flood interval, so that a second line is sent as the first was.
         client->platform->manualClock->advance(5000);
         fill();
-        chat->onKeyEvent(Qt::Key_Return);
+        chat->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(chat->_input->text(), typed ? QString() : placeholder);
     }
 
@@ -292,17 +292,17 @@ private slots:
     void enterKey() {
         chat->_input->setText("Scrivi qualcosa...");
         chat->_input->setFocused(true);
-        chat->onKeyEvent(Qt::Key_Return);
+        chat->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(chat->_input->text(), "");
         chat->_input->setText("ciao");
-        chat->onKeyEvent(Qt::Key_A);
+        chat->composer().onKeyEvent(Qt::Key_A);
         QCOMPARE(chat->_input->text(), "ciao");
-        chat->onKeyEvent(Qt::Key_Enter);
+        chat->composer().onKeyEvent(Qt::Key_Enter);
         QCOMPARE(chat->_input->text(), "");
         // Without the focus the input hears no keys.
         chat->_input->setFocused(false);
         chat->_input->setText("ciao");
-        chat->onKeyEvent(Qt::Key_Return);
+        chat->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(chat->_input->text(), "ciao");
     }
 

@@ -194,18 +194,18 @@ private slots:
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
         window->_input->edit("ciao");
-        window->onKeyEvent(Qt::Key_Return);
+        window->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(window->_input->text(), QString("ciao"));
         window->_input->setFocused(true);
         window->_input->edit("ciao!");
         QVERIFY(window->sendBTN->isVisible());
         QVERIFY(!window->btn_add_upload->isVisible());
-        window->onKeyEvent(Qt::Key_Return);
+        window->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(window->_input->text(), QString());
         QVERIFY(f.row("@anna")->label2.contains("ciao!..."));
         window->_input->setFocused(false);
         window->_input->edit("dopo");
-        window->onKeyEvent(Qt::Key_Enter);
+        window->composer().onKeyEvent(Qt::Key_Enter);
         QCOMPARE(window->_input->text(), QString("dopo"));
     }
 
@@ -250,14 +250,14 @@ private slots:
     void keyboardMovesTheCams() {
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
-        window->onDisplayAreaChangeMove();
+        window->composer().keyboardOpened();
         QCOMPARE(f.chat->my_nick->y(), 4.0);
         QCOMPARE(f.chat->User_selezionato->y(), 263.0);
         QCOMPARE(f.chat->mycam->y(), 31.0);
         QCOMPARE(f.chat->_convideo->y(), 290.0);
         QCOMPARE(window->sendBTN->look(), 2);
         QVERIFY(window->btn_add_smi->_sendfake->isVisible());
-        window->onDisplayAreaChange();
+        window->composer().keyboardClosed();
         QCOMPARE(f.chat->my_nick->y(), 263.0);
         QCOMPARE(f.chat->User_selezionato->y(), 4.0);
         QCOMPARE(f.chat->mycam->y(), 290.0);
