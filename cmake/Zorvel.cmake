@@ -27,6 +27,10 @@ function(zorvel_add_test)
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;ZORVEL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    # A test that measures the process (its memory) learns that an emulator runs it.
+    if(ZORVEL_EMULATION_PRELOAD)
+        set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ZORVEL_EMULATED=1)
+    endif()
 endfunction()
 
 # zorvel_add_fuzzer(NAME name SOURCES ... LIBS ...): a libFuzzer target under ASan and UBSan.

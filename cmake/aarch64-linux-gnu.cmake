@@ -31,9 +31,19 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 set(ENV{PKG_CONFIG_PATH} "")
 
 # There is no binfmt handler on a build machine of ours: CTest (and the tests' own child
-# programs, see zorvel_program_path) run arm64 programs through qemu-user. The arm64 loader and
-# libraries come from the multiarch packages, so qemu needs no separate root.
+# programs, see zorvel_program_path) run arm64 programs through qemu-user.
+#
+# The loader and the C library must come from the same package, libc6:arm64. "-L /" says so
+# and overrides a QEMU_LD_PREFIX of the environment: with the usual prefix of the cross
+# compiler's own libc (/usr/aarch64-linux-gnu) qemu takes the loader from libc6-arm64-cross
+# while the loader then finds libc6:arm64's libc.so.6 through the host's ld.so.cache. Two
+# patch levels of glibc in one process share private structures that changed between them:
+# the first thread a program starts (a QQmlEngine's type loader, so every QML test) spins at
+# 100% CPU for ever.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(ZORVEL_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORVEL_QEMU_AARCH64})
+    if(NOT EXISTS /lib/ld-linux-aarch64.so.1)
+        message(FATAL_ERROR "no arm64 loader: install libc6:arm64 (scripts/install-deps arm64)")
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORVEL_QEMU_AARCH64} -L /)
 endif()

@@ -11,14 +11,15 @@
 // developer's player built on ffmpeg does before it paints, and ours does no more.
 //
 // Delay: from a picture entering our encoder (captured by the synthetic camera) to our player
-// having it decoded, ready to show, through the development server's relay on loopback, against ffmpeg publishing a
-// test picture (timestamped with the wall clock as it enters its encoder) and ffmpeg playing it
-// with input buffering and probing turned off, through the same relay; its delay is read when its
-// showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
+// having it decoded, ready to show, through the development server's relay on loopback, against
+// ffmpeg publishing a test picture (timestamped with the wall clock as it enters its encoder) and
+// ffmpeg playing it with input buffering and probing turned off, through the same relay; its
+// delay is read when its showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
 // is timed to the microsecond; ffmpeg's to the millisecond that FLV timestamps carry, rounded,
-// so its median is good to a fraction of a millisecond over a hundred pictures. Ours then waits in
-// the jitter buffer until its time: that added delay is reported on its own line (ffmpeg's
-// player here has no buffer at all).
+// so its median is good to a fraction of a millisecond over a hundred pictures. That is with our
+// player's jitter buffer set to nothing (ffmpeg's player here has none either); a watched cam has
+// a second of it, and what that adds (from the encoder to the picture shown, less the delay
+// without it) is reported on its own line.
 //
 // Each measure runs several times, ours and ffmpeg's interleaved; medians and their spread.
 #include "devserver.h"
@@ -95,8 +96,14 @@ int main(int argc, char *argv[]) {
     }
     QList<double> ourMedians, theirMedians, ourP90, theirP90, waitMedians, waitP90;
     for (int i = 0; i < 3; ++i) {
+        // Without a buffer, to the decoded picture, as ffmpeg's player; then with the second
+        // of buffer a watched cam has, to the picture shown.
+        const QList<double> ours = mediabench::ourLatencies(server.rtmpPort(), 10, 0, nullptr);
+        QList<double> shown;
+        mediabench::ourLatencies(server.rtmpPort(), 10, 1000, &shown);
         QList<double> waits;
-        const QList<double> ours = mediabench::ourLatencies(server.rtmpPort(), 10, &waits);
+        for (double v : std::as_const(shown))
+            waits << v - median(ours);
         const QList<double> theirs = mediabench::ffmpegLatencies(server.rtmpPort(), 10);
         if (ours.size() < 50 || theirs.size() < 50) {
             std::fprintf(stderr, "delay: %lld and %lld pictures\n", qint64(ours.size()),
@@ -116,7 +123,8 @@ int main(int argc, char *argv[]) {
         median(ourMedians), qPrintable(spread(ourMedians)), median(ourP90), median(theirMedians),
         qPrintable(spread(theirMedians)), median(theirP90),
         median(ourMedians) / median(theirMedians));
-    std::printf("added by our jitter buffer, decoded to shown: median %.1f ms (%s), 90th %.1f ms\n",
+    std::printf("added by our jitter buffer of 1 s (encoder to shown, less the median above): "
+                "median %.1f ms (%s), 90th %.1f ms\n",
                 median(waitMedians), qPrintable(spread(waitMedians)), median(waitP90));
     return 0;
 }

@@ -49,7 +49,7 @@ qint64 wallMicroseconds() {
 
 } // namespace
 
-QList<double> ourLatencies(quint16 relayPort, int seconds, QList<double> *buffered) {
+QList<double> ourLatencies(quint16 relayPort, int seconds, int bufferMs, QList<double> *shown) {
     QList<double> latencies;
     const QString name = QStringLiteral("I_3_Zorvel_@ours%1").arg(++counter);
     rtmp::NetConnection up, down;
@@ -63,6 +63,7 @@ QList<double> ourLatencies(quint16 relayPort, int seconds, QList<double> *buffer
     playing.setBufferTime(1);
     media::StreamPlayer player(&playing);
     player.setSoundEnabled(false);
+    player.setBufferMs(bufferMs);
     playing.play(name);
     if (!spinUntil([&] { return publishing.live() && playing.streamId() != 0; }, 20000))
         return latencies;
@@ -101,7 +102,7 @@ QList<double> ourLatencies(quint16 relayPort, int seconds, QList<double> *buffer
         const auto decoded = decodedNs.constFind(timestamp);
         if (it != capturedNs.cend() && decoded != decodedNs.cend()) {
             latencies.append(double(*decoded - *it) / 1e6);
-            waits.append(double(now - *decoded) / 1e6);
+            waits.append(double(now - *it) / 1e6);
         }
     });
     publisher.attachCamera(&camera);
@@ -110,8 +111,8 @@ QList<double> ourLatencies(quint16 relayPort, int seconds, QList<double> *buffer
     spinUntil([&] { return run.elapsed() > seconds * 1000; }, seconds * 1000 + 5000);
     publisher.attachCamera(nullptr);
     // The first second is the player joining: a key frame and the decoder warming up.
-    if (buffered)
-        *buffered << waits.mid(qMin<qsizetype>(10, waits.size()));
+    if (shown)
+        *shown << waits.mid(qMin<qsizetype>(10, waits.size()));
     return latencies.mid(qMin<qsizetype>(10, latencies.size()));
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
 #include <ctime>
 
 namespace mediabench {
@@ -38,7 +39,7 @@ QList<FlvTag> readTags(const QString &path) {
 // Waits (asleep) for the decoders to finish what they were given, as the network would before
 // more comes.
 void drain(const media::StreamPlayer &player) {
-    while (player.pending() > 0)
+    while (player.decoding() > 0)
         QThread::usleep(200);
 }
 
@@ -68,12 +69,21 @@ double ourPlaybackCpu(const QString &file) {
             else if (tag.type == FlvTag::Audio)
                 player.takeAudio(tag.timestamp, tag.data);
         }
-        drain(player);
-        clock.advance(player.bufferMs() + 1000);
+        // The buffer plays out (a tail shorter than the buffer waits a little longer).
+        for (int waited = 0; waited < player.bufferMs() + 4000; waited += 10) {
+            drain(player);
+            clock.advance(10);
+        }
         QCoreApplication::processEvents();
         if (player.dropped() > 0 || player.failures() > 0 || player.picturesShown() == 0 ||
-            player.picturesShown() + player.lateDropped() != player.picturesDecoded())
+            player.picturesShown() + player.lateDropped() + player.picturesWaiting() !=
+                player.picturesDecoded()) {
+            std::fprintf(stderr,
+                         "%lld dropped, %lld failures, %lld decoded, %lld shown, %lld late\n",
+                         player.dropped(), player.failures(), player.picturesDecoded(),
+                         player.picturesShown(), player.lateDropped());
             return -1;
+        }
     }
     return processCpuSeconds() - start;
 }

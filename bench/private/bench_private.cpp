@@ -1,7 +1,7 @@
 // Private conversations with 500 open conversations of 21 lines each: opening the conversation
-// list (sorting listPvt and showing its rows), refreshing it after a new line has come in, and
-// opening a private window that replays 21 lines. The peer is what a skilled Qt developer would
-// write instead: a plain QML ListView over a ListModel filled from JavaScript in one append,
+// list (sorting the conversations and showing their rows), refreshing it after a new line has come
+// in, and opening a private window that replays 21 lines. The peer is what a skilled Qt developer
+// would write instead: a plain QML ListView over a ListModel filled from JavaScript in one append,
 // sorted in JavaScript by the same key. On a refresh it does only what the new line asks for, as
 // ours does: it rewrites the one row that changed with set() and move()s it to its place in the
 // order (found by a binary search over the keys it keeps beside the model), so the other rows
@@ -22,7 +22,6 @@
 #include "fakephotoplatform.h"
 #include "privatemodule.h"
 #include "privaterouting.h"
-#include "pvthistory.h"
 #include "pvtlines.h"
 #include "rowhtml.h"
 #include "sfondochat.h"
@@ -119,15 +118,13 @@ struct Ours {
                 routing.WindowPvt({nickOf(c), lineOf(c, i), c % 2 ? u"Donna"_qs : u"UomoC"_qs});
             // Unread counts from 0 to 11 in a mix, so that the sort has work to do.
             const int unread = (c * 7) % 12;
-            routing.pvtCOunt[nickOf(c)] = unread;
-            routing.listPvt[c].label3 = pvtLines::unreadNote(unread);
+            routing.conversations().setUnread(nickOf(c), unread);
         }
     }
     privateRouting &routing() const { return dynamic_cast<privateRouting &>(chat->pvt()); }
     ~Ours() {
         design.reset();
         root.reset();
-        pvtHistory::clear();
     }
     clip_msg *list() const { return qobject_cast<clip_msg *>(chat->_clip_msg); }
     void openList() {
@@ -291,17 +288,17 @@ struct Peer {
         // The same rows and lines as ours shows, made safe the same way, prepared untimed.
         QVariantList rows;
         privateRouting &routing = dynamic_cast<privateRouting &>(ours.chat->pvt());
-        for (const RowRecord &row : routing.listPvt)
+        for (const RowRecord &row : routing.listPvt())
             rows.append(QVariantMap{{u"label"_qs, safeRowHtml(row.label)},
                                     {u"picture"_qs, smiley::pictureUrl(row.image)},
                                     {u"label2"_qs, safeRowHtml(row.label2)},
                                     {u"label3"_qs, safeRowHtml(row.label3)}});
         // The history as the peer would keep it: lines ready to show, one model row each.
         QVariantList lines;
-        for (const QString &line : pvtHistory::lines(nickOf(kConversations / 2)))
+        for (const QString &line : routing.pvtHistory().lines(nickOf(kConversations / 2)))
             lines.append(QVariantMap{{u"line"_qs, withImages(line)}});
         for (int c = 0; c < kConversations; ++c)
-            unread[nickOf(c)] = routing.pvtCOunt.value(nickOf(c));
+            unread[nickOf(c)] = routing.getPvtCount(nickOf(c));
         root->setProperty("rows", rows);
         root->setProperty("lines", lines);
     }

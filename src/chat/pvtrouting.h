@@ -6,8 +6,8 @@
 class QObject;
 class pvtOwner;
 
-// The chat screen's private routing: the open conversations, their unread counts and the
-// process-wide pvtHistory live in the module that owns private conversations, which makes one
+// The chat screen's private routing: the open conversations, their unread counts and their
+// histories (pvtHistory) live in the module that owns private conversations, which makes one
 // routing object per chat screen (chatModule::newPvtRouting). The chat screen calls it for
 // what it does itself; panels of other modules (the user list) reach it through
 // sfondochat::pvt() without including that module. Without such a module the chat screen uses
@@ -27,8 +27,8 @@ public:
     virtual bool existPvt(const QString &nick) const = 0;
     // The peer's lines count as read (a list has just opened its private window).
     virtual void readPvtCount(const QString &nick) = 0;
-    // Empties the process-wide pvtHistory, so that no conversation outlives the chat screen:
-    // called by CloseConnection, which every way back to the login screen runs.
+    // Empties pvtHistory, so that no conversation outlives the chat screen: called by
+    // CloseConnection, which every way back to the login screen runs.
     virtual void emptyHistory() = 0;
 
     // A new private window for nick, made for owner and parented to it, with the steps an

@@ -10,8 +10,16 @@
 
 namespace {
 
+// How many of the user's own lines the repetition check compares.
 constexpr int kHistory = 4;
+// Two lines more alike than this (in percent) count as a repetition.
 constexpr int kSimilarAbove = 90;
+// Lines closer together than this count towards a burst...
+constexpr qint64 kBurstGapMs = 1500;
+// ...and a pause longer than this ends it.
+constexpr qint64 kCalmGapMs = 2000;
+// The burst line that is refused, and every one after it while the burst goes on.
+constexpr int kBurstRefusedAt = 5;
 
 } // namespace
 
@@ -21,12 +29,12 @@ bool utility::floodtempo() {
     if (!tempo1)
         return true;
     const qint64 gap = *tempo2 - *tempo1;
-    if (gap < 1500) {
-        if (++ii >= 5) {
-            ii = 4;
+    if (gap < kBurstGapMs) {
+        if (++ii >= kBurstRefusedAt) {
+            ii = kBurstRefusedAt - 1;
             return false;
         }
-    } else if (gap > 2000) {
+    } else if (gap > kCalmGapMs) {
         ii = 0;
     }
     return true;

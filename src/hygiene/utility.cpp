@@ -1,6 +1,5 @@
 #include "utility.h"
 
-#include "alertdialog.h"
 #include "clock.h"
 
 #include <algorithm>
@@ -85,25 +84,4 @@ QString utility::nomestanza1(const QString &key) {
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     name.chop(1);
     return name.mid(3);
-}
-
-void utility::alertWindow(const QString &msg, const QString &title, bool button) {
-    if (!newalert) {
-        if (!m_host)
-            return;
-        newalert = m_host->createAlert();
-        if (!newalert)
-            return;
-    }
-    newalert->init(msg, title, button);
-    newalert->move_to_top();
-}
-
-void utility::myclose() {
-    if (!newalert)
-        return;
-    alertDialog *dialog = newalert;
-    newalert = nullptr;
-    if (m_host)
-        m_host->removeAlert(dialog);
 }

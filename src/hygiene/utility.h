@@ -8,10 +8,8 @@
 #include <optional>
 
 class Clock;
-class alertDialog;
-class alertHost;
 
-// Text filters, the burst and repetition flood checks, and the alert holder. The filters are
+// Text filters and the burst and repetition flood checks. The filters are
 // pure; the flood checks keep state per instance.
 class utility : public QObject {
     Q_OBJECT
@@ -52,15 +50,6 @@ public:
     QStringList myMessages;
     QList<int> distance;
 
-    // Alert holder: only the instance given a host shows alerts.
-    void setAlertHost(alertHost *host) { m_host = host; }
-    alertHost *host() const { return m_host; }
-    void alertWindow(const QString &msg, const QString &title, bool button);
-    // Removes the open dialog, if any (also what its close control does).
-    void myclose();
-    alertDialog *newalert = nullptr;
-
 private:
     Clock *m_clock;
-    alertHost *m_host = nullptr;
 };

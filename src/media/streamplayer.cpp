@@ -28,19 +28,15 @@ constexpr int maxQueuedAudio = 256;
 // plays costs no more memory than this.
 constexpr int maxBufferedPictures = 64;
 constexpr int maxBufferedSoundMs = 4000;
-// The playing's own beat: the output is topped up and pictures are shown on it.
-constexpr int tickMs = 20;
-// What the output is kept holding (it holds a quarter of a second at most).
-constexpr int soundLeadMs = 120;
+// The playing's own beat, at the latest: the output is topped up and pictures are shown on it;
+// in between the timer wakes only when a picture is due.
+constexpr int tickMs = 100;
+// What the output is kept holding (it holds a quarter of a second at most): more than a beat.
+constexpr int soundLeadMs = 200;
 // Below this much sound left, with nothing more decoded, the buffer has run dry.
 constexpr int dryMs = 30;
 // Decoded pictures kept for the decoder to write over once nobody shows them any more.
 constexpr int pictureRecycling = maxBufferedPictures + 8;
-
-struct Tag {
-    quint32 timestamp;
-    QByteArray body;
-};
 
 struct SoundChunk {
     qint64 timestamp;
@@ -66,6 +62,8 @@ struct StreamPlayer::Shared {
     qint64 soundFrames = 0;
     int soundRate = 0;
     std::deque<Picture> pictures;
+    // Sound buffers played out, for the decoder to fill again.
+    std::vector<QByteArray> spareSound;
     QStringList failures;
     QList<AudioBuffer> taps;
     std::atomic<bool> tapSound{false};
@@ -76,7 +74,7 @@ struct StreamPlayer::Shared {
 // meanwhile and decodes it all in one go.
 class StreamPlayer::Worker {
 public:
-    explicit Worker(std::function<void(const Tag &)> decode)
+    explicit Worker(std::function<void(const HeldTag &)> decode)
         : m_decode(std::move(decode))
         , m_thread([this] { run(); }) {}
     ~Worker() {
@@ -88,26 +86,39 @@ public:
         m_thread.join();
     }
 
-    bool post(quint32 timestamp, const QByteArray &body, int maxPending) {
+    // Hands over a batch of tags with at most one wake-up, while fewer than maxSound sound
+    // tags and maxVideo video tags wait; gives how many sound and video tags it refused.
+    std::pair<int, int> post(const QList<HeldTag> &tags, int maxSound, int maxVideo) {
         bool wake = false;
+        int taken = 0;
+        int refusedSound = 0;
+        int refusedVideo = 0;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_pending.load() >= maxPending)
-                return false;
-            m_queue.push_back({timestamp, body});
-            ++m_pending;
-            wake = m_idle;
-            m_idle = false;
+            for (const HeldTag &tag : tags) {
+                int &count = tag.video ? m_video : m_sound;
+                if (count >= (tag.video ? maxVideo : maxSound)) {
+                    ++(tag.video ? refusedVideo : refusedSound);
+                    continue;
+                }
+                m_queue.push_back(tag);
+                ++count;
+                ++taken;
+            }
+            m_pending += taken;
+            wake = m_idle && taken > 0;
+            if (wake)
+                m_idle = false;
         }
         if (wake)
             m_wake.notify_one();
-        return true;
+        return {refusedSound, refusedVideo};
     }
     int pending() const { return m_pending.load(); }
 
 private:
     void run() {
-        std::vector<Tag> batch;
+        std::vector<HeldTag> batch;
         std::unique_lock<std::mutex> guard(m_lock);
         for (;;) {
             m_idle = m_queue.empty();
@@ -118,20 +129,24 @@ private:
                          std::make_move_iterator(m_queue.end()));
             m_queue.clear();
             guard.unlock();
-            for (const Tag &tag : batch) {
+            for (const HeldTag &tag : batch) {
                 m_decode(tag);
                 --m_pending;
             }
-            batch.clear();
             guard.lock();
+            for (const HeldTag &tag : batch)
+                --(tag.video ? m_video : m_sound);
+            batch.clear();
         }
     }
 
-    std::function<void(const Tag &)> m_decode;
+    std::function<void(const HeldTag &)> m_decode;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<Tag> m_queue;
+    std::deque<HeldTag> m_queue;
     std::atomic<int> m_pending{0};
+    int m_sound = 0;
+    int m_video = 0;
     bool m_idle = true;
     bool m_stop = false;
     std::thread m_thread;
@@ -145,11 +160,12 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
     m_timer = m_clock->createTimer(this);
     connect(m_timer, &Timer::timeout, this, &StreamPlayer::tick);
 
-    // The decoders belong to their workers' jobs and go with them.
+    // One decoding thread for both: the stream's tags come in small batches that it takes with
+    // one wake-up. The decoders belong to its job and go with it.
     auto video = std::make_shared<VideoDecoder>(limits);
-    m_videoWorker = std::make_unique<Worker>([this, video, shared = m_shared,
-                                              recycled = std::make_shared<std::vector<QImage>>()](
-                                                 const Tag &tag) {
+    auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
+    auto decodeVideo = [this, video, shared = m_shared,
+                        recycled = std::make_shared<std::vector<QImage>>()](const HeldTag &tag) {
         QImage picture;
         for (auto it = recycled->begin(); it != recycled->end(); ++it) {
             if (it->isDetached()) {
@@ -179,12 +195,18 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             std::lock_guard<std::mutex> guard(shared->lock);
             shared->failures.append(video->lastError());
         }
-    });
-
-    auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
-    m_audioWorker = std::make_unique<Worker>([this, audio, shared = m_shared](const Tag &tag) {
+    };
+    auto decodeAudio = [this, audio, shared = m_shared](const HeldTag &tag) {
         AudioBuffer samples;
         samples.timestampMs = tag.timestamp;
+        {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            if (!shared->spareSound.empty()) {
+                samples.samples = std::move(shared->spareSound.back());
+                shared->spareSound.pop_back();
+                samples.samples.resize(0);
+            }
+        }
         const AudioDecoder::Result result = audio->decode(tag.body, &samples);
         if (result == AudioDecoder::Result::Sound) {
             const qsizetype frames = samples.frames();
@@ -210,6 +232,12 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             std::lock_guard<std::mutex> guard(shared->lock);
             shared->failures.append(audio->lastError());
         }
+    };
+    m_worker = std::make_unique<Worker>([decodeVideo, decodeAudio](const HeldTag &tag) {
+        if (tag.video)
+            decodeVideo(tag);
+        else
+            decodeAudio(tag);
     });
 }
 
@@ -230,8 +258,7 @@ StreamPlayer::~StreamPlayer() {
     if (m_stream)
         disconnect(m_stream, nullptr, this, nullptr);
     m_timer->stop();
-    m_videoWorker.reset();
-    m_audioWorker.reset();
+    m_worker.reset();
     blockSignals(true);
     m_output.reset();
 }
@@ -261,7 +288,11 @@ void StreamPlayer::setBufferMs(int ms) {
 }
 
 int StreamPlayer::pending() const {
-    return m_videoWorker->pending() + m_audioWorker->pending();
+    return int(m_held.size()) + decoding();
+}
+
+int StreamPlayer::decoding() const {
+    return m_worker->pending();
 }
 
 int StreamPlayer::picturesWaiting() const {
@@ -286,19 +317,59 @@ void StreamPlayer::takeVideo(quint32 timestamp, const QByteArray &body) {
         }
         m_videoDropping = false;
     }
-    if (!m_videoWorker->post(timestamp, body, maxQueuedVideo)) {
-        ++m_dropped;
-        m_videoDropping = true;
-    }
-    wake();
+    hold({timestamp, body, true});
 }
 
 void StreamPlayer::takeAudio(quint32 timestamp, const QByteArray &body) {
     if (!body.isEmpty())
         m_audioFormat = quint8(body.at(0)) >> 4;
-    if (!m_audioWorker->post(timestamp, body, maxQueuedAudio))
+    hold({timestamp, body, false});
+}
+
+void StreamPlayer::hold(HeldTag tag) {
+    // Tags go to the decoder together, on the timer, well ahead of their time in the buffer:
+    // one wake-up for a fifth of the buffer's time. Without a buffer they go at once.
+    if (m_held.size() >= maxQueuedAudio + maxQueuedVideo) {
         ++m_dropped;
+        if (tag.video)
+            m_videoDropping = true;
+        return;
+    }
+    if (m_held.isEmpty())
+        m_heldSince = m_clock->nowMs();
+    m_held.append(std::move(tag));
+    // A picture due before the next hand-over goes at once.
+    const bool dueSoon = m_held.back().video && m_state == State::Playing &&
+                         qint64(m_held.back().timestamp) <= position() + 2 * handoverMs();
+    if (handoverMs() == 0 || m_state != State::Playing || dueSoon)
+        m_heldSince = m_clock->nowMs() - handoverMs();
+    handOver(m_clock->nowMs());
     wake();
+}
+
+int StreamPlayer::handoverMs() const {
+    return qBound(0, m_bufferMs / 5, 2 * tickMs);
+}
+
+qint64 StreamPlayer::aheadMs() const {
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    if (m_soundClock)
+        return m_shared->soundRate > 0 ? m_shared->soundFrames * 1000 / m_shared->soundRate : 0;
+    return m_shared->pictures.empty() ? 0 : m_shared->pictures.back().timestamp - position();
+}
+
+void StreamPlayer::handOver(qint64 now) {
+    // While the buffer fills, or when little is left to play, what comes counts at once.
+    if (m_held.isEmpty() || (m_state == State::Playing && handoverMs() > 0 &&
+                             now - m_heldSince < handoverMs() && aheadMs() > 3 * tickMs))
+        return;
+    const auto [refusedSound, refusedVideo] =
+        m_worker->post(m_held, maxQueuedAudio, maxQueuedVideo);
+    m_dropped += refusedSound + refusedVideo;
+    // What follows a refused picture cannot be decoded before the next key frame.
+    if (refusedVideo > 0)
+        m_videoDropping = true;
+    m_held.clear();
 }
 
 void StreamPlayer::wake() {
@@ -306,7 +377,27 @@ void StreamPlayer::wake() {
     if (m_bufferingSince < 0 && m_state != State::Playing)
         m_bufferingSince = m_lastArrival;
     if (!m_timer->isActive())
-        m_timer->start(tickMs, 0);
+        m_timer->start(m_state == State::Playing ? handoverMs() : 0, 1);
+}
+
+void StreamPlayer::scheduleTick(qint64 now) {
+    // While the buffer fills, a short beat: playing starts about when it is full.
+    int next = m_state == State::Playing ? tickMs : tickMs / 5;
+    if (!m_held.isEmpty())
+        next = m_state == State::Playing
+                   ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
+                   : 0;
+    if (m_state == State::Playing) {
+        if (m_soundClock && m_rate > 0) {
+            // Before the output runs dry, should nothing more come.
+            const qint64 held = m_device ? m_output->framesHeld() : m_heldFrames;
+            next = int(qMin<qint64>(next, held * 1000 / m_rate - dryMs));
+        }
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        if (!m_shared->pictures.empty())
+            next = int(qMin<qint64>(next, m_shared->pictures.front().timestamp - position()));
+    }
+    m_timer->start(qBound(1, next, tickMs), 1);
 }
 
 void StreamPlayer::collect() {
@@ -344,8 +435,9 @@ qint64 StreamPlayer::soundPosition() const {
 }
 
 void StreamPlayer::tick() {
-    collect();
     const qint64 now = m_clock->nowMs();
+    handOver(now);
+    collect();
     if (m_state != State::Playing) {
         qint64 soundMs = 0;
         qint64 pictureSpan = 0;
@@ -362,7 +454,7 @@ void StreamPlayer::tick() {
         // Full: as much sound as the buffer's time, or pictures spanning it when no sound
         // comes; a stream slower than its own time starts with what it has all the same.
         const bool full = soundMs >= m_bufferMs || (soundMs == 0 && pictureSpan >= m_bufferMs) ||
-                          (any && now - m_bufferingSince >= 3 * qMax(m_bufferMs, tickMs));
+                          (any && now - m_bufferingSince >= 3 * qMax(m_bufferMs, 20));
         if (any && full)
             startPlaying();
     }
@@ -374,12 +466,12 @@ void StreamPlayer::tick() {
         showPictures();
     }
     // Nothing more to do until the next tag.
-    if (pending() == 0) {
+    if (pending() == 0 && m_state != State::Playing) {
         std::lock_guard<std::mutex> guard(m_shared->lock);
-        if (m_shared->pictures.empty() && m_shared->soundFrames == 0 &&
-            m_state != State::Playing)
-            m_timer->stop();
+        if (m_shared->pictures.empty() && m_shared->soundFrames == 0)
+            return;
     }
+    scheduleTick(now);
 }
 
 void StreamPlayer::adoptSound() {
@@ -387,7 +479,8 @@ void StreamPlayer::adoptSound() {
     // the buffer's worth of it is there, from where the pictures are.
     const qint64 at = position();
     std::lock_guard<std::mutex> guard(m_shared->lock);
-    if (m_shared->soundRate <= 0 || m_shared->soundFrames * 1000 < qint64(m_bufferMs) * m_shared->soundRate)
+    if (m_shared->soundRate <= 0 ||
+        m_shared->soundFrames * 1000 < qint64(m_bufferMs) * m_shared->soundRate)
         return;
     while (!m_shared->sound.empty()) {
         const SoundChunk &chunk = m_shared->sound.front();
@@ -453,10 +546,10 @@ void StreamPlayer::feedSound(qint64 now) {
         // No output: the sound is paced as a device would take it.
         m_heldFrames = qMax<qint64>(0, m_heldFrames - (now - m_heldAt) * m_rate / 1000);
         m_heldAt = now;
-        room = qMax<qint64>(0, qint64(soundLeadMs + tickMs) * m_rate / 1000 - m_heldFrames);
+        room = qMax<qint64>(0, qint64(soundLeadMs) * m_rate / 1000 - m_heldFrames);
     }
     const qint64 held = device ? m_output->framesHeld() : m_heldFrames;
-    if (device && held > qint64(soundLeadMs + tickMs) * m_rate / 1000)
+    if (device && held > qint64(soundLeadMs) * m_rate / 1000)
         room = 0;
     bool dry = false;
     {
@@ -485,8 +578,11 @@ void StreamPlayer::feedSound(qint64 now) {
             m_shared->soundFrames -= taken;
             room -= taken;
             m_writeHead = chunk.timestamp + chunk.offset * 1000 / chunk.rate;
-            if (chunk.frames() <= 0)
+            if (chunk.frames() <= 0) {
+                if (m_shared->spareSound.size() < 64 && chunk.samples.isDetached())
+                    m_shared->spareSound.push_back(std::move(chunk.samples));
                 m_shared->sound.pop_front();
+            }
             if (taken < take)
                 break;
         }

@@ -21,7 +21,7 @@ namespace media {
 
 class AudioOutput;
 
-// Decodes and shows what a played stream carries (`streamDown`), on worker threads, through a
+// Decodes and shows what a played stream carries (`streamDown`), on a worker thread, through a
 // jitter buffer:
 //
 //     streamDown = new rtmp::NetStream(vars::videoConnection);
@@ -82,8 +82,9 @@ public:
     int stalls() const { return m_stalls; }
     bool stalled() const { return m_state == State::Stalled; }
     bool playing() const { return m_state == State::Playing; }
-    // Tags waiting for the decoders.
+    // Tags waiting for the decoders: gathered for them, and handed over.
     int pending() const;
+    int decoding() const;
     // Decoded and waiting for their time: pictures, and sound in milliseconds.
     int picturesWaiting() const;
     int soundWaitingMs() const;
@@ -108,10 +109,20 @@ protected:
 private:
     struct Shared;
     class Worker;
+    struct HeldTag {
+        quint32 timestamp;
+        QByteArray body;
+        bool video;
+    };
     enum class State { Buffering, Playing, Stalled };
 
     void wake();
     void tick();
+    int handoverMs() const;
+    void handOver(qint64 now);
+    void hold(HeldTag tag);
+    qint64 aheadMs() const;
+    void scheduleTick(qint64 now);
     void collect();
     void startPlaying();
     void adoptSound();
@@ -125,8 +136,9 @@ private:
     Timer *m_timer = nullptr;
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<Shared> m_shared;
-    std::unique_ptr<Worker> m_videoWorker;
-    std::unique_ptr<Worker> m_audioWorker;
+    std::unique_ptr<Worker> m_worker;
+    QList<HeldTag> m_held;
+    qint64 m_heldSince = 0;
     bool m_soundEnabled = true;
     bool m_videoDropping = false;
     int m_bufferMs = 1000;

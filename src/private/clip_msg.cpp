@@ -10,8 +10,6 @@
 #include <QHash>
 #include <QMetaObject>
 
-#include <algorithm>
-
 namespace {
 
 const RowRecord kInfoRow{QStringLiteral("Informazione"), QStringLiteral("info"),
@@ -51,11 +49,6 @@ QList<RowRecord> displayForm(const QList<RowRecord> &rows) {
     last.rows = rows;
     last.display = display;
     return display;
-}
-
-// Descending by character codes: unread rows first, "(9)" before "(10)", read rows last.
-bool unreadFirst(const RowRecord &a, const RowRecord &b) {
-    return QString::compare(a.label3, b.label3, Qt::CaseSensitive) > 0;
 }
 
 } // namespace
@@ -109,15 +102,12 @@ void clip_msg::setListening(bool on) {
 
 void clip_msg::check_new() {
     m_refreshPending = false;
-    QList<RowRecord> &rows = m_routing.listPvt;
-    if (rows.isEmpty()) {
+    if (m_routing.conversations().rowCount() == 0) {
         m_shownRows = {kInfoRow};
     } else {
-        // Rows that compare equal keep their order. Most refreshes find the rows in order
-        // already, and a sorted list is left as it is.
-        if (vars::autoMessage && !std::is_sorted(rows.cbegin(), rows.cend(), unreadFirst))
-            std::stable_sort(rows.begin(), rows.end(), unreadFirst);
-        m_shownRows = rows;
+        if (vars::autoMessage)
+            m_routing.sortListPvt();
+        m_shownRows = m_routing.listPvt();
     }
     // Only the rows that changed are redrawn; the others keep their row views.
     uiList1->updateRows(displayForm(m_shownRows));

@@ -42,7 +42,8 @@ public:
 
     // The panel's own set-up; its design calls it once it is on the stage.
     Q_INVOKABLE void shown();
-    // Fills the list from listPvt, sorted by the unread note when the list sorts itself.
+    // Fills the list from the routing's listPvt, sorted by the unread note when the list sorts
+    // itself.
     Q_INVOKABLE void check_new();
     // check_new once the events now waiting have run: a burst of lines redraws the list once.
     void requestCheckNew();

@@ -5,12 +5,12 @@
 #include "approot.h"
 #include "boxsmiley.h"
 #include "chatconnections.h"
+#include "conversationmodel.h"
 #include "fotodown.h"
 #include "netconnection.h"
 #include "photogallery.h"
 #include "privatelog.h"
 #include "privaterouting.h"
-#include "pvthistory.h"
 #include "pvtlines.h"
 #include "pvtowner.h"
 #include "sfondochat.h"
@@ -111,10 +111,12 @@ void clip_pvt::createChat() {
 void clip_pvt::esistPvt(const QStringList &peerArray) {
     const QString nick = peerArray.value(0);
     vars::otherSex = peerArray.value(2);
-    if (pvtHistory::contains(nick)) {
+    ConversationModel &conversations = m_routing.conversations();
+    if (conversations.contains(nick)) {
+        conversations.setWindow(nick, this);
         if (!_output)
             createChat();
-        const QStringList history = pvtHistory::lines(nick);
+        const QStringList history = conversations.find(nick)->history;
         // The conversation's last window left its view showing these very lines: it is shown
         // again as it was, with no replay.
         if (User1_selezionato->text() != nick || !takeKeptOutput(history))
@@ -127,9 +129,7 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
             _output->sprites()->render();
         return;
     }
-    pvtHistory::create(nick);
-    m_routing.listPvt.append(
-        {nick, vars::otherSex, pvtLines::openedLabel2(), QString(), QString()});
+    conversations.open({nick, vars::otherSex, pvtLines::openedLabel2(), 0, {}, this, {}});
 }
 
 void clip_pvt::replay(const QStringList &history) {
@@ -173,7 +173,7 @@ void clip_pvt::shown() {
     // 5. The privacy switch as the photo flow must give it back.
     tmpPrivacy = vars::gPRIVACY;
     // 6. An ignored peer shows the ignore control in its second state.
-    _ignora->setChecked(vars::_checkignore(peer()) == QLatin1String("B"));
+    _ignora->setChecked(vars::isIgnored(peer()));
 }
 
 void clip_pvt::attachHandlers() {
@@ -217,8 +217,8 @@ void clip_pvt::addToBuffer(const QString &line, bool erase) {
 void clip_pvt::keepOutput() {
     // Only a view that shows the conversation as a replay would show it again is worth keeping.
     const QString nick = peer();
-    if (!_output || nick.isEmpty() ||
-        m_outputBuffer.shownLines() != QStringList{kOpeningLine} + pvtHistory::lines(nick))
+    const QStringList replayed = QStringList{kOpeningLine} + m_routing.pvtHistory().lines(nick);
+    if (!_output || nick.isEmpty() || m_outputBuffer.shownLines() != replayed)
         return;
     smiley::zorvelSmiley *view = _output;
     _output = nullptr;

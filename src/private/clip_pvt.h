@@ -34,7 +34,7 @@ class SharedObject;
 // The private window: one conversation with one peer, over the panel that hosts it (the list of
 // conversations or the user list). It shows the conversation through its own output buffer,
 // sends the user's lines, and offers watching, ignoring and reporting the peer, ending the
-// conversation, smileys and photos. The conversation outlives it in pvtHistory and listPvt.
+// conversation, smileys and photos. The conversation outlives it in the routing's conversations.
 class clip_pvt : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PvtWindow)

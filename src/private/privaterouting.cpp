@@ -7,7 +7,6 @@
 #include "clip_pvt.h"
 #include "netconnection.h"
 #include "privatelog.h"
-#include "pvthistory.h"
 #include "pvtlines.h"
 #include "pvtowner.h"
 #include "sfondochat.h"
@@ -21,10 +20,6 @@ namespace {
 
 using Kind = rtmp::CallbackTarget::ArgKind;
 using Field = rtmp::CallField;
-
-// The routing that runs now: the only one that may empty the histories when it goes, so that a
-// chat screen deleted late cannot wipe the conversations of the next one.
-privateRouting *s_current = nullptr;
 
 // Told once in the public output when the cap of open conversations starts dropping lines.
 const QString kFullNotice = QStringLiteral(
@@ -47,20 +42,18 @@ bool validStatus(const QString &status) {
 privateRouting::privateRouting(sfondochat &chat, PhotoPlatform &photos)
     : m_chat(chat)
     , m_photos(photos)
+    , m_conversations(new ConversationModel(this))
+    , m_order(new ConversationOrder(*m_conversations, this))
     , m_listRows(new RowModel(this)) {
     m_listRows->setObjectName(QStringLiteral("uiList1"));
-    // A new chat screen follows a login: no conversation of an earlier one goes on.
-    pvtHistory::clear();
-    s_current = this;
+    // The badge follows the total of the conversations.
+    connect(m_conversations, &ConversationModel::unreadTotalChanged, this,
+            &privateRouting::checkCount);
 }
 
-privateRouting::~privateRouting() {
-    // However the chat screen was left, nobody's lines stay behind on the login screen.
-    if (s_current == this) {
-        pvtHistory::clear();
-        s_current = nullptr;
-    }
-}
+// The conversations are the routing's: however the chat screen was left, nobody's lines stay
+// behind on the login screen.
+privateRouting::~privateRouting() = default;
 
 void privateRouting::installCallbacks(rtmp::CallbackTarget &callbacks) {
     // Every field bounded by the one table of callfields.h, then made one shown line.
@@ -103,7 +96,7 @@ void privateRouting::receive_pvt(const QStringList &msg) {
         callRefusal("Iprivate_message_bloccati", sender);
         return;
     }
-    if (vars::_checkignore(sender) == QLatin1String("B")) {
+    if (vars::isIgnored(sender)) {
         callRefusal("Iprivate_message_ignora", sender);
         return;
     }
@@ -138,15 +131,16 @@ void privateRouting::WindowPvt(const QStringList &msg) {
     const QString &text = msg.at(1);
     const QString &status = msg.at(2);
     const QString line = pvtLines::peerLine(sender, status, text);
-    if (pvtHistory::contains(sender)) {
+    if (m_conversations->contains(sender)) {
         checkTarget(sender, line);
-        QStringList &history = pvtHistory::of(sender);
+        QStringList &history = m_conversations->historyOf(sender);
         checkPvt(history);
         history.append(line);
         checkDirection(sender, text, status);
     } else {
-        if (listPvt.size() >= kMaxConversations &&
-            (listPvt.size() >= kMaxConversations + kMaxOnScreenBeyond || !onScreen(sender))) {
+        const int open = m_conversations->rowCount();
+        if (open >= kMaxConversations &&
+            (open >= kMaxConversations + kMaxOnScreenBeyond || !onScreen(sender))) {
             qCInfo(lcPrivate) << "private line dropped: too many open conversations";
             if (!m_toldFull) {
                 m_toldFull = true;
@@ -156,11 +150,7 @@ void privateRouting::WindowPvt(const QStringList &msg) {
             }
             return;
         }
-        pvtHistory::create(sender, {line});
-        registerPvtCount(sender);
-        ++CountTotale;
-        listPvt.append({sender, status, pvtLines::receivedLabel2(text), QString(),
-                        pvtLines::unreadNote(getPvtCount(sender))});
+        m_conversations->open({sender, status, pvtLines::receivedLabel2(text), 1, {line}, {}, {}});
     }
     checkCount();
     clip_msg *list = conversationList();
@@ -170,7 +160,7 @@ void privateRouting::WindowPvt(const QStringList &msg) {
 
 void privateRouting::WindowmyPvt(const QStringList &msg) {
     const QString &peer = msg.at(0);
-    if (pvtHistory::contains(peer) && (m_chat._clip_usr || m_chat._clip_msg)) {
+    if (m_conversations->contains(peer) && (m_chat._clip_usr || m_chat._clip_msg)) {
         const QString copy = pvtLines::ownCopy(msg.at(1));
         // The user list's window when the user list is open, else the conversation list's.
         clip_pvt *window = windowOf(m_chat._clip_usr ? m_chat._clip_usr : m_chat._clip_msg);
@@ -179,7 +169,7 @@ void privateRouting::WindowmyPvt(const QStringList &msg) {
             // is kept in its own history, not shown in this one.
             if (window->peer() == peer)
                 window->addToBuffer(copy, false);
-            QStringList &history = pvtHistory::of(peer);
+            QStringList &history = m_conversations->historyOf(peer);
             checkPvt(history);
             history.append(copy);
         }
@@ -188,13 +178,12 @@ void privateRouting::WindowmyPvt(const QStringList &msg) {
 }
 
 void privateRouting::PvtSatus(const QString &nick, const QString &text) {
-    if (!pvtHistory::contains(nick))
+    if (!m_conversations->contains(nick))
         return;
     const QString line = pvtLines::statusLine(nick, text);
-    pvtHistory::of(nick).append(line);
-    checkTarget(nick, line);
+    m_conversations->historyOf(nick).append(line);
     // The count a status line adds shows at once, on the badge and on the row.
-    setRowUnread(nick);
+    checkTarget(nick, line);
     checkCount();
 }
 
@@ -205,7 +194,6 @@ void privateRouting::checkTarget(const QString &nick, const QString &line) {
             return;
         }
     }
-    ++CountTotale;
     registerPvtCount(nick);
 }
 
@@ -216,71 +204,48 @@ void privateRouting::checkPvt(QStringList &history) {
 
 void privateRouting::checkDirection(const QString &nick, const QString &line,
                                     const QString &status) {
-    const RowRecord row{nick, status, pvtLines::receivedLabel2(line), QString(),
-                        pvtLines::unreadNote(getPvtCount(nick))};
-    for (RowRecord &existing : listPvt) {
-        if (existing.label == nick)
-            existing = row;
-    }
+    m_conversations->setLastLine(nick, status, pvtLines::receivedLabel2(line));
 }
 
 void privateRouting::checkDirectionMy(const QString &nick, const QString &line,
                                       const QString &status) {
-    const RowRecord row{nick, status, pvtLines::sentLabel2(line), QString(), QString()};
-    for (RowRecord &existing : listPvt) {
-        if (existing.label == nick)
-            existing = row;
-    }
+    m_conversations->setLastLine(nick, status, pvtLines::sentLabel2(line));
 }
 
 void privateRouting::registerPvtCount(const QString &nick) {
-    ++pvtCOunt[nick];
+    m_conversations->addUnread(nick);
 }
 
 int privateRouting::getPvtCount(const QString &nick) const {
-    return pvtCOunt.value(nick, 0);
+    const Conversation *conversation = m_conversations->find(nick);
+    return conversation ? conversation->unread : 0;
 }
 
 void privateRouting::readPvtCount(const QString &nick) {
-    const int count = getPvtCount(nick);
-    if (count > 0) {
-        CountTotale = qMax(0, CountTotale - count);
-        pvtCOunt.insert(nick, 0);
-        if (const qsizetype row = rowOf(nick); row >= 0)
-            listPvt[row].label3.clear();
-    }
+    m_conversations->markRead(nick);
     checkCount();
 }
 
 void privateRouting::delPvtCount(const QString &nick) {
-    const int count = getPvtCount(nick);
-    pvtCOunt.remove(nick);
-    if (count > 0) {
-        CountTotale = qMax(0, CountTotale - count);
-        checkCount();
-    }
+    m_conversations->setUnread(nick, 0);
 }
 
 void privateRouting::checkCount() {
-    m_chat._count->setVisible(CountTotale != 0);
-    m_chat.count->setText(QString::number(CountTotale));
+    const int total = CountTotale();
+    m_chat._count->setVisible(total != 0);
+    m_chat.count->setText(QString::number(total));
 }
 
 void privateRouting::chiudiPvt(const QString &nick) {
-    pvtHistory::remove(nick);
-    listPvt.removeIf([&nick](const RowRecord &row) { return row.label == nick; });
     delPvtCount(nick);
+    m_conversations->remove(nick);
     // Below the cap again: the next time it fills, the user hears of it again.
-    if (listPvt.size() < kMaxConversations)
+    if (m_conversations->rowCount() < kMaxConversations)
         m_toldFull = false;
 }
 
 void privateRouting::chiudiAllPvt() {
-    for (const RowRecord &row : std::as_const(listPvt))
-        pvtHistory::remove(row.label);
-    listPvt.clear();
-    pvtCOunt.clear();
-    CountTotale = 0;
+    m_conversations->clear();
     m_toldFull = false;
     checkCount();
 }
@@ -302,7 +267,7 @@ bool privateRouting::onScreen(const QString &nick) const {
 }
 
 bool privateRouting::existPvt(const QString &nick) const {
-    return rowOf(nick) >= 0;
+    return m_conversations->contains(nick);
 }
 
 void privateRouting::keepOutput(const QString &nick, const QStringList &lines,
@@ -325,7 +290,7 @@ smiley::zorvelSmiley *privateRouting::takeOutput(const QString &nick, const QStr
 }
 
 void privateRouting::emptyHistory() {
-    pvtHistory::clear();
+    m_conversations->clear();
 }
 
 QObject *privateRouting::newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) {
@@ -343,17 +308,4 @@ clip_pvt *privateRouting::windowOf(QObject *panel) {
 
 clip_msg *privateRouting::conversationList() const {
     return qobject_cast<clip_msg *>(m_chat._clip_msg);
-}
-
-void privateRouting::setRowUnread(const QString &nick) {
-    if (const qsizetype row = rowOf(nick); row >= 0)
-        listPvt[row].label3 = pvtLines::unreadNote(getPvtCount(nick));
-}
-
-qsizetype privateRouting::rowOf(const QString &nick) const {
-    for (qsizetype i = 0; i < listPvt.size(); ++i) {
-        if (listPvt.at(i).label == nick)
-            return i;
-    }
-    return -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callfields.h"
+#include "conversationmodel.h"
 #include "pvtrouting.h"
 #include "rowmodel.h"
 
@@ -25,11 +26,11 @@ class CallbackTarget;
 }
 
 // The chat screen's private routing: every private line that reaches the client passes here.
-// It keeps the open conversations (listPvt), the unread count per peer (pvtCOunt) and their
-// total on the chat screen's badge (CountTotale), appends to the process-wide pvtHistory, hands
-// a line to the peer's open private window or counts it, and carries out the user's refusals.
-// One per chat screen, owned by it; the chat screen's fields it reads (bloccaPvt, _clip_msg,
-// _clip_usr, the badge) stay the chat screen's.
+// It owns the open conversations (a ConversationModel: history, unread count and row of each
+// peer; the badge shows their total), hands a line to the peer's open private window or counts
+// it, and carries out the user's refusals. One per chat screen, owned by it, so the
+// conversations go when the chat screen goes; the chat screen's fields it reads (bloccaPvt,
+// _clip_msg, _clip_usr, the badge) stay the chat screen's.
 class privateRouting : public QObject, public pvtRouting {
     Q_OBJECT
 public:
@@ -59,15 +60,20 @@ public:
     void riceve_ignora(const QString &nick);
     void riceve_bloccati(const QString &nick);
 
+    // A peer's line [nick, line, status]: into its conversation, opened when there is none.
     void WindowPvt(const QStringList &msg);
+    // The server's copy of a line the user sent [peer, line]: into that conversation's history.
     void WindowmyPvt(const QStringList &msg);
     void PvtSatus(const QString &nick, const QString &text) override;
+    // Shows line in nick's open private window, or counts it as unread when none shows nick.
     void checkTarget(const QString &nick, const QString &line);
+    // Drops a history's oldest line once it holds more than kHistoryKept.
     static void checkPvt(QStringList &history);
+    // The row's last line after a received line, and after a sent one.
     void checkDirection(const QString &nick, const QString &line, const QString &status);
     void checkDirectionMy(const QString &nick, const QString &line, const QString &status);
 
-    // Counting.
+    // Counting: the unread lines of each conversation, their total on the badge.
     void registerPvtCount(const QString &nick);
     int getPvtCount(const QString &nick) const;
     void readPvtCount(const QString &nick) override;
@@ -79,6 +85,17 @@ public:
     void chiudiAllPvt() override;
     bool existPvt(const QString &nick) const override;
     void emptyHistory() override;
+
+    // The open conversations, in order of opening.
+    ConversationModel &conversations() const { return *m_conversations; }
+    // Their histories, by nick.
+    conversationHistories pvtHistory() const { return m_conversations->pvtHistory(); }
+    // The open conversations' rows in the order the conversation list shows them.
+    const QList<RowRecord> &listPvt() const { return m_order->rows(); }
+    // Sorts that order by the unread note (the list does when it sorts itself).
+    void sortListPvt() { m_order->sort(); }
+    // The total of unread lines, what the badge shows.
+    int CountTotale() const { return m_conversations->unreadTotal(); }
 
     QObject *newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) override;
     QUrl pvtWindowDesign() const override;
@@ -98,20 +115,15 @@ public:
     // The kept output of nick when it shows `lines`, handed over, or null.
     smiley::zorvelSmiley *takeOutput(const QString &nick, const QStringList &lines);
 
-    // The open conversations, in order of opening; at most one row per nick.
-    QList<RowRecord> listPvt;
-    QHash<QString, int> pvtCOunt;
-    int CountTotale = 0;
-
 private:
     void callRefusal(const char *method, const QString &nick);
-    void setRowUnread(const QString &nick);
     // True when nick is the watched cam's or wrote a public line the output shows.
     bool onScreen(const QString &nick) const;
-    qsizetype rowOf(const QString &nick) const;
 
     sfondochat &m_chat;
     PhotoPlatform &m_photos;
+    ConversationModel *m_conversations;
+    ConversationOrder *m_order;
     RowModel *m_listRows;
     QString m_keptNick;
     QStringList m_keptLines;

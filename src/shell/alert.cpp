@@ -2,7 +2,6 @@
 
 #include "approot.h"
 #include "screencontrol.h"
-#include "utility.h"
 
 alert::alert(appRoot &root, QObject *parent)
     : QObject(parent)

@@ -11,7 +11,6 @@
 #include "rootscreens.h"
 #include "shelllog.h"
 #include "textscale.h"
-#include "utility.h"
 #include "vars.h"
 
 #include <QGuiApplication>
@@ -75,7 +74,7 @@ void appRoot::start(QSize stage) {
     initCookie();
     showNewLogin();
 
-    newalert = new utility(m_platform.clock, this);
+    newalert = new alertHolder(this);
     newalert->setAlertHost(this);
 
     if (device) {

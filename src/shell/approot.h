@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alertdialog.h"
+#include "alertholder.h"
 #include "displaylist.h"
 #include "stagelayout.h"
 
@@ -19,7 +19,6 @@ class Timer;
 class alert;
 class rootChat;
 class rootScreens;
-class utility;
 
 // The application's root screen: owns the login screen or the chat screen (never both) and the
 // alert dialog, shows them stacked in the order they were added or raised, and handles what
@@ -62,11 +61,18 @@ public:
     // Preferences store.
     void initCookie();
     void saveCookie(const QString &key, const QVariant &value);
+    // The stored nickname, or the picker's placeholder when none or a mangled one is stored.
     QString readCookie() const;
+    // The stored age, or the age picker's placeholder.
     QString readCookie1() const;
+    // The stored sex, or the sex picker's placeholder.
     QString readCookie2() const;
+    // The ban value the server left on this device ("" when none), sent back on every connect.
     QString readCookie3() const;
+    // True once the terms of use were accepted.
     bool readCookie5() const;
+    // True when the stored privacy switch is on: the login screen then starts without the
+    // stored nickname, age and sex.
     bool readCookie6() const;
 
     // Enter buttons of the login screen.
@@ -129,7 +135,7 @@ public:
     bool isStart = false;
     double appScale = 0;
     double Ypos = 0;
-    utility *newalert = nullptr;
+    alertHolder *newalert = nullptr;
     Timer *timer = nullptr;
 
 signals:

@@ -6,7 +6,6 @@
 #include "deviceservices.h"
 #include "platform.h"
 #include "rootchat.h"
-#include "utility.h"
 #include "vars.h"
 
 #include <QQuickWindow>

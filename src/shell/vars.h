@@ -142,6 +142,8 @@ public:
 
     // "B" when fromUser is on the ignore list (exact comparison), "" otherwise.
     static QString _checkignore(const QString &fromUser);
+    // The same as a bool: true when fromUser is on the ignore list.
+    static bool isIgnored(const QString &fromUser) { return _checkignore(fromUser) == u"B"; }
 
     // The address of the video server that serves a public room; video host 1 for any other name.
     static QString _roomMap(const QString &room);

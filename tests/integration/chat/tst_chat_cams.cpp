@@ -467,6 +467,21 @@ private slots:
         QVERIFY2((r.audioPackets > 0) == (microphone || see), qPrintable(figures));
     }
 
+    // The watched cam's buffer running dry shows a short wait, not silence under a frozen
+    // picture, and the status it replaced once it is full again; other statuses stay.
+    void stallShowsAShortWait() {
+        QVERIFY(logIn());
+        QVERIFY(watchBot());
+        QCOMPARE(chat()->txt_status->text(), "Loading...");
+        emit chat()->streamDownPlayer->stalledChanged(true);
+        QCOMPARE(chat()->txt_status->text(), "Attendere...");
+        emit chat()->streamDownPlayer->stalledChanged(false);
+        QCOMPARE(chat()->txt_status->text(), "Loading...");
+        chat()->oStreamStatus("NetStream.Play.Stop");
+        emit chat()->streamDownPlayer->stalledChanged(true);
+        QCOMPARE(chat()->txt_status->text(), "Video stop");
+    }
+
     // The video server goes away under a client that publishes and watches, and comes back:
     // after the 30-second retry the watched cam plays again by itself, and the server's next
     // publishStream publishes the own cam again.

@@ -15,7 +15,7 @@
 #include "netconnection.h"
 #include "netstream.h"
 #include "privatemodule.h"
-#include "pvthistory.h"
+#include "privaterouting.h"
 #include "rtmpserver.h"
 #include "sfondochat.h"
 #include "silenthost.h"
@@ -128,6 +128,11 @@ class tst_chat_waysback : public QObject {
     int cases = 0;
 
     sfondochat *chat() const { return run->client->chat(); }
+    // The private conversations the chat screen holds; none without a chat screen.
+    qsizetype pvtHistories() const {
+        auto *routing = chat() ? dynamic_cast<privateRouting *>(&chat()->pvt()) : nullptr;
+        return routing ? routing->pvtHistory().count() : 0;
+    }
     ManualClock *clock() const { return run->client->platform->manualClock; }
     int myId() const { return run->idOf(nick); }
     void pointHosts(bool videoSilent, bool chat2Silent) const {
@@ -191,7 +196,6 @@ private slots:
         run->newClient();
         pvtModule = std::make_unique<privateModule>(photos);
         run->client->modules.add(pvtModule.get());
-        pvtHistory::clear();
         // A nick of its own for each case (letters only: digits could read as a phone number).
         ++cases;
         nick = QStringLiteral("@Giro") + QChar(u'a' + cases / 26 % 26) + QChar(u'a' + cases % 26);
@@ -201,7 +205,6 @@ private slots:
         pvtModule.reset();
         silentVideo.reset();
         silentChat.reset();
-        pvtHistory::clear();
     }
 
     void everyWay_data() {
@@ -267,7 +270,7 @@ private slots:
         // A private conversation.
         QVERIFY(run->moderation().invoke(myId(), "receive_pvt",
                                          {AmfValue::strictArray({"@Bruno77", "ciao", "Uomo"})}));
-        QVERIFY(pump([] { return pvtHistory::count() == 1; }));
+        QVERIFY(pump([this] { return pvtHistories() == 1; }));
         if (panelOpen) {
             chat()->_btn_room->click();
             QVERIFY(chat()->panel());
@@ -366,7 +369,7 @@ private slots:
         pump([] { return false; }, 300);
         if (run->client->chat()) {
             // Closed already: the screen holds no conversation and no camera.
-            QCOMPARE(pvtHistory::count(), 0);
+            QCOMPARE(pvtHistories(), 0);
             QVERIFY(!chat()->personalCam);
             run->client->platform->fakeDevice->pressBack();
         }
@@ -386,7 +389,7 @@ private:
         QVERIFY(pump([&] { return run->idOf(nick) < 0; }));
         QVERIFY(pump([&] { return !ownStreamPublished() && botPlayers() == 0; }));
         QVERIFY(pump([&] { return !camera; }));
-        QCOMPARE(pvtHistory::count(), 0);
+        QCOMPARE(pvtHistories(), 0);
         // No retry left to run: half a minute later nobody has connected anywhere.
         const int connects = int(run->connects.size());
         const int silent = silentVideo->accepted() + silentChat->accepted();
@@ -421,7 +424,7 @@ private:
         QVERIFY(chat()->statoPublisher.isEmpty());
         QVERIFY(pump([&] { return !ownStreamPublished() && botPlayers() == 0; }));
         QCOMPARE(static_cast<QObject *>(chat()->personalCam.get()), camera);
-        QCOMPARE(pvtHistory::count(), 1);
+        QCOMPARE(pvtHistories(), 1);
         pump([] { return false; }, 300);
         if (panelOpen) {
             QVERIFY(chat()->panel());

@@ -51,6 +51,15 @@ double rssMb() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+#ifdef __GLIBC__
+    // Under qemu-user (the arm64 tree) the resident memory is the emulator's, and its cache of
+    // translated code grows with every path the crowd takes for the first time: there, what
+    // the program itself holds is what its allocator has handed out.
+    if (qEnvironmentVariableIsSet("ZORVEL_EMULATED")) {
+        const struct mallinfo2 heap = mallinfo2();
+        return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    }
+#endif
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;

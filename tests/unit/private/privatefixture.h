@@ -11,7 +11,6 @@
 #include "fakephotoplatform.h"
 #include "privatemodule.h"
 #include "privaterouting.h"
-#include "pvthistory.h"
 #include "sfondochat.h"
 #include "testplatform.h"
 #include "textrenderer.h"
@@ -21,6 +20,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <optional>
 
 // A chat screen with private conversations installed, on test doubles and without a chat
 // connection: the user is @me, a man with his camera off.
@@ -40,10 +40,7 @@ public:
         chat = new sfondochat(*root, modules, root.get());
         chat->shown();
     }
-    ~PrivateFixture() {
-        root.reset();
-        pvtHistory::clear();
-    }
+    ~PrivateFixture() { root.reset(); }
 
     privateRouting &routing() const { return dynamic_cast<privateRouting &>(chat->pvt()); }
 
@@ -89,12 +86,12 @@ public:
     }
     QString publicOutput() const { return text(chat->_output); }
     int badge() const { return chat->_count->isVisible() ? chat->count->text().toInt() : 0; }
-    const RowRecord *row(const QString &nick) const {
-        for (const RowRecord &r : routing().listPvt) {
+    std::optional<RowRecord> row(const QString &nick) const {
+        for (const RowRecord &r : routing().listPvt()) {
             if (r.label == nick)
-                return &r;
+                return r;
         }
-        return nullptr;
+        return std::nullopt;
     }
     // Lets deferred work (list refreshes, deletions) run.
     static void settle() {

@@ -52,7 +52,7 @@ private slots:
         clip_msg *list = f.openList();
         // Compared by character codes, "(9)" comes before "(10)".
         QCOMPARE(labels(list), order);
-        QCOMPARE(f.routing().listPvt.first().label, order.first());
+        QCOMPARE(f.routing().listPvt().first().label, order.first());
     }
 
     void liveRefresh_data() {

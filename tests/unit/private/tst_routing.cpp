@@ -2,6 +2,7 @@
 #include "pvtlines.h"
 #include "utility.h"
 
+#include <QPointer>
 #include <QTest>
 
 using rtmp::AmfValue;
@@ -22,8 +23,8 @@ private slots:
         f.pvt("@anna", "ci sei?");
         QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(2) da leggere</FONT>"));
         QCOMPARE(f.badge(), 2);
-        QCOMPARE(f.routing().listPvt.size(), 1);
-        QCOMPARE(pvtHistory::lines("@anna"),
+        QCOMPARE(f.routing().listPvt().size(), 1);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna"),
                  QStringList({":Donna: <B><FONT COLOR='#663300'>@anna: </FONT></B>ciao :smile:",
                               ":Donna: <B><FONT COLOR='#663300'>@anna: </FONT></B>ci sei?"}));
     }
@@ -32,14 +33,14 @@ private slots:
         PrivateFixture f;
         for (int i = 1; i <= 30; ++i)
             f.pvt("@anna", QString::number(i));
-        QStringList history = pvtHistory::lines("@anna");
+        QStringList history = f.routing().pvtHistory().lines("@anna");
         QCOMPARE(history.size(), 21);
         QVERIFY(history.first().endsWith("</B>10"));
         QVERIFY(history.last().endsWith("</B>30"));
         // Status lines come on top of the bound.
         f.call("disconnected", {AmfValue(QStringLiteral("@anna"))});
-        QCOMPARE(pvtHistory::lines("@anna").size(), 22);
-        QCOMPARE(pvtHistory::lines("@anna").last(),
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 22);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").last(),
                  QString("<FONT COLOR='#666666'>[ @anna DISCONNESSO]</FONT>"));
         QCOMPARE(f.badge(), 31);
     }
@@ -85,7 +86,7 @@ private slots:
         f.chat->bloccaPvt = true;
         QVERIFY(f.call(method, {AmfValue::strictArray({"@bob", "Uomo"})}));
         QCOMPARE(f.row("@bob")->image, QString("poop"));
-        QCOMPARE(pvtHistory::lines("@bob"),
+        QCOMPARE(f.routing().pvtHistory().lines("@bob"),
                  QStringList(":poop: <B><FONT COLOR='#663300'>@bob: </FONT></B>" + text));
         QCOMPARE(f.badge(), 1);
     }
@@ -99,8 +100,8 @@ private slots:
         vars::ignorautente = {"@bob"};
         f.pvt("@bob", "ciao");
         QVERIFY(!f.publicOutput().contains("@bob"));
-        QVERIFY(f.routing().listPvt.isEmpty());
-        QCOMPARE(pvtHistory::count(), 0);
+        QVERIFY(f.routing().listPvt().isEmpty());
+        QCOMPARE(f.routing().pvtHistory().count(), 0);
         QCOMPARE(f.badge(), 0);
         QVERIFY(!f.chat->_count->isVisible());
     }
@@ -117,12 +118,12 @@ private slots:
         QCOMPARE(f.row("@anna")->label2, pvtLines::receivedLabel2("a"));
         f.routing().readPvtCount("@anna");
         QCOMPARE(f.badge(), 1);
-        f.routing().CountTotale = 0; // out of step with the counts: still never negative
+        // The total is the conversations' sum: closing one takes exactly its count away.
         f.routing().chiudiPvt("@bob");
-        QCOMPARE(f.routing().CountTotale, 0);
+        QCOMPARE(f.routing().CountTotale(), 0);
         QVERIFY(!f.chat->_count->isVisible());
         QVERIFY(!f.routing().existPvt("@bob"));
-        QVERIFY(!pvtHistory::contains("@bob"));
+        QVERIFY(!f.routing().pvtHistory().contains("@bob"));
         QVERIFY(f.routing().existPvt("@anna"));
     }
 
@@ -135,23 +136,23 @@ private slots:
         QCOMPARE(f.badge(), 1);
         f.routing().chiudiAllPvt();
         QCOMPARE(f.badge(), 0);
-        QVERIFY(f.routing().listPvt.isEmpty());
-        QVERIFY(f.routing().pvtCOunt.isEmpty());
-        QCOMPARE(pvtHistory::count(), 0);
+        QVERIFY(f.routing().listPvt().isEmpty());
+        QCOMPARE(f.routing().CountTotale(), 0);
+        QCOMPARE(f.routing().pvtHistory().count(), 0);
         // A line after closing opens a new conversation with its own row and count.
         f.pvt("@anna", "di nuovo");
         QCOMPARE(f.badge(), 1);
-        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);
     }
 
     void statusLines() {
         PrivateFixture f;
         f.call("disconnected", {AmfValue(QStringLiteral("@nobody"))});
-        QCOMPARE(pvtHistory::count(), 0);
+        QCOMPARE(f.routing().pvtHistory().count(), 0);
         f.pvt("@anna", "ciao");
         f.routing().readPvtCount("@anna");
         f.call("join_room", {AmfValue::strictArray({"@anna", "Roma"})});
-        QCOMPARE(pvtHistory::lines("@anna").last(),
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").last(),
                  QString("<FONT COLOR='#666666'>[ @anna esce ed entra nella stanza Roma]</FONT>"));
         // The count a status line adds is on the badge and the row at once.
         QCOMPARE(f.badge(), 1);
@@ -162,23 +163,23 @@ private slots:
         PrivateFixture f;
         f.pvt("@anna", "ciao");
         f.mypvt("@anna", "ciao a te"); // no list open: lost
-        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);
         clip_msg *list = f.openList();
         f.mypvt("@anna", "ciao a te"); // the list hosts no window: lost
-        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);
         f.pvt("@bob", "ehi");
         clip_pvt *window = f.openWindow(list, "@anna");
         f.mypvt("@anna", "come va?");
         const QString copy = ":Uomo: <B><FONT COLOR='#663300'>@me: </FONT></B>come va?";
-        QCOMPARE(pvtHistory::lines("@anna").last(), copy);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").last(), copy);
         QVERIFY(PrivateFixture::text(window->_output).endsWith("@me: come va?"));
         // A copy for another conversation is kept there and not shown here.
         f.mypvt("@bob", "foto per bob");
-        QVERIFY(pvtHistory::lines("@bob").last().endsWith("foto per bob"));
+        QVERIFY(f.routing().pvtHistory().lines("@bob").last().endsWith("foto per bob"));
         QVERIFY(!PrivateFixture::text(window->_output).contains("foto per bob"));
         // No history, no copy.
         f.mypvt("@ghost", "boo");
-        QVERIFY(!pvtHistory::contains("@ghost"));
+        QVERIFY(!f.routing().pvtHistory().contains("@ghost"));
     }
 
     void linesForAnOpenWindowAreNotCounted() {
@@ -227,15 +228,16 @@ private slots:
         PrivateFixture f;
         f.openList();
         f.call(method, args);
-        QVERIFY(f.routing().listPvt.isEmpty());
-        QCOMPARE(pvtHistory::count(), 0);
+        QVERIFY(f.routing().listPvt().isEmpty());
+        QCOMPARE(f.routing().pvtHistory().count(), 0);
         QCOMPARE(f.badge(), 0);
     }
 
     void longLinesAreCut() {
         PrivateFixture f;
         f.pvt("@anna", QString(100000, 'x'));
-        QVERIFY(pvtHistory::lines("@anna").first().size() < privateRouting::kMaxLine + 100);
+        QVERIFY(f.routing().pvtHistory().lines("@anna").first().size() <
+                privateRouting::kMaxLine + 100);
     }
 
     void floodOfLines() {
@@ -244,13 +246,13 @@ private slots:
         // 10 000 lines from 500 nicks, in the order a busy server would interleave them.
         for (int i = 0; i < 10000; ++i)
             f.pvt(QStringLiteral("@u%1").arg(i % 500), QStringLiteral("riga %1").arg(i));
-        QCOMPARE(f.routing().listPvt.size(), 500);
-        QCOMPARE(f.routing().CountTotale, 10000);
+        QCOMPARE(f.routing().listPvt().size(), 500);
+        QCOMPARE(f.routing().CountTotale(), 10000);
         QCOMPARE(f.badge(), 10000);
         for (int n = 0; n < 500; ++n) {
             const QString nick = QStringLiteral("@u%1").arg(n);
             QCOMPARE(f.routing().getPvtCount(nick), 20);
-            QCOMPARE(pvtHistory::lines(nick).size(), 20);
+            QCOMPARE(f.routing().pvtHistory().lines(nick).size(), 20);
         }
         // The open list redraws once for the whole burst, sorted.
         PrivateFixture::settle();
@@ -262,7 +264,7 @@ private slots:
         PrivateFixture f;
         for (int i = 0; i < privateRouting::kMaxConversations + 5; ++i)
             f.pvt(QStringLiteral("@u%1").arg(i), "x");
-        QCOMPARE(f.routing().listPvt.size(), privateRouting::kMaxConversations);
+        QCOMPARE(f.routing().listPvt().size(), privateRouting::kMaxConversations);
         QCOMPARE(f.badge(), privateRouting::kMaxConversations);
         // Open conversations go on.
         f.pvt("@u0", "ancora");
@@ -279,7 +281,7 @@ private slots:
         f.chat->nickCheGuardo = QStringLiteral("@watched");
         for (int i = 0; i < 3 * privateRouting::kMaxConversations; ++i)
             f.pvt(QStringLiteral("@u%1").arg(i), "x");
-        QCOMPARE(f.routing().listPvt.size(), privateRouting::kMaxConversations);
+        QCOMPARE(f.routing().listPvt().size(), privateRouting::kMaxConversations);
         QCOMPARE(f.publicOutput().count(notice), 1);
         f.pvt("@u0", "ancora");
         QCOMPARE(f.routing().getPvtCount("@u0"), 2);
@@ -296,7 +298,7 @@ private slots:
         // Below the cap and full again: told again.
         for (const char *nick : {"@u1", "@u2", "@u3"})
             f.routing().chiudiPvt(nick);
-        QCOMPARE(f.routing().listPvt.size(), privateRouting::kMaxConversations - 1);
+        QCOMPARE(f.routing().listPvt().size(), privateRouting::kMaxConversations - 1);
         f.pvt("@new1", "x");
         f.pvt("@new2", "x");
         QCOMPARE(f.publicOutput().count(notice), 2);
@@ -311,7 +313,7 @@ private slots:
             f.chat->nickCheGuardo = QStringLiteral("@cam%1").arg(i);
             f.pvt(f.chat->nickCheGuardo, "x");
         }
-        QCOMPARE(f.routing().listPvt.size(),
+        QCOMPARE(f.routing().listPvt().size(),
                  privateRouting::kMaxConversations + privateRouting::kMaxOnScreenBeyond);
     }
 
@@ -336,7 +338,7 @@ private slots:
         clip_msg *list = f.openList();
         f.pvt(nick, line);
         const QString peer = utility::oneLine(nick);
-        QCOMPARE(pvtHistory::lines(peer).size(), 1);
+        QCOMPARE(f.routing().pvtHistory().lines(peer).size(), 1);
         clip_pvt *window = f.openWindow(list, peer);
         QVERIFY(window);
         f.mypvt(peer, line);
@@ -353,13 +355,14 @@ private slots:
             PrivateFixture f;
             f.pvt("@anna", "ciao");
             // Left without CloseConnection (a failed room change): the screen is deleted.
+            const QPointer<ConversationModel> conversations = &f.routing().conversations();
             delete f.chat;
             f.chat = nullptr;
-            QCOMPARE(pvtHistory::count(), 0);
+            QVERIFY(!conversations);
         }
         PrivateFixture again;
         again.pvt("@anna", "sono ancora qui");
-        QCOMPARE(again.routing().listPvt.size(), 1);
+        QCOMPARE(again.routing().listPvt().size(), 1);
         QCOMPARE(again.badge(), 1);
     }
 
@@ -367,8 +370,8 @@ private slots:
         PrivateFixture f;
         f.pvt("@anna", "ciao");
         f.chat->CloseConnection();
-        QCOMPARE(pvtHistory::count(), 0);
-        QVERIFY(f.routing().listPvt.isEmpty());
+        QCOMPARE(f.routing().pvtHistory().count(), 0);
+        QVERIFY(f.routing().listPvt().isEmpty());
         QCOMPARE(f.badge(), 0);
     }
 };

@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(f.row("@anna")->label2, pvtLines::openedLabel2());
         QVERIFY(pvtLines::openedLabel2().contains("Stato messaggio:</b>  Aperto solo finestra..."));
         QCOMPARE(f.row("@anna")->image, QString("DonnaC"));
-        QVERIFY(pvtHistory::contains("@anna"));
+        QVERIFY(f.routing().pvtHistory().contains("@anna"));
         QCOMPARE(window->peer(), QString("@anna"));
         QVERIFY(!window->User1_selezionato->isVisible());
         window->back->click();
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!list->_pvt);
         QCOMPARE(f.chat->_clip_msg, list);
         QVERIFY(f.routing().existPvt("@anna"));
-        QCOMPARE(pvtHistory::lines("@anna").size(), 1);
+        QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);
         // Lines for a window that was left are counted again.
         f.pvt("@anna", "dove sei?");
         QCOMPARE(f.badge(), 1);

@@ -1,7 +1,7 @@
 #include "alert.h"
 #include "allertcon.h"
 #include "shellfixture.h"
-#include "utility.h"
+#include "alertholder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -91,9 +91,9 @@ private slots:
     }
 
     void onlyTheRootHolderShowsAlerts() {
-        utility chatUtility(platform->clock);
-        chatUtility.alertWindow("msg", "Errore", true);
-        QVERIFY(!chatUtility.newalert);
+        alertHolder hostless;
+        hostless.alertWindow("msg", "Errore", true);
+        QVERIFY(!hostless.newalert);
         QVERIFY(!root->alertScreen());
     }
 

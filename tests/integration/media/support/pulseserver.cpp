@@ -61,7 +61,41 @@ bool PulseServer::start() {
     return true;
 }
 
+bool PulseServer::startRecording(int rate) {
+    const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    if (parec.isEmpty()) {
+        m_error = QStringLiteral("parec is not installed (scripts/deps/media.txt)");
+        return false;
+    }
+    m_recorder.setProcessChannelMode(QProcess::SeparateChannels);
+    m_recorder.setStandardOutputFile(m_dir.filePath(QStringLiteral("sink.raw")));
+    m_recorder.start(parec, {QStringLiteral("--device=zorvel_out.monitor"),
+                             QStringLiteral("--format=s16le"),
+                             QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+                             QStringLiteral("--latency-msec=20"), QStringLiteral("--raw")});
+    if (!m_recorder.waitForStarted(10000)) {
+        m_error = QStringLiteral("parec did not start: ") + m_recorder.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray PulseServer::stopRecording() {
+    m_recorder.terminate();
+    if (!m_recorder.waitForFinished(5000))
+        m_recorder.kill();
+    m_recorder.waitForFinished(5000);
+    QFile file(m_dir.filePath(QStringLiteral("sink.raw")));
+    QByteArray samples = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.remove();
+    return samples;
+}
+
 void PulseServer::stop() {
+    if (m_recorder.state() != QProcess::NotRunning) {
+        m_recorder.kill();
+        m_recorder.waitForFinished(5000);
+    }
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();

@@ -20,9 +20,15 @@ public:
     QString lastError() const { return m_error; }
     QString log();
 
+    // Records what the null sink plays (its monitor) as 16-bit mono samples at rate, until
+    // stopRecording(), which gives them.
+    bool startRecording(int rate = 8000);
+    QByteArray stopRecording();
+
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    QProcess m_recorder;
     QString m_error;
 };
 

@@ -8,7 +8,6 @@
 #include "login.h"
 #include "netconnection.h"
 #include "privaterouting.h"
-#include "pvthistory.h"
 #include "settings.h"
 #include "sfondochat.h"
 #include "textrenderer.h"
@@ -44,7 +43,6 @@ PvtClient::~PvtClient() {
     root.reset();
     vars::chatConnection = nullptr;
     vars::videoConnection = nullptr;
-    pvtHistory::clear();
 }
 
 bool PvtClient::logIn(const QString &nick, const QString &sex) {
@@ -172,12 +170,13 @@ QJsonObject PvtClient::state() const {
     out[QStringLiteral("badge")] = screen->_count->isVisible() ? screen->count->text().toInt() : 0;
     out[QStringLiteral("public")] = plain(screen->_output);
     QJsonObject rows;
-    for (const RowRecord &row : routing()->listPvt) {
-        rows[row.label] = QJsonObject{
-            {QStringLiteral("image"), row.image},
-            {QStringLiteral("label2"), row.label2},
-            {QStringLiteral("label3"), row.label3},
-            {QStringLiteral("history"), QJsonArray::fromStringList(pvtHistory::lines(row.label))}};
+    for (const RowRecord &row : routing()->listPvt()) {
+        rows[row.label] =
+            QJsonObject{{QStringLiteral("image"), row.image},
+                        {QStringLiteral("label2"), row.label2},
+                        {QStringLiteral("label3"), row.label3},
+                        {QStringLiteral("history"),
+                         QJsonArray::fromStringList(routing()->pvtHistory().lines(row.label))}};
     }
     out[QStringLiteral("rows")] = rows;
     out[QStringLiteral("listOpen")] = screen->_clip_msg != nullptr;

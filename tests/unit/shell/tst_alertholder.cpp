@@ -1,6 +1,4 @@
-#include "alertdialog.h"
-#include "manualclock.h"
-#include "utility.h"
+#include "alertholder.h"
 
 #include <QTest>
 
@@ -39,7 +37,7 @@ struct FakeHost : alertHost {
 
 } // namespace
 
-class tst_alert : public QObject {
+class tst_alertholder : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,10 +47,9 @@ private slots:
     void withoutHostNothingIsShown();
 };
 
-void tst_alert::secondCallReusesTheDialog() {
-    ManualClock clock;
+void tst_alertholder::secondCallReusesTheDialog() {
     FakeHost host;
-    utility u(&clock);
+    alertHolder u;
     u.setAlertHost(&host);
     u.alertWindow("primo", "Avviso", true);
     u.alertWindow("secondo", "Abuso", false);
@@ -66,10 +63,9 @@ void tst_alert::secondCallReusesTheDialog() {
     QCOMPARE(host.only()->raises, 2);
 }
 
-void tst_alert::waitThenErrorLeavesOneClosableDialog() {
-    ManualClock clock;
+void tst_alertholder::waitThenErrorLeavesOneClosableDialog() {
     FakeHost host;
-    utility u(&clock);
+    alertHolder u;
     u.setAlertHost(&host);
     u.alertWindow("\nAttendere connessione in corso. Stiamo verificando i nick presenti...",
                   "CONNESSIONE IN CORSO", false);
@@ -82,10 +78,9 @@ void tst_alert::waitThenErrorLeavesOneClosableDialog() {
     QCOMPARE(host.only()->title, QStringLiteral("Errore"));
 }
 
-void tst_alert::mycloseRemovesAndNextCallCreatesAgain() {
-    ManualClock clock;
+void tst_alertholder::mycloseRemovesAndNextCallCreatesAgain() {
     FakeHost host;
-    utility u(&clock);
+    alertHolder u;
     u.setAlertHost(&host);
 
     u.myclose(); // nothing open: nothing happens
@@ -105,13 +100,12 @@ void tst_alert::mycloseRemovesAndNextCallCreatesAgain() {
     QCOMPARE(host.only()->inits, 1);
 }
 
-void tst_alert::withoutHostNothingIsShown() {
-    ManualClock clock;
-    utility chatScreenInstance(&clock);
+void tst_alertholder::withoutHostNothingIsShown() {
+    alertHolder chatScreenInstance;
     chatScreenInstance.alertWindow("m", "Errore", true);
     QVERIFY(!chatScreenInstance.newalert);
     chatScreenInstance.myclose();
 }
 
-QTEST_GUILESS_MAIN(tst_alert)
-#include "tst_alert.moc"
+QTEST_GUILESS_MAIN(tst_alertholder)
+#include "tst_alertholder.moc"
