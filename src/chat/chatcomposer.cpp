@@ -29,8 +29,7 @@ void ChatComposer::setArmed(bool armed) {
         connect(m_controls.input, &ScreenControl::focusIn, this, &ChatComposer::startListening,
                 Qt::UniqueConnection);
     else
-        disconnect(m_controls.input, &ScreenControl::focusIn, this,
-                   &ChatComposer::startListening);
+        disconnect(m_controls.input, &ScreenControl::focusIn, this, &ChatComposer::startListening);
 }
 
 void ChatComposer::startListening() {
@@ -83,7 +82,7 @@ void ChatComposer::showButtonsByInput() {
     m_controls.send->setVisible(!empty);
 }
 
-void ChatComposer::keyboardOpened() {
+void ChatComposer::onDisplayAreaChangeMove() {
     if (m_keyboardOpen)
         return;
     m_root.chageImput();
@@ -94,7 +93,7 @@ void ChatComposer::keyboardOpened() {
     emit keyboardOpenChanged(true);
 }
 
-void ChatComposer::keyboardClosed() {
+void ChatComposer::onDisplayAreaChange() {
     if (!m_keyboardOpen)
         return;
     m_root.chagereset();

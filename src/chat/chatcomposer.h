@@ -48,8 +48,8 @@ public:
     void showButtonsByInput();
 
     // The soft keyboard opened over the input, and closed again.
-    Q_INVOKABLE void keyboardOpened();
-    Q_INVOKABLE void keyboardClosed();
+    Q_INVOKABLE void onDisplayAreaChangeMove();
+    Q_INVOKABLE void onDisplayAreaChange();
     bool keyboardOpen() const { return m_keyboardOpen; }
 
     // A typed line made safe to send: the icon-code names the client writes itself renamed,

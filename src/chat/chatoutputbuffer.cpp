@@ -34,19 +34,18 @@ ChatOutputBuffer::Added ChatOutputBuffer::add(const QString &line, const smiley:
     return count(line, rich, true);
 }
 
-ChatOutputBuffer::Added ChatOutputBuffer::adopt(const QString &line,
-                                                const smiley::RichLine &rich) {
+ChatOutputBuffer::Added ChatOutputBuffer::adopt(const QString &line, const smiley::RichLine &rich) {
     return count(line, rich, false);
 }
 
 ChatOutputBuffer::Added ChatOutputBuffer::count(const QString &line, const smiley::RichLine &rich,
                                                 bool show) {
     ++m_position;
-    if (m_position > kHalf) {
+    if (m_position > CHAT_BUFF_HALF) {
         m_newest.append(rich);
         m_newestLines.append(line);
     }
-    if (m_position >= kLength) {
+    if (m_position >= CHAT_BUFF_LENGTH) {
         // The view is brought back to the newest half instead of growing, keeping the
         // paragraphs it has of them.
         if (m_view)
@@ -54,7 +53,7 @@ ChatOutputBuffer::Added ChatOutputBuffer::count(const QString &line, const smile
         m_shownLines = m_newestLines;
         m_newest.clear();
         m_newestLines.clear();
-        m_position = kLength - kHalf;
+        m_position = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
         return Added::cut;
     }
     if (show && m_view)

@@ -18,10 +18,10 @@ class zorvelSmiley;
 // replays its conversation's history instead and keeps none.
 class ChatOutputBuffer {
 public:
-    static constexpr int kLength = 40;
-    static constexpr int kHalf = 20;
+    static constexpr int CHAT_BUFF_LENGTH = 40;
+    static constexpr int CHAT_BUFF_HALF = 20;
     // The replay's length: one more line than the view keeps when it is cut.
-    static constexpr int kReplayLength = kHalf + 1;
+    static constexpr int kReplayLength = CHAT_BUFF_HALF + 1;
 
     enum class Replay { kept, none };
     // A line counted in: shown at the end of the view, or the view cut to its newest half.
@@ -52,10 +52,10 @@ public:
     void restartCount();
 
     // How many lines have been counted since the view was last cut or emptied.
-    int position() const { return m_position; }
+    int bufferPos() const { return m_position; }
     // The lines past the first half, which the view keeps when it is cut.
-    const QList<smiley::RichLine> &newest() const { return m_newest; }
-    const QList<smiley::RichLine> &replay() const { return m_replay; }
+    const QList<smiley::RichLine> &buffer() const { return m_newest; }
+    const QList<smiley::RichLine> &bufferAll() const { return m_replay; }
     // The lines the view shows, as they came.
     const QStringList &shownLines() const { return m_shownLines; }
 

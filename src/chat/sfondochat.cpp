@@ -88,8 +88,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     connect(m_composer, &ChatComposer::focusCleared, this, &sfondochat::focusCleared);
     connect(m_composer, &ChatComposer::smileyBoxChanged, this, &sfondochat::smileyBoxChanged);
     followKeyboard(*m_composer);
-    connect(m_composer, &ChatComposer::keyboardOpenChanged, this,
-            &sfondochat::keyboardOpenChanged);
+    connect(m_composer, &ChatComposer::keyboardOpenChanged, this, &sfondochat::keyboardOpenChanged);
 }
 
 namespace {

@@ -5,8 +5,8 @@
 // (pvtrouting.h). Their controllers reach it as their owner through the operations below.
 
 #include "chatcomposer.h"
-#include "chatoutputbuffer.h"
 #include "chatmodule.h"
+#include "chatoutputbuffer.h"
 #include "displaylist.h"
 #include "placedcontrol.h"
 #include "pvtrouting.h"

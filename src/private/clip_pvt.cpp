@@ -141,7 +141,7 @@ void clip_pvt::replay(const QStringList &history) {
         // and the pictures are placed for that layout. A history is far shorter than the
         // buffer, so the view is never emptied half way.
         std::optional<QTextCursor> batch;
-        if (m_outputBuffer.position() + history.size() < ChatOutputBuffer::kLength) {
+        if (m_outputBuffer.bufferPos() + history.size() < ChatOutputBuffer::CHAT_BUFF_LENGTH) {
             text->numLines(); // the lines so far, before the edit starts
             batch.emplace(text->document());
             batch->beginEditBlock();
@@ -228,7 +228,8 @@ void clip_pvt::keepOutput() {
 }
 
 bool clip_pvt::takeKeptOutput(const QStringList &history) {
-    smiley::zorvelSmiley *kept = m_routing.takeOutput(peer(), m_outputBuffer.shownLines() + history);
+    smiley::zorvelSmiley *kept =
+        m_routing.takeOutput(peer(), m_outputBuffer.shownLines() + history);
     if (!kept)
         return false;
     delete _output;

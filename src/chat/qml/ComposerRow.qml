@@ -152,9 +152,9 @@ Item {
 
         function onVisibleChanged() {
             if (Qt.inputMethod.visible && input.activeFocus)
-                row.screen.composer.keyboardOpened()
+                row.screen.composer.onDisplayAreaChangeMove()
             else if (!Qt.inputMethod.visible)
-                row.screen.composer.keyboardClosed()
+                row.screen.composer.onDisplayAreaChange()
         }
     }
 }

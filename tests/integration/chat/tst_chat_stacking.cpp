@@ -236,9 +236,9 @@ private slots:
             case 8: // the soft keyboard over the input, or closing
                 if (!zoomed) {
                     if (chat()->keyboardOpen())
-                        chat()->composer().keyboardClosed();
+                        chat()->composer().onDisplayAreaChange();
                     else if (chat()->_input->isVisible())
-                        chat()->composer().keyboardOpened();
+                        chat()->composer().onDisplayAreaChangeMove();
                 }
                 break;
             }

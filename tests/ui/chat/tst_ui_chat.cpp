@@ -218,7 +218,7 @@ private slots:
         QVERIFY(enterRoom(size));
         QVERIFY(ui->focus("_input"));
         // The desktop has no soft keyboard: the platform's report is played here.
-        client->chat()->composer().keyboardOpened();
+        client->chat()->composer().onDisplayAreaChangeMove();
         ui->type("ciao a tutti :smile:");
         ui->settle();
         QCOMPARE(client->chat()->mycam->y(), 31.0);

@@ -31,7 +31,8 @@ private slots:
     void init() {
         client = std::make_unique<ChatClient>();
         owner = new QObject;
-        input = new ScreenControl(QStringLiteral("_input"), owner, QStringLiteral("Scrivi qualcosa..."));
+        input = new ScreenControl(QStringLiteral("_input"), owner,
+                                  QStringLiteral("Scrivi qualcosa..."));
         send = new FocusCatchingButton(QStringLiteral("sendBTN"), owner, QStringLiteral("Invia"));
         smiley = new FocusCatchingButton(QStringLiteral("btn_add_smi"), owner);
         upload = new ScreenControl(QStringLiteral("btn_add_upload"), owner);
@@ -84,9 +85,9 @@ private slots:
         QSignalSpy spy(composer, &ChatComposer::keyboardOpenChanged);
         for (const QChar step : steps) {
             if (step == QLatin1Char('o'))
-                composer->keyboardOpened();
+                composer->onDisplayAreaChangeMove();
             else
-                composer->keyboardClosed();
+                composer->onDisplayAreaChange();
         }
         QList<bool> seen;
         for (const QList<QVariant> &args : std::as_const(spy))

@@ -208,7 +208,7 @@ private slots:
     void softKeyboard() {
         client->root->start(QSize(800, 480));
         vars::_keybo = 200;
-        chat->composer().keyboardOpened();
+        chat->composer().onDisplayAreaChangeMove();
         QVERIFY(chat->keyboardOpen());
         QCOMPARE(client->root->chatTop(), -200.0);
         QCOMPARE(chat->my_nick->y(), 4.0);
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(focus.count(), 2);
 
         chat->btn_add_smi->_sendfake->setText("x");
-        chat->composer().keyboardClosed();
+        chat->composer().onDisplayAreaChange();
         QVERIFY(!chat->keyboardOpen());
         QCOMPARE(client->root->chatTop(), client->root->Ypos);
         QCOMPARE(chat->my_nick->y(), 263.0);

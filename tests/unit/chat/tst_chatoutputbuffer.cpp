@@ -55,13 +55,13 @@ private slots:
                     ++seen;
             }
             QCOMPARE(seen, cuts);
-            QCOMPARE(buffer.position(), position);
+            QCOMPARE(buffer.bufferPos(), position);
             QCOMPARE(shown(view), numbered(firstShown, count));
             QCOMPARE(buffer.shownLines(), numbered(firstShown, count));
             const int replayed = replay == ChatOutputBuffer::Replay::kept ? qMin(count, 21) : 0;
-            QCOMPARE(buffer.replay().size(), replayed);
+            QCOMPARE(buffer.bufferAll().size(), replayed);
             if (replayed)
-                QCOMPARE(buffer.replay().last().mess, line(count));
+                QCOMPARE(buffer.bufferAll().last().mess, line(count));
         }
     }
 
@@ -73,12 +73,12 @@ private slots:
             buffer.add(line(n), smiley::converStringToRich(line(n)));
         buffer.hide();
         QCOMPARE(shown(view.get()), QStringList());
-        QCOMPARE(buffer.position(), 0);
+        QCOMPARE(buffer.bufferPos(), 0);
         buffer.hold(smiley::converStringToRich(line(26)));
         buffer.restore();
         QCOMPARE(shown(view.get()), numbered(6, 26));
         buffer.erase();
-        QVERIFY(buffer.replay().isEmpty());
+        QVERIFY(buffer.bufferAll().isEmpty());
         QCOMPARE(shown(view.get()), QStringList());
     }
 
@@ -91,14 +91,14 @@ private slots:
             view->append(smiley::converStringToRich(line(n)));
         for (int n = 1; n <= 10; ++n)
             buffer.adopt(line(n), smiley::converStringToRich(line(n)));
-        QCOMPARE(buffer.position(), 10);
+        QCOMPARE(buffer.bufferPos(), 10);
         QCOMPARE(shown(view.get()), numbered(1, 10));
         QCOMPARE(buffer.shownLines(), numbered(1, 10));
         for (int n = 11; n <= 40; ++n)
             buffer.add(line(n), smiley::converStringToRich(line(n)));
         QCOMPARE(shown(view.get()), numbered(21, 40));
         buffer.restartCount();
-        QCOMPARE(buffer.position(), 0);
+        QCOMPARE(buffer.bufferPos(), 0);
         QCOMPARE(shown(view.get()), numbered(21, 40));
     }
 
@@ -107,11 +107,11 @@ private slots:
         ChatOutputBuffer buffer(ChatOutputBuffer::Replay::none);
         for (int n = 1; n <= 45; ++n)
             buffer.add(line(n), smiley::converStringToRich(line(n)));
-        QCOMPARE(buffer.position(), 25);
+        QCOMPARE(buffer.bufferPos(), 25);
         QCOMPARE(buffer.shownLines(), numbered(21, 45));
         buffer.restore();
         buffer.erase();
-        QCOMPARE(buffer.position(), 0);
+        QCOMPARE(buffer.bufferPos(), 0);
     }
 };
 

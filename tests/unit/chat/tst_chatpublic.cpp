@@ -51,9 +51,9 @@ private slots:
     void rulesLineFirst() {
         client = std::make_unique<ChatClient>();
         chat = client->openChat();
-        QCOMPARE(chat->outputBuffer().position(), 1);
+        QCOMPARE(chat->outputBuffer().bufferPos(), 1);
         QVERIFY(shown().join(' ').startsWith("Consigli per una esperienza più serena:"));
-        QCOMPARE(chat->outputBuffer().replay().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
     }
 
     void rebuildAtForty_data() {
@@ -72,9 +72,9 @@ private slots:
         QFETCH(int, bufferPos);
         lines(1, count);
         QCOMPARE(shown(), numbered(first, count));
-        QCOMPARE(chat->outputBuffer().position(), bufferPos);
-        QCOMPARE(chat->outputBuffer().replay().size(), qMin(count, 21));
-        QCOMPARE(chat->outputBuffer().replay().last().mess, mess(QStringLiteral("riga %1").arg(count)));
+        QCOMPARE(chat->outputBuffer().bufferPos(), bufferPos);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), qMin(count, 21));
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess, mess(QStringLiteral("riga %1").arg(count)));
     }
 
     void replayAfterPanel_data() {
@@ -98,7 +98,7 @@ private slots:
         chat->delete_user_list();
         QCOMPARE(shown(), after);
         // The counting goes on from where the panel left it.
-        QCOMPARE(chat->outputBuffer().position(), 0);
+        QCOMPARE(chat->outputBuffer().bufferPos(), 0);
     }
 
     void eraseWhileHidden() {
@@ -108,12 +108,12 @@ private slots:
         chat->delete_room_list();
         // The erase was recorded as an empty line, which shows nothing.
         QCOMPARE(shown(), numbered(1, 3));
-        QCOMPARE(chat->outputBuffer().replay().size(), 4);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 4);
         // Shown again, an erase clears the view and both buffers.
         chat->user_clear();
         QVERIFY(shown().isEmpty());
-        QVERIFY(chat->outputBuffer().replay().isEmpty());
-        QVERIFY(chat->outputBuffer().newest().isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
+        QVERIFY(chat->outputBuffer().buffer().isEmpty());
     }
 
     void receivedShapes_data() {
@@ -137,9 +137,9 @@ private slots:
         QFETCH(QVariantList, args);
         QFETCH(QString, line);
         QVERIFY(chat->callbacks().invoke(method, amfArgs(args)));
-        QCOMPARE(chat->outputBuffer().replay().size(), 1);
-        QCOMPARE(chat->outputBuffer().replay().last().mess, mess(line));
-        QCOMPARE(chat->outputBuffer().replay().last().faces.size(),
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess, mess(line));
+        QCOMPARE(chat->outputBuffer().bufferAll().last().faces.size(),
                  smiley::converStringToRich(line).faces.size());
     }
 
@@ -183,17 +183,17 @@ private slots:
         QFETCH(bool, shown);
         vars::filterRullo = filter;
         chat->receive_message({nick, "ciao", status});
-        QCOMPARE(chat->outputBuffer().replay().size(), shown ? 1 : 0);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), shown ? 1 : 0);
     }
 
     void ignoreList() {
         vars::ignorautente = {"@Luca81"};
         chat->receive_message({"@Luca81", "ciao", "UomoC"});
         chat->receive_message({"@luca81", "ciao", "UomoC"});
-        QCOMPARE(chat->outputBuffer().replay().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
         // Server notices are shown whoever sends them.
         chat->receive_topic({"@Luca81", "avviso"});
-        QCOMPARE(chat->outputBuffer().replay().size(), 2);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
     }
 
     void refusedSilently_data() {
@@ -214,7 +214,7 @@ private slots:
         chat->send_msg();
         QCOMPARE(chat->_input->text(), text);
         QCOMPARE(focus.count(), 0);
-        QVERIFY(chat->outputBuffer().replay().isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
     }
 
     // The placeholder the screen shows is never sent; the same words typed by the user are a
@@ -253,20 +253,20 @@ private slots:
     // shows the local notice and leaves the line typed; refusals that come first still do.
     void closedScreenSaysALineIsNotSent() {
         chat->CloseConnection();
-        QVERIFY(chat->outputBuffer().replay().isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         const QString notice = mess("<FONT COLOR='#666666'>" + sfondochat::kNotSent + "</FONT>");
         for (int i = 1; i <= 3; ++i) {
             chat->_input->setText("ciao a tutti");
             chat->send_msg();
             QCOMPARE(chat->_input->text(), "ciao a tutti");
-            QCOMPARE(chat->outputBuffer().replay().size(), i);
-            QCOMPARE(chat->outputBuffer().replay().last().mess, notice);
+            QCOMPARE(chat->outputBuffer().bufferAll().size(), i);
+            QCOMPARE(chat->outputBuffer().bufferAll().last().mess, notice);
         }
         chat->_input->setText("Scrivi qualcosa...");
         chat->send_msg();
         chat->_input->setText("   ");
         chat->send_msg();
-        QCOMPARE(chat->outputBuffer().replay().size(), 3);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 3);
     }
 
     // The own preview loses its camera on close; the design is asked to drop the last frame.
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(chat->_input->text(), "");
         QCOMPARE(focus.count(), 1);
         // Not shown until the server sends it back.
-        QVERIFY(chat->outputBuffer().replay().isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         chat->leva_muto();
         QVERIFY(!chat->muto);
     }
@@ -314,19 +314,19 @@ private slots:
         chat->_input->setText("secondo");
         chat->send_msg();
         QCOMPARE(chat->_input->text(), "");
-        QCOMPARE(chat->outputBuffer().replay().size(), 1);
-        QCOMPARE(chat->outputBuffer().replay().last().mess,
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess,
                  mess("<FONT COLOR='#666666'>@Giulia88 non scrivere cosi veloce riposati.!! "
                       "</FONT>"));
         // A long line needs a longer pause.
         clock->advance(2000);
         chat->_input->setText(QString(45, QLatin1Char('a')));
         chat->send_msg();
-        QCOMPARE(chat->outputBuffer().replay().size(), 2);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
         clock->advance(3100);
         chat->_input->setText(QString(45, QLatin1Char('b')));
         chat->send_msg();
-        QCOMPARE(chat->outputBuffer().replay().size(), 2);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
     }
 
     void burst() {
@@ -337,12 +337,12 @@ private slots:
         for (const QString &line : different) {
             chat->_input->setText(line);
             chat->send_msg();
-            QVERIFY2(chat->outputBuffer().replay().isEmpty(), qPrintable(line));
+            QVERIFY2(chat->outputBuffer().bufferAll().isEmpty(), qPrintable(line));
             clock->advance(1000);
         }
         chat->_input->setText("e ancora un'altra");
         chat->send_msg();
-        QCOMPARE(chat->outputBuffer().replay().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
     }
 
     void repetition() {
@@ -352,12 +352,12 @@ private slots:
             chat->send_msg();
             clock->advance(2500);
         }
-        QVERIFY(chat->outputBuffer().replay().isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         chat->_input->setText("sempre la stessa cosa");
         chat->send_msg();
         QCOMPARE(chat->_input->text(), "");
-        QCOMPARE(chat->outputBuffer().replay().size(), 1);
-        QCOMPARE(chat->outputBuffer().replay().last().mess,
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess,
                  mess("<FONT COLOR='#666666'>@Giulia88 non scrivere sempre le stesse cose mettici "
                       "un po' di fantasia</FONT>"));
     }
