@@ -33,23 +33,6 @@ const QString kRules = QStringLiteral(
     "di mira un'altra persona <br>5)Per segnalare un abuso clicca sulla cam che stai guardando e "
     "poi premi il tasto SEGNALA! <br></B></FONT>");
 
-smiley::zorvelSmiley *makeOutput(QObject *owner) {
-    auto *view = new smiley::zorvelSmiley;
-    view->setParent(owner);
-    view->setObjectName(QStringLiteral("_output"));
-    view->setHtml(true);
-    view->setAutoScroll(true);
-    view->textfield()->setSelectable(false);
-    smiley::TextFormat format;
-    format.font = QStringLiteral("_sans");
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    view->setDefaultTextFormat(format);
-    view->setSize(490, 420);
-    return view;
-}
 } // namespace
 
 sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *parent)
@@ -64,7 +47,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , txt_sensibile(new ScreenControl(QStringLiteral("txt_sensibile"), this))
     , _video(new ScreenControl(QStringLiteral("_video"), this))
     , _input(new ScreenControl(QStringLiteral("_input"), this, kPlaceholder))
-    , _output(makeOutput(this))
+    , _output(ChatOutputBuffer::makeView(this, 490))
     , sendBTN(new FocusCatchingButton(QStringLiteral("sendBTN"), this, QStringLiteral("Invia")))
     , btn_add_smi(new FocusCatchingButton(QStringLiteral("btn_add_smi"), this))
     , _btn_usr(new ScreenControl(QStringLiteral("_btn_usr"), this, QStringLiteral("Utenti")))
@@ -82,7 +65,9 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_root(root)
     , m_modules(modules)
     , m_stacking(new StackingOrder(this))
-    , m_pvt(modules.newPvtRouting(*this)) {
+    , m_pvt(modules.newPvtRouting(*this))
+    , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output)
+    , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this)) {
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();
@@ -97,10 +82,13 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     sendBTN->_sendfake->setVisible(false);
     // Until the screen is shown its input only displays its design text.
     _input->setEditable(false);
-    // The placeholder is stored as the input's text; a line the user typed that reads the same
-    // is a real line, so whether the text was typed is kept beside it.
-    connect(_input, &ScreenControl::textChanged, this, [this] { m_inputTyped = false; });
-    connect(_input, &ScreenControl::edited, this, [this] { m_inputTyped = true; });
+    connect(m_composer, &ChatComposer::sendRequested, this, &sfondochat::send_msg);
+    connect(m_composer, &ChatComposer::softKeyboardRequested, this,
+            &sfondochat::softKeyboardRequested);
+    connect(m_composer, &ChatComposer::focusCleared, this, &sfondochat::focusCleared);
+    connect(m_composer, &ChatComposer::smileyBoxChanged, this, &sfondochat::smileyBoxChanged);
+    followKeyboard(*m_composer);
+    connect(m_composer, &ChatComposer::keyboardOpenChanged, this, &sfondochat::keyboardOpenChanged);
 }
 
 namespace {
@@ -141,7 +129,7 @@ void sfondochat::shown() {
     // 6. Input, smiley button, send button.
     _input->setEditable(true);
     connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
-    connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
+    m_composer->setArmed(true);
     connect(sendBTN, &ScreenControl::clicked, this, &sfondochat::send_msg);
     connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &sfondochat::send_msg);
     // 7. The output opens with the room rules.
@@ -176,7 +164,7 @@ QObject *sfondochat::panel() const {
 }
 
 QObject *sfondochat::smileyBox() const {
-    return clip_smi;
+    return m_composer->smileyBox();
 }
 
 QList<QObject *> sfondochat::alerts() const {

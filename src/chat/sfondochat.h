@@ -4,8 +4,9 @@
 // four panels, install their callbacks when it is first shown and make its private routing
 // (pvtrouting.h). Their controllers reach it as their owner through the operations below.
 
-#include "boxsmileyhost.h"
+#include "chatcomposer.h"
 #include "chatmodule.h"
+#include "chatoutputbuffer.h"
 #include "displaylist.h"
 #include "placedcontrol.h"
 #include "pvtrouting.h"
@@ -49,7 +50,7 @@ class StreamPublisher;
 struct MediaChoice;
 } // namespace media
 
-class sfondochat : public QObject, public rootChat, public boxsmileyHost {
+class sfondochat : public QObject, public rootChat {
     Q_OBJECT
     Q_INTERFACES(rootChat)
     QML_NAMED_ELEMENT(ChatScreen)
@@ -83,18 +84,15 @@ class sfondochat : public QObject, public rootChat, public boxsmileyHost {
     Q_PROPERTY(QObject *panel READ panel NOTIFY panelChanged)
     Q_PROPERTY(QUrl panelDesign READ panelDesign NOTIFY panelChanged)
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
     // What lies over what on the screen; the design reads each layer's z from it.
     Q_PROPERTY(StackingOrder *stacking READ stacking CONSTANT)
 
 public:
-    static constexpr int CHAT_BUFF_LENGTH = 40;
-    static constexpr int CHAT_BUFF_HALF = 20;
     static constexpr int camqualita = 32768;
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
-    // The input shows the placeholder: its text is the placeholder and the user did not type it.
-    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
     // The local notice of a line typed while the chat connection is down.
     static inline const QString kNotSent =
         QStringLiteral("Messaggio non inviato: nessuna connessione con il server chat");
@@ -107,10 +105,7 @@ public:
 
     // Public chat.
     Q_INVOKABLE void send_msg();
-    // A key went down in _input (a Qt key code); Return and Enter send.
-    Q_INVOKABLE void onKeyEvent(int key);
     void addToBuffer(const QString &line, bool erase);
-    void addToBufferAll(const smiley::RichLine &rich);
     void delBufferAll();
     void recoverBufferAll();
     void msgflodtime();
@@ -180,24 +175,17 @@ public:
     void forceMemory();
     void exitApp();
     void attachsmi();
-    void removeboxsmile() override;
-    void showF();
-    void hideF();
-    void showFake();
-    // The soft keyboard opened over _input, and closed again.
-    Q_INVOKABLE void onDisplayAreaChangeMove();
-    Q_INVOKABLE void onDisplayAreaChange();
     void hideinfo();
 
     // rootChat
     void addAllertCon() override;
     void from_back() override;
 
-    // boxsmileyHost
-    QString inputText() const override;
-    void setInputText(const QString &text) override;
-    void clearFocus() override;
-    bool focusInputAtEnd() override;
+    // The input line, its keyboard and its smiley picker.
+    ChatComposer &composer() const { return *m_composer; }
+    // The cams column makes room for the keyboard whenever `composer` (this screen's or a
+    // private window's over it) says it opened or closed.
+    void followKeyboard(ChatComposer &composer);
 
     appRoot &root() const { return m_root; }
     // The private routing (a routing without conversations when no module makes one).
@@ -208,7 +196,7 @@ public:
     QUrl panelDesign() const { return m_panelDesign; }
     QObject *smileyBox() const;
     QList<QObject *> alerts() const;
-    bool keyboardOpen() const { return m_keyboardOpen; }
+    bool keyboardOpen() const { return m_composer->keyboardOpen(); }
     StackingOrder *stacking() const { return m_stacking; }
     bool isShown() const { return m_shown; }
     QObject *mycamSource() const;
@@ -247,13 +235,10 @@ public:
     QObject *_clip_msg = nullptr;
     QObject *_clip_room = nullptr;
     QObject *_clip_opzioni = nullptr;
-    boxsmiley *clip_smi = nullptr;
     QList<allertCon *> _clip_alert;
 
-    // Public output and its buffers.
-    QList<smiley::RichLine> buffer;
-    int bufferPos = 0;
-    QList<smiley::RichLine> bufferAll;
+    // Public output: its bounded view and the replay shown again when a panel closes.
+    const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
     bool muto = false;
     QString corsivo, end_corsivo;
     QString neretto, end_neretto;
@@ -331,8 +316,7 @@ private:
     void setMenuListening(bool on);
     void openPanel(chatPanelKind kind, QObject *&field);
     void closePanel(QObject *&field);
-    void setKeyboardPlaces(bool open);
-    void onInputFocusChanged();
+    void placeCamsColumn(bool keyboardOpen);
 
     appRoot &m_root;
     const chatModules &m_modules;
@@ -360,9 +344,7 @@ private:
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;
     bool m_shown = false;
-    bool m_keyboardOpen = false;
-    bool m_inputListening = false;
-    // The input's text came from the user's typing (see inputShowsPlaceholder()).
-    bool m_inputTyped = false;
     bool m_outputShown = true;
+    ChatOutputBuffer m_outputBuffer;
+    ChatComposer *m_composer;
 };

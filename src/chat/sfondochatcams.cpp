@@ -471,10 +471,10 @@ void sfondochat::_cli_camChiudi() {
 
 void sfondochat::allargacam() {
     if (isZoomed()) {
-        _convideo->setGeometry(7, m_keyboardOpen ? 290 : 31, 199, 166);
+        _convideo->setGeometry(7, keyboardOpen() ? 290 : 31, 199, 166);
         return;
     }
-    if (!streamDown || m_keyboardOpen || !streamDown->live())
+    if (!streamDown || keyboardOpen() || !streamDown->live())
         return;
     m_stacking->raise(StackingOrder::Layer::watchedCam);
     m_stacking->raise(StackingOrder::Layer::ownCam);

@@ -120,14 +120,13 @@ void sfondochat::create_chat(bool visible) {
     _input->setVisible(visible);
     _output->setVisible(visible);
     m_outputShown = visible;
+    m_composer->setArmed(visible);
     if (visible) {
         connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi,
                 Qt::UniqueConnection);
-        connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF, Qt::UniqueConnection);
         recoverBufferAll();
     } else {
         disconnect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
-        disconnect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
         delBufferAll();
     }
 }
@@ -178,104 +177,25 @@ void sfondochat::exitApp() {
 }
 
 void sfondochat::attachsmi() {
-    if (clip_smi)
+    if (m_composer->smileyBox())
         return;
-    clip_smi = new boxsmiley(this, this);
     m_stacking->raise(StackingOrder::Layer::smileyPicker);
-    emit smileyBoxChanged();
+    m_composer->openSmileys();
 }
 
-void sfondochat::removeboxsmile() {
-    if (!clip_smi)
-        return;
-    boxsmiley *old = clip_smi;
-    clip_smi = nullptr;
-    emit smileyBoxChanged();
-    old->deleteLater();
+void sfondochat::followKeyboard(ChatComposer &composer) {
+    connect(&composer, &ChatComposer::keyboardOpenChanged, this, &sfondochat::placeCamsColumn);
 }
 
-void sfondochat::showF() {
-    m_inputListening = true;
-    disconnect(_input, &ScreenControl::focusIn, this, &sfondochat::showF);
-    connect(_input, &ScreenControl::focusedChanged, this, &sfondochat::onInputFocusChanged,
-            Qt::UniqueConnection);
-    if (inputShowsPlaceholder())
-        _input->setText(QString());
-    else if (!_input->text().isEmpty())
-        _input->placeCaret(int(_input->text().size()));
-}
-
-void sfondochat::hideF() {
-    m_inputListening = false;
-    disconnect(_input, &ScreenControl::focusedChanged, this, &sfondochat::onInputFocusChanged);
-    if (m_outputShown)
-        connect(_input, &ScreenControl::focusIn, this, &sfondochat::showF, Qt::UniqueConnection);
-}
-
-void sfondochat::onInputFocusChanged() {
-    if (!_input->hasFocus())
-        hideF();
-}
-
-void sfondochat::showFake() {
-    emit softKeyboardRequested();
-    _input->requestFocus();
-}
-
-void sfondochat::onDisplayAreaChangeMove() {
-    if (m_keyboardOpen)
-        return;
-    m_root.chageImput();
-    sendBTN->setLook(2);
-    connect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake,
-            Qt::UniqueConnection);
-    btn_add_smi->_sendfake->setVisible(true);
-    connect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake,
-            Qt::UniqueConnection);
-    setKeyboardPlaces(true);
-}
-
-void sfondochat::onDisplayAreaChange() {
-    if (!m_keyboardOpen)
-        return;
-    m_root.chagereset();
-    disconnect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake);
-    sendBTN->setLook(1);
-    btn_add_smi->_sendfake->setText(QString());
-    btn_add_smi->_sendfake->setVisible(false);
-    disconnect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &sfondochat::showFake);
-    setKeyboardPlaces(false);
-}
-
-void sfondochat::setKeyboardPlaces(bool open) {
-    my_nick->setY(open ? kUpperLabel : kLowerLabel);
-    mycam->setY(open ? kUpperCam : kLowerCam);
-    User_selezionato->setY(open ? kLowerLabel : kUpperLabel);
+void sfondochat::placeCamsColumn(bool keyboardOpen) {
+    my_nick->setY(keyboardOpen ? kUpperLabel : kLowerLabel);
+    mycam->setY(keyboardOpen ? kUpperCam : kLowerCam);
+    User_selezionato->setY(keyboardOpen ? kLowerLabel : kUpperLabel);
     // A zoomed cam keeps the whole canvas.
     if (!isZoomed())
-        _convideo->setY(open ? kLowerCam : kUpperCam);
-    m_keyboardOpen = open;
-    emit keyboardOpenChanged();
+        _convideo->setY(keyboardOpen ? kLowerCam : kUpperCam);
 }
 
 void sfondochat::hideinfo() {
     _info_room->setVisible(false);
-}
-
-QString sfondochat::inputText() const {
-    return _input->text();
-}
-
-void sfondochat::setInputText(const QString &text) {
-    _input->setText(text);
-}
-
-void sfondochat::clearFocus() {
-    emit focusCleared();
-}
-
-bool sfondochat::focusInputAtEnd() {
-    _input->requestFocus();
-    _input->placeCaret(int(_input->text().size()));
-    return true;
 }

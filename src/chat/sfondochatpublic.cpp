@@ -25,7 +25,7 @@ QString cut(const QString &line) {
 } // namespace
 
 void sfondochat::send_msg() {
-    if (inputShowsPlaceholder())
+    if (m_composer->inputShowsPlaceholder())
         return;
     QString text = _input->text();
     if (text.size() > kMaxSent)
@@ -48,13 +48,7 @@ void sfondochat::send_msg() {
     text.remove(QChar(13));
     text.remove(QChar(8));
     text.remove(QChar(12288));
-    // Typed text must never form the icon codes the client itself writes.
-    text.replace(QStringLiteral("warning"), QStringLiteral("Warning"));
-    text.replace(QStringLiteral("left"), QStringLiteral("Left"));
-    text.replace(QStringLiteral("right"), QStringLiteral("Right"));
-    text.replace(QStringLiteral("infoMsg"), QStringLiteral("InfoMsg"));
-    text.replace(QStringLiteral("FoToSend"), QStringLiteral("FoToSenD"));
-    text = utility::eliminaHtml(utility::filterword(utility::noSpazio(text)));
+    text = ChatComposer::cleanTyped(text);
     if (text.isEmpty())
         return;
     nerettoF();
@@ -69,15 +63,7 @@ void sfondochat::send_msg() {
     }
     if (rtmp::NetConnection *chat = chatConnections::chat())
         chat->call(QStringLiteral("message"), {line});
-    _input->setText(QString());
-    _input->requestFocus();
-}
-
-void sfondochat::onKeyEvent(int key) {
-    if (!m_inputListening)
-        return;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !inputShowsPlaceholder())
-        send_msg();
+    m_composer->clearAfterSend();
 }
 
 void sfondochat::msgflodtime() {
@@ -151,45 +137,20 @@ void sfondochat::addToBuffer(const QString &line, bool erase) {
     // While a panel covers the output, lines wait in the replay buffer; an erase clears
     // nothing then.
     if (!m_outputShown) {
-        addToBufferAll(smiley::converStringToRich(line));
+        m_outputBuffer.hold(smiley::converStringToRich(line));
         return;
     }
     if (erase) {
-        buffer.clear();
-        bufferPos = 0;
-        bufferAll.clear();
-        _output->clear();
+        m_outputBuffer.erase();
         return;
     }
-    const smiley::RichLine rich = smiley::converStringToRich(line);
-    addToBufferAll(rich);
-    ++bufferPos;
-    if (bufferPos > CHAT_BUFF_HALF)
-        buffer.append(rich);
-    if (bufferPos == CHAT_BUFF_LENGTH) {
-        // The view keeps its pictures laid out on every change: it is brought back to the
-        // newest half instead of growing (keeping the paragraphs it has of them).
-        _output->replaceLines(buffer);
-        buffer.clear();
-        bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
-        return;
-    }
-    _output->append(rich);
-}
-
-void sfondochat::addToBufferAll(const smiley::RichLine &rich) {
-    if (bufferAll.size() > CHAT_BUFF_HALF)
-        bufferAll.removeFirst();
-    bufferAll.append(rich);
+    m_outputBuffer.add(line, smiley::converStringToRich(line));
 }
 
 void sfondochat::delBufferAll() {
-    _output->clear();
-    buffer.clear();
-    bufferPos = 0;
+    m_outputBuffer.hide();
 }
 
 void sfondochat::recoverBufferAll() {
-    for (const smiley::RichLine &line : std::as_const(bufferAll))
-        _output->append(line);
+    m_outputBuffer.restore();
 }

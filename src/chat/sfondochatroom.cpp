@@ -203,10 +203,7 @@ void sfondochat::eraseOutput() {
     // With a panel open an erase only records an empty line: what waits for the replay goes
     // too, so that only what comes after is shown.
     addToBuffer(QString(), true);
-    bufferAll.clear();
-    buffer.clear();
-    bufferPos = 0;
-    _output->clear();
+    m_outputBuffer.erase();
 }
 
 void sfondochat::connectVideo() {

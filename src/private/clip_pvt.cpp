@@ -27,12 +27,6 @@
 #include <QTextDocument>
 
 namespace {
-// The places of the chat screen's cams column with the soft keyboard closed and open.
-constexpr qreal kLowerLabel = 263;
-constexpr qreal kLowerCam = 290;
-constexpr qreal kUpperLabel = 4;
-constexpr qreal kUpperCam = 31;
-
 // A line's text and pictures, worked out once: a conversation's history is replayed each time
 // its window opens, and its lines do not change.
 smiley::RichLine richOf(const QString &line) {
@@ -75,12 +69,18 @@ clip_pvt::clip_pvt(privateRouting &routing, pvtOwner &owner, QObject *parent)
     , close(new ScreenControl(QStringLiteral("close"), this, QStringLiteral("Chiudi")))
     , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Indietro")))
     , m_routing(routing)
-    , m_owner(owner) {
+    , m_owner(owner)
+    , m_composer(new ChatComposer(routing.chat().root(),
+                                  {_input, sendBTN, btn_add_smi, btn_add_upload}, kPlaceholder,
+                                  this)) {
     setObjectName(QStringLiteral("clip_pvt"));
-    // The placeholder is stored as the input's text; a line the user typed that reads the same
-    // is a real line, so whether the text was typed is kept beside it.
-    connect(_input, &ScreenControl::textChanged, this, [this] { m_inputTyped = false; });
-    connect(_input, &ScreenControl::edited, this, [this] { m_inputTyped = true; });
+    connect(m_composer, &ChatComposer::sendRequested, this, &clip_pvt::send_msg);
+    connect(m_composer, &ChatComposer::softKeyboardRequested, this,
+            &clip_pvt::softKeyboardRequested);
+    connect(m_composer, &ChatComposer::focusCleared, this, &clip_pvt::focusCleared);
+    connect(m_composer, &ChatComposer::smileyBoxChanged, this, &clip_pvt::smileyBoxChanged);
+    // The chat screen's cams column makes room for the keyboard over this window too.
+    routing.chat().followKeyboard(*m_composer);
     // Until the window is set up its input only shows its design text.
     _input->setEditable(false);
 }
@@ -99,21 +99,9 @@ sfondochat &clip_pvt::chat() const {
 void clip_pvt::createChat() {
     if (_output)
         return;
-    _output = new smiley::zorvelSmiley;
-    _output->setParent(this);
-    _output->setObjectName(QStringLiteral("_output"));
+    _output = ChatOutputBuffer::makeView(this, 495);
     _output->setType(QString::fromLatin1(smiley::zorvelSmiley::DYNAMIC));
-    _output->setHtml(true);
-    _output->setSize(495, 420);
-    _output->textfield()->setSelectable(false);
-    _output->setAutoScroll(true);
-    smiley::TextFormat format;
-    format.font = QStringLiteral("_sans");
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    _output->setDefaultTextFormat(format);
+    m_outputBuffer.setView(_output);
     emit outputChanged();
     addToBuffer(kOpeningLine, false);
     // The peer's nick lies over the first lines until it is tapped away.
@@ -153,7 +141,7 @@ void clip_pvt::replay(const QStringList &history) {
         // and the pictures are placed for that layout. A history is far shorter than the
         // buffer, so the view is never emptied half way.
         std::optional<QTextCursor> batch;
-        if (bufferPos + history.size() < CHAT_BUFF_LENGTH) {
+        if (m_outputBuffer.bufferPos() + history.size() < ChatOutputBuffer::CHAT_BUFF_LENGTH) {
             text->numLines(); // the lines so far, before the edit starts
             batch.emplace(text->document());
             batch->beginEditBlock();
@@ -175,11 +163,7 @@ void clip_pvt::shown() {
     User1_selezionato->setVisible(false);
     sendBTN->setVisible(false);
     // 2. Counting starts after the opening line and the replayed history.
-    CHAT_BUFF_LENGTH = 40;
-    CHAT_BUFF_HALF = 20;
-    buffer.clear();
-    m_bufferLines.clear();
-    bufferPos = 0;
+    m_outputBuffer.restartCount();
     // 3. The input; the smiley button's focus catcher is hidden and cannot be selected.
     _input->setEditable(true);
     btn_add_smi->_sendfake->setVisible(false);
@@ -194,9 +178,9 @@ void clip_pvt::shown() {
 
 void clip_pvt::attachHandlers() {
     detachHandlers();
+    m_composer->setArmed(true);
     m_handlers = {
-        connect(btn_add_smi, &ScreenControl::clicked, this, &clip_pvt::attachsmi),
-        connect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF),
+        connect(btn_add_smi, &ScreenControl::clicked, m_composer, &ChatComposer::openSmileys),
         connect(sendBTN, &ScreenControl::clicked, this, &clip_pvt::send_msg),
         connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &clip_pvt::send_msg),
         connect(btn_add_upload, &ScreenControl::clicked, this, &clip_pvt::attaupload),
@@ -214,204 +198,72 @@ void clip_pvt::detachHandlers() {
     for (const QMetaObject::Connection &handler : std::as_const(m_handlers))
         disconnect(handler);
     m_handlers.clear();
-    hideF();
-    disconnect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF);
+    m_composer->setArmed(false);
+    m_composer->stopListening();
 }
 
 void clip_pvt::addToBuffer(const QString &line, bool erase) {
     if (!_output)
         return;
     if (erase) {
-        buffer.clear();
-        m_bufferLines.clear();
-        bufferPos = 0;
-        _output->clear();
-        m_outputLines.clear();
+        m_outputBuffer.erase();
         return;
     }
-    const smiley::RichLine rich = richOf(line);
-    if (countLine(line, rich)) {
-        // The view is brought back to its newest half rather than growing without end.
-        _output->clear();
-        for (const smiley::RichLine &kept : std::as_const(buffer))
-            _output->append(kept);
-        m_outputLines = m_bufferLines;
-        buffer.clear();
-        m_bufferLines.clear();
-        bufferPos = CHAT_BUFF_LENGTH - CHAT_BUFF_HALF;
+    // A cut view always shows its newest line; a replay scrolls once, at its end.
+    if (m_outputBuffer.add(line, richOf(line)) == ChatOutputBuffer::Added::cut || !m_replaying)
         _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
-        return;
-    }
-    _output->append(rich);
-    m_outputLines.append(line);
-    if (!m_replaying)
-        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
-}
-
-bool clip_pvt::countLine(const QString &line, const smiley::RichLine &rich) {
-    ++bufferPos;
-    if (bufferPos > CHAT_BUFF_HALF) {
-        buffer.append(rich);
-        m_bufferLines.append(line);
-    }
-    return bufferPos == CHAT_BUFF_LENGTH;
 }
 
 void clip_pvt::keepOutput() {
     // Only a view that shows the conversation as a replay would show it again is worth keeping.
     const QString nick = peer();
-    if (!_output || nick.isEmpty() ||
-        m_outputLines != QStringList{kOpeningLine} + m_routing.pvtHistory().lines(nick))
+    const QStringList replayed = QStringList{kOpeningLine} + m_routing.pvtHistory().lines(nick);
+    if (!_output || nick.isEmpty() || m_outputBuffer.shownLines() != replayed)
         return;
     smiley::zorvelSmiley *view = _output;
     _output = nullptr;
+    m_outputBuffer.setView(nullptr);
     emit outputChanged();
-    m_routing.keepOutput(nick, m_outputLines, view);
+    m_routing.keepOutput(nick, m_outputBuffer.shownLines(), view);
 }
 
 bool clip_pvt::takeKeptOutput(const QStringList &history) {
-    smiley::zorvelSmiley *kept = m_routing.takeOutput(peer(), m_outputLines + history);
+    smiley::zorvelSmiley *kept =
+        m_routing.takeOutput(peer(), m_outputBuffer.shownLines() + history);
     if (!kept)
         return false;
     delete _output;
     _output = kept;
     _output->setParent(this);
+    m_outputBuffer.setView(_output);
     emit outputChanged();
     // The lines are counted as the replay would count them.
-    for (const QString &line : history) {
-        countLine(line, richOf(line));
-        m_outputLines.append(line);
-    }
+    for (const QString &line : history)
+        m_outputBuffer.adopt(line, richOf(line));
     return true;
 }
 
 void clip_pvt::send_msg() {
     const QString typed = _input->text();
     const QString nick = peer();
-    if (!typed.isEmpty() && !inputShowsPlaceholder() && !nick.isEmpty() && nick != vars::nick) {
+    if (!typed.isEmpty() && !m_composer->inputShowsPlaceholder() && !nick.isEmpty() &&
+        nick != vars::nick) {
         QString line = typed.left(kMaxInput);
         line.remove(QChar(13));
-        // Typed text must never form the icon codes the client itself writes.
-        line.replace(QStringLiteral("warning"), QStringLiteral("Warning"));
-        line.replace(QStringLiteral("left"), QStringLiteral("Left"));
-        line.replace(QStringLiteral("right"), QStringLiteral("Right"));
-        line.replace(QStringLiteral("infoMsg"), QStringLiteral("InfoMsg"));
-        line.replace(QStringLiteral("FoToSend"), QStringLiteral("FoToSenD"));
-        line = utility::eliminaHtml(utility::filterword(utility::noSpazio(line)));
+        line = ChatComposer::cleanTyped(line);
         m_routing.checkDirectionMy(nick, line, vars::otherSex);
         if (rtmp::NetConnection *connection = chatConnections::chat()) {
             connection->call(QStringLiteral("Iprivate_message"), {nick, line});
             connection->call(QStringLiteral("Iprivate_mes"), {nick, line});
         }
     }
-    _input->setText(QString());
-    _input->requestFocus();
+    m_composer->clearAfterSend();
     btn_add_upload->setVisible(true);
     sendBTN->setVisible(false);
 }
 
-void clip_pvt::onKeyEvent(int key) {
-    if (!m_inputListening)
-        return;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        send_msg();
-        return;
-    }
-    setButtonsByInput();
-}
-
-void clip_pvt::showF() {
-    m_inputListening = true;
-    disconnect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF);
-    connect(_input, &ScreenControl::focusedChanged, this, &clip_pvt::onInputFocusChanged,
-            Qt::UniqueConnection);
-    connect(_input, &ScreenControl::edited, this, &clip_pvt::setButtonsByInput,
-            Qt::UniqueConnection);
-    if (inputShowsPlaceholder())
-        _input->setText(QString());
-    else if (!_input->text().isEmpty())
-        _input->placeCaret(int(_input->text().size()));
-}
-
-void clip_pvt::hideF() {
-    m_inputListening = false;
-    disconnect(_input, &ScreenControl::focusedChanged, this, &clip_pvt::onInputFocusChanged);
-    disconnect(_input, &ScreenControl::edited, this, &clip_pvt::setButtonsByInput);
-    if (m_shown && !m_handlers.isEmpty())
-        connect(_input, &ScreenControl::focusIn, this, &clip_pvt::showF, Qt::UniqueConnection);
-}
-
-void clip_pvt::onInputFocusChanged() {
-    if (!_input->hasFocus())
-        hideF();
-}
-
-void clip_pvt::setButtonsByInput() {
-    const bool empty = _input->text().isEmpty();
-    btn_add_upload->setVisible(empty);
-    sendBTN->setVisible(!empty);
-}
-
-void clip_pvt::showFake() {
-    emit softKeyboardRequested();
-    _input->requestFocus();
-}
-
-void clip_pvt::onDisplayAreaChangeMove() {
-    if (m_keyboardOpen)
-        return;
-    sendBTN->setLook(2);
-    connect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake,
-            Qt::UniqueConnection);
-    btn_add_smi->_sendfake->setVisible(true);
-    connect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake,
-            Qt::UniqueConnection);
-    chat().root().chageImput();
-    setKeyboardPlaces(true);
-}
-
-void clip_pvt::onDisplayAreaChange() {
-    if (!m_keyboardOpen)
-        return;
-    sendBTN->setLook(1);
-    disconnect(sendBTN->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake);
-    chat().root().chagereset();
-    disconnect(btn_add_smi->_sendfake, &ScreenControl::focusIn, this, &clip_pvt::showFake);
-    btn_add_smi->_sendfake->setVisible(false);
-    btn_add_smi->_sendfake->setText(QString());
-    setKeyboardPlaces(false);
-}
-
-void clip_pvt::setKeyboardPlaces(bool open) {
-    sfondochat &screen = chat();
-    screen.my_nick->setY(open ? kUpperLabel : kLowerLabel);
-    screen.User_selezionato->setY(open ? kLowerLabel : kUpperLabel);
-    screen.mycam->setY(open ? kUpperCam : kLowerCam);
-    // A zoomed cam keeps the whole canvas.
-    if (screen._convideo->x() != 0)
-        screen._convideo->setY(open ? kLowerCam : kUpperCam);
-    m_keyboardOpen = open;
-}
-
-void clip_pvt::attachsmi() {
-    if (clip_smi)
-        return;
-    clip_smi = new boxsmiley(this, this);
-    emit smileyBoxChanged();
-}
-
-void clip_pvt::removeboxsmile() {
-    setButtonsByInput();
-    if (!clip_smi)
-        return;
-    boxsmiley *old = clip_smi;
-    clip_smi = nullptr;
-    emit smileyBoxChanged();
-    old->deleteLater();
-}
-
 QObject *clip_pvt::smileyBox() const {
-    return clip_smi;
+    return m_composer->smileyBox();
 }
 
 QObject *clip_pvt::fotoViewer() const {
@@ -493,22 +345,4 @@ void clip_pvt::closePvt() {
 
 void clip_pvt::localNotice(const QString &text) {
     addToBuffer(text, false);
-}
-
-QString clip_pvt::inputText() const {
-    return _input->text();
-}
-
-void clip_pvt::setInputText(const QString &text) {
-    _input->setText(text);
-}
-
-void clip_pvt::clearFocus() {
-    emit focusCleared();
-}
-
-bool clip_pvt::focusInputAtEnd() {
-    _input->requestFocus();
-    _input->placeCaret(int(_input->text().size()));
-    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "boxsmileyhost.h"
+#include "chatcomposer.h"
+#include "chatoutputbuffer.h"
 #include "placedcontrol.h"
 #include "richline.h"
 #include "screencontrol.h"
@@ -34,7 +35,7 @@ class SharedObject;
 // conversations or the user list). It shows the conversation through its own output buffer,
 // sends the user's lines, and offers watching, ignoring and reporting the peer, ending the
 // conversation, smileys and photos. The conversation outlives it in the routing's conversations.
-class clip_pvt : public QObject, public boxsmileyHost {
+class clip_pvt : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PvtWindow)
     QML_UNCREATABLE("made by the panel that hosts it")
@@ -52,6 +53,7 @@ class clip_pvt : public QObject, public boxsmileyHost {
     Q_PROPERTY(ScreenControl *close MEMBER close CONSTANT)
     Q_PROPERTY(ScreenControl *back MEMBER back CONSTANT)
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QObject *_fotoDown READ fotoViewer NOTIFY fotoDownChanged)
     Q_PROPERTY(int maxInput READ maxInput CONSTANT)
 
@@ -60,8 +62,6 @@ public:
     // The line every output starts with.
     static inline const QString kOpeningLine = QStringLiteral("<br>");
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
-    // The input shows the placeholder: its text is the placeholder and the user did not type it.
-    bool inputShowsPlaceholder() const { return !m_inputTyped && _input->text() == kPlaceholder; }
 
     // A window for nick, made for owner and parented to it, with the owning panel's steps done:
     // the peer's nick set, the output made, the conversation replayed or started, its lines
@@ -85,10 +85,6 @@ public:
     void keepOutput();
 
     Q_INVOKABLE void send_msg();
-    // A key went down in _input (a Qt key code); Return and Enter send.
-    Q_INVOKABLE void onKeyEvent(int key);
-    void attachsmi();
-    void removeboxsmile() override;
     void viewinfo();
     void usersList_connect(const QString &nick);
     void hideinfo();
@@ -96,9 +92,6 @@ public:
     void _report();
     void removePvt();
     void closePvt();
-    // The soft keyboard opened over _input, and closed again.
-    Q_INVOKABLE void onDisplayAreaChangeMove();
-    Q_INVOKABLE void onDisplayAreaChange();
 
     // Photos.
     void attaupload();
@@ -129,11 +122,8 @@ public:
     static QString photoLineToPeer(const QString &fileName);
     static QString photoLineOwn(const QString &peer, const QString &fileName);
 
-    // boxsmileyHost
-    QString inputText() const override;
-    void setInputText(const QString &text) override;
-    void clearFocus() override;
-    bool focusInputAtEnd() override;
+    // The input line, its keyboard and its smiley picker.
+    ChatComposer &composer() const { return *m_composer; }
 
     QString peer() const { return User1_selezionato->text(); }
     smiley::zorvelSmiley *output() const { return _output; }
@@ -158,12 +148,8 @@ public:
     ScreenControl *close;
     ScreenControl *back;
 
-    // Output buffer.
-    int CHAT_BUFF_LENGTH = 40;
-    int CHAT_BUFF_HALF = 20;
-    QList<smiley::RichLine> buffer;
-    int bufferPos = 0;
-    boxsmiley *clip_smi = nullptr;
+    // The output's bounded view; the conversation's history is its replay.
+    const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
     bool tmpPrivacy = false;
 
     // Photos.
@@ -186,18 +172,10 @@ signals:
 private:
     void attachHandlers();
     void detachHandlers();
-    void showF();
-    void hideF();
-    void showFake();
-    void onInputFocusChanged();
-    void setButtonsByInput();
-    void setKeyboardPlaces(bool open);
     void localNotice(const QString &text);
     void restorePrivacy();
     void dropGallery();
     void dropUsersReader();
-    // Counts a line into the buffer; true when the buffer is full and the view must be cut.
-    bool countLine(const QString &line, const smiley::RichLine &rich);
     bool takeKeptOutput(const QStringList &history);
     void replay(const QStringList &history);
 
@@ -206,12 +184,7 @@ private:
     rtmp::SharedObject *m_users = nullptr;
     QList<QMetaObject::Connection> m_handlers;
     bool m_shown = false;
-    bool m_inputListening = false;
-    // The input's text came from the user's typing (see inputShowsPlaceholder()).
-    bool m_inputTyped = false;
-    bool m_keyboardOpen = false;
     bool m_replaying = false;
-    // The lines the output shows, and those the buffer holds, as they came.
-    QStringList m_outputLines;
-    QStringList m_bufferLines;
+    ChatOutputBuffer m_outputBuffer{ChatOutputBuffer::Replay::none};
+    ChatComposer *m_composer;
 };

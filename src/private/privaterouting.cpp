@@ -258,7 +258,7 @@ bool privateRouting::onScreen(const QString &nick) const {
     const QString from =
         QStringLiteral("<FONT COLOR='#000000'><B>") + nick + QStringLiteral(": </B>");
     constexpr qsizetype statusRoom = 1 + kMaxStatus + 2; // ":" + status + ": "
-    for (const smiley::RichLine &line : std::as_const(m_chat.bufferAll)) {
+    for (const smiley::RichLine &line : std::as_const(m_chat.outputBuffer().bufferAll())) {
         const qsizetype at = line.mess.indexOf(from);
         if (at >= 0 && at <= statusRoom)
             return true;

@@ -324,154 +324,15 @@ Item {
     }
 
     // The input row: smiley button, the input line, the send button.
-    Item {
+    ComposerRow {
         z: root.screen.stacking.chat.z
         y: 432
         x: 310
         width: 486
-        height: 44
         visible: root.screen._input.visible
-
-        Rectangle {
-            objectName: "btn_add_smi"
-            width: 44
-            height: 44
-            radius: 22
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
-            Accessible.name: "Faccine"
-            Accessible.onPressAction: root.screen.btn_add_smi.click()
-            Keys.onSpacePressed: root.screen.btn_add_smi.click()
-            color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
-            border.color: Theme.divider
-
-            Text {
-                anchors.centerIn: parent
-                text: "\u263A"
-                font.family: Theme.fontFamily
-                font.pixelSize: 28
-                color: Theme.primary
-            }
-
-            MouseArea {
-                id: smiTap
-
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onPressed: if (root.screen.btn_add_smi._sendfake.visible) smiCatcher.forceActiveFocus()
-                onClicked: root.screen.btn_add_smi.click()
-            }
-
-            TextInput {
-                id: smiCatcher
-
-                objectName: "_sendfake"
-                Accessible.ignored: true
-                anchors.fill: parent
-                visible: root.screen.btn_add_smi._sendfake.visible
-                readOnly: true
-                selectByMouse: false
-                color: "transparent"
-                text: root.screen.btn_add_smi._sendfake.text
-                onActiveFocusChanged: root.screen.btn_add_smi._sendfake.setFocused(activeFocus)
-            }
-        }
-
-        TextField {
-            id: input
-
-            objectName: "_input"
-            Accessible.name: "Messaggio pubblico"
-            x: 52
-            width: 336
-            height: 44
-            topPadding: 8
-            bottomPadding: 8
-            leftPadding: 14
-            rightPadding: 14
-            text: root.screen._input.text
-            readOnly: !root.screen._input.editable
-            inputMethodHints: Qt.ImhNoPredictiveText
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.px(16)
-            color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
-            Material.accent: Theme.primary
-            background: Rectangle {
-                radius: 22
-                color: "#FFFFFF"
-                border.color: input.activeFocus ? Theme.primary : Theme.divider
-                border.width: input.activeFocus ? 2 : 1
-            }
-            onTextEdited: root.screen._input.edit(text)
-            onActiveFocusChanged: root.screen._input.setFocused(activeFocus)
-            Keys.onPressed: (event) => root.screen.onKeyEvent(event.key)
-
-            Connections {
-                target: root.screen._input
-
-                function onFocusRequested() {
-                    input.forceActiveFocus()
-                }
-
-                function onCaretRequested(pos) {
-                    input.deselect()
-                    input.cursorPosition = pos
-                }
-            }
-        }
-
-        ActionButton {
-            id: send
-
-            objectName: "sendBTN"
-            x: 396
-            width: 90
-            height: 44
-            text: root.screen.sendBTN.text
-            fill: Theme.primary
-            onClicked: root.screen.sendBTN.click()
-
-            // Look 2: a focus catcher over the button while the soft keyboard is open.
-            TextInput {
-                objectName: "_sendfake"
-                Accessible.ignored: true
-                anchors.fill: parent
-                visible: root.screen.sendBTN.look === 2
-                readOnly: true
-                selectByMouse: false
-                color: "transparent"
-                onActiveFocusChanged: root.screen.sendBTN._sendfake.setFocused(activeFocus)
-
-                MouseArea {
-                    anchors.fill: parent
-                    onPressed: parent.forceActiveFocus()
-                    onClicked: root.screen.sendBTN.click()
-                }
-            }
-        }
-    }
-
-    Connections {
-        target: root.screen
-
-        function onFocusCleared() {
-            input.focus = false
-        }
-
-        function onSoftKeyboardRequested() {
-            Qt.inputMethod.show()
-        }
-    }
-
-    Connections {
-        target: Qt.inputMethod
-
-        function onVisibleChanged() {
-            if (Qt.inputMethod.visible && input.activeFocus)
-                root.screen.onDisplayAreaChangeMove()
-            else if (!Qt.inputMethod.visible)
-                root.screen.onDisplayAreaChange()
-        }
+        screen: root.screen
+        inputName: "Messaggio pubblico"
+        inputWidth: 336
     }
 
     // The smiley picker over the output.

@@ -119,129 +119,14 @@ Item {
     }
 
     // The input row: smiley button, the input line, send or photo.
-    Item {
+    ComposerRow {
         x: 76
         y: 430
         width: 495
-        height: 44
-
-        Rectangle {
-            objectName: "btn_add_smi"
-            width: 44
-            height: 44
-            radius: 22
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
-            Accessible.name: "Faccine"
-            Accessible.onPressAction: root.screen.btn_add_smi.click()
-            Keys.onSpacePressed: root.screen.btn_add_smi.click()
-            color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
-            border.color: Theme.divider
-
-            Text {
-                anchors.centerIn: parent
-                text: "\u263A"
-                font.family: Theme.fontFamily
-                font.pixelSize: 28
-                color: Theme.primary
-            }
-
-            MouseArea {
-                id: smiTap
-
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onPressed: if (root.screen.btn_add_smi._sendfake.visible) smiCatcher.forceActiveFocus()
-                onClicked: root.screen.btn_add_smi.click()
-            }
-
-            TextInput {
-                id: smiCatcher
-
-                objectName: "_sendfake"
-                Accessible.ignored: true
-                anchors.fill: parent
-                visible: root.screen.btn_add_smi._sendfake.visible
-                readOnly: true
-                selectByMouse: false
-                color: "transparent"
-                text: root.screen.btn_add_smi._sendfake.text
-                onActiveFocusChanged: root.screen.btn_add_smi._sendfake.setFocused(activeFocus)
-            }
-        }
-
-        TextField {
-            id: input
-
-            objectName: "_input"
-            Accessible.name: "Messaggio privato"
-            x: 52
-            width: 340
-            height: 44
-            topPadding: 8
-            bottomPadding: 8
-            leftPadding: 14
-            rightPadding: 14
-            text: root.screen._input.text
-            maximumLength: root.screen.maxInput
-            readOnly: !root.screen._input.editable
-            inputMethodHints: Qt.ImhNoPredictiveText
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.px(16)
-            color: text === "Scrivi qualcosa..." ? Theme.textHint : Theme.textPrimary
-            Material.accent: Theme.primary
-            background: Rectangle {
-                radius: 22
-                color: "#FFFFFF"
-                border.color: input.activeFocus ? Theme.primary : Theme.divider
-                border.width: input.activeFocus ? 2 : 1
-            }
-            onTextEdited: root.screen._input.edit(text)
-            onActiveFocusChanged: root.screen._input.setFocused(activeFocus)
-            Keys.onPressed: (event) => root.screen.onKeyEvent(event.key)
-
-            Connections {
-                target: root.screen._input
-
-                function onFocusRequested() {
-                    input.forceActiveFocus()
-                }
-
-                function onCaretRequested(pos) {
-                    input.deselect()
-                    input.cursorPosition = pos
-                }
-            }
-        }
-
-        ActionButton {
-            objectName: "sendBTN"
-            x: 400
-            width: 95
-            height: 44
-            visible: root.screen.sendBTN.visible
-            text: root.screen.sendBTN.text
-            fill: Theme.primary
-            onClicked: root.screen.sendBTN.click()
-
-            // Look 2: a focus catcher over the button while the soft keyboard is open.
-            TextInput {
-                objectName: "_sendfake"
-                Accessible.ignored: true
-                anchors.fill: parent
-                visible: root.screen.sendBTN.look === 2
-                readOnly: true
-                selectByMouse: false
-                color: "transparent"
-                onActiveFocusChanged: root.screen.sendBTN._sendfake.setFocused(activeFocus)
-
-                MouseArea {
-                    anchors.fill: parent
-                    onPressed: parent.forceActiveFocus()
-                    onClicked: root.screen.sendBTN.click()
-                }
-            }
-        }
+        screen: root.screen
+        inputName: "Messaggio privato"
+        inputWidth: 340
+        maxLength: root.screen.maxInput
 
         ActionButton {
             objectName: "btn_add_upload"
@@ -253,29 +138,6 @@ Item {
             text: "\u25A3 Foto"
             fill: "#0099CC"
             onClicked: root.screen.btn_add_upload.click()
-        }
-    }
-
-    Connections {
-        target: root.screen
-
-        function onFocusCleared() {
-            input.focus = false
-        }
-
-        function onSoftKeyboardRequested() {
-            Qt.inputMethod.show()
-        }
-    }
-
-    Connections {
-        target: Qt.inputMethod
-
-        function onVisibleChanged() {
-            if (Qt.inputMethod.visible && input.activeFocus)
-                root.screen.onDisplayAreaChangeMove()
-            else if (!Qt.inputMethod.visible)
-                root.screen.onDisplayAreaChange()
         }
     }
 

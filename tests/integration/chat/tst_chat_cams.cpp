@@ -341,7 +341,7 @@ private slots:
         QVERIFY(logIn());
         QVERIFY(watchBot());
         if (keyboardOpen)
-            chat()->onDisplayAreaChangeMove();
+            chat()->composer().onDisplayAreaChangeMove();
         QVERIFY(chat()->keyboardOpen() == keyboardOpen);
         chat()->_cli_camFun();
         QVERIFY(chat()->_cli_cam);

@@ -100,7 +100,7 @@ private slots:
                                        "</FONT>")
                 .mess;
         QStringList shown;
-        for (const smiley::RichLine &line : chat()->bufferAll)
+        for (const smiley::RichLine &line : chat()->outputBuffer().bufferAll())
             if (line.mess.contains("@Giulia88: "))
                 shown << line.mess;
         QCOMPARE(shown, QStringList{expected});
@@ -165,8 +165,8 @@ private slots:
         chat()->_btn_msg->click();
         for (int i = 46; i <= 70; ++i)
             brunoSays(QStringLiteral("riga %1").arg(i));
-        QTRY_COMPARE_WITH_TIMEOUT(chat()->bufferAll.size(), 21, kNetworkWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->bufferAll.last().mess.contains("riga 70"), kNetworkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().size(), 21, kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().last().mess.contains("riga 70"), kNetworkWaitMs);
         QCOMPARE(run->client->output(), "");
         chat()->delete_msg_list();
         QCOMPARE(run->client->output().count("@Bruno77"), 21);

@@ -135,8 +135,8 @@ private slots:
         QVERIFY2(!shown.contains("Consigli per una esperienza"), qPrintable(shown));
         QVERIFY2(!shown.contains("nella stanza I 3 Zorvel"), qPrintable(shown));
         // No empty line left from the erase ahead of the notice either.
-        QVERIFY(!chat()->bufferAll.isEmpty());
-        QVERIFY(!chat()->bufferAll.first().mess.trimmed().isEmpty());
+        QVERIFY(!chat()->outputBuffer().bufferAll().isEmpty());
+        QVERIFY(!chat()->outputBuffer().bufferAll().first().mess.trimmed().isEmpty());
     }
 
     // A room the server names keeps its name when the room list was left on the rooms users

@@ -211,8 +211,8 @@ private slots:
                 break;
             case 5: // the smiley button, or the picker closing
                 if (!zoomed) {
-                    if (chat()->clip_smi && random.bounded(2))
-                        chat()->removeboxsmile();
+                    if (chat()->composer().smileyBox() && random.bounded(2))
+                        chat()->composer().removeboxsmile();
                     else
                         chat()->btn_add_smi->click();
                 }
@@ -236,9 +236,9 @@ private slots:
             case 8: // the soft keyboard over the input, or closing
                 if (!zoomed) {
                     if (chat()->keyboardOpen())
-                        chat()->onDisplayAreaChange();
+                        chat()->composer().onDisplayAreaChange();
                     else if (chat()->_input->isVisible())
-                        chat()->onDisplayAreaChangeMove();
+                        chat()->composer().onDisplayAreaChangeMove();
                 }
                 break;
             }

@@ -58,7 +58,7 @@ private slots:
         QVERIFY(run->moderation().dropConnection(run->idOf("@Giulia88")));
         QVERIFY(run->client->waitForOutput(kLost));
         QCOMPARE(run->client->output().trimmed(), kLost.trimmed());
-        QCOMPARE(chat()->bufferAll.size(), 1);
+        QCOMPARE(chat()->outputBuffer().bufferAll().size(), 1);
         QVERIFY(!chatConnections::chat()->connected());
         QVERIFY(!chatConnections::video()->connected());
         QVERIFY(!chat()->_count->isVisible());

@@ -154,7 +154,7 @@ class tst_chat_waysback : public QObject {
         return pump([&] {
             if (run->client->output().contains(text))
                 return true;
-            for (const smiley::RichLine &line : std::as_const(chat()->bufferAll)) {
+            for (const smiley::RichLine &line : std::as_const(chat()->outputBuffer().bufferAll())) {
                 if (line.mess.contains(text))
                     return true;
             }
@@ -353,11 +353,11 @@ private slots:
         // the back key leads to the login screen.
         if (way == Way::ban && chatState == State::connected) {
             QTRY_COMPARE_WITH_TIMEOUT(run->client->alertTitle(), "Abuso", kNetworkWaitMs);
-            QVERIFY(chat()->bufferAll.isEmpty());
+            QVERIFY(chat()->outputBuffer().bufferAll().isEmpty());
         }
         if (way == Way::chatLost) {
             QVERIFY(waitForLine(kLost));
-            QCOMPARE(chat()->bufferAll.size(), 1);
+            QCOMPARE(chat()->outputBuffer().bufferAll().size(), 1);
         }
         if (way == Way::failedReconnect) {
             QTRY_VERIFY_WITH_TIMEOUT(run->client->loginScreen(), kNetworkWaitMs);
@@ -433,7 +433,7 @@ private:
         const QString shown = run->client->output();
         QVERIFY2(!shown.contains("Consigli per una esperienza"), qPrintable(shown));
         QVERIFY2(!shown.contains("nella stanza I 3 Zorvel"), qPrintable(shown));
-        for (const smiley::RichLine &line : std::as_const(chat()->bufferAll)) {
+        for (const smiley::RichLine &line : std::as_const(chat()->outputBuffer().bufferAll())) {
             QVERIFY2(!line.mess.contains("Consigli per una esperienza"), qPrintable(line.mess));
             QVERIFY2(!line.mess.contains("nella stanza I 3 Zorvel"), qPrintable(line.mess));
         }

@@ -113,13 +113,13 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(enterRoom(size));
         QVERIFY(ui->tap("btn_add_smi"));
-        QVERIFY(client->chat()->clip_smi);
+        QVERIFY(client->chat()->composer().smileyBox());
         ui->settle();
         QVERIFY(ui->find("boxsmiley"));
         QVERIFY(!ui->screenshot(shot("smileys")).isEmpty());
         QVERIFY(ui->tap(":heart:"));
         ui->settle();
-        QVERIFY(!client->chat()->clip_smi);
+        QVERIFY(!client->chat()->composer().smileyBox());
         QCOMPARE(client->chat()->_input->text(), ":heart:");
         QCOMPARE(ui->find("_input")->property("text").toString(), ":heart:");
         // Enter sends it; the room sends it back with the sender's icon.
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(enterRoom(size));
         QVERIFY(ui->focus("_input"));
         // The desktop has no soft keyboard: the platform's report is played here.
-        client->chat()->onDisplayAreaChangeMove();
+        client->chat()->composer().onDisplayAreaChangeMove();
         ui->type("ciao a tutti :smile:");
         ui->settle();
         QCOMPARE(client->chat()->mycam->y(), 31.0);

@@ -108,7 +108,7 @@ private slots:
         QFETCH(bool, acts);
         chat->callbacks().invoke(method, amfArgs(args));
         const bool acted =
-            !chat->bufferAll.isEmpty() || client->root->alertScreen() || !vars::debug;
+            !chat->outputBuffer().bufferAll().isEmpty() || client->root->alertScreen() || !vars::debug;
         QCOMPARE(acted, acts);
         // Whatever came in, the view holds a bounded line.
         QVERIFY(chat->_output->textfield()->length() < 70000);
@@ -154,8 +154,8 @@ private slots:
         QFETCH(int, shown);
         QFETCH(int, longest);
         chat->callbacks().invoke(method, amfArgs(args));
-        QCOMPARE(chat->bufferAll.size(), shown);
-        for (const smiley::RichLine &line : std::as_const(chat->bufferAll))
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), shown);
+        for (const smiley::RichLine &line : std::as_const(chat->outputBuffer().bufferAll()))
             QVERIFY2(line.mess.size() <= longest, qPrintable(QString::number(line.mess.size())));
     }
 
@@ -166,7 +166,7 @@ private slots:
             chat->callbacks().invoke("receive_message",
                                      amfArgs({QStringList{nick, "ciao", "Uomo"}}));
         }
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
     }
 
     // A shown line is one line, whatever line breaks the network put into any of its fields.
@@ -197,7 +197,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QVariantList, args);
         chat->callbacks().invoke(method, amfArgs(args));
-        QCOMPARE(chat->bufferAll.size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
         QString text = chat->_output->textfield()->document()->toPlainText();
         text.remove(chat->_output->placeholder());
         text.remove(smiley::TextRenderer::kSeparator);
@@ -224,7 +224,7 @@ private slots:
         QFETCH(QVariantList, args);
         const QString banner = chat->labelstanza->text();
         chat->callbacks().invoke(method, amfArgs(args));
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         QVERIFY(!client->root->alertScreen());
         QVERIFY(vars::debug);
         QVERIFY(!chat->muto);
@@ -240,7 +240,7 @@ private slots:
                                  "<img src='http://127.0.0.1:1/x.png'><img src='file:///etc/"
                                  "passwd'><link rel=stylesheet href='http://127.0.0.1:1/s.css'>ok",
                                  "Uomo"}}));
-        QCOMPARE(chat->bufferAll.size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
         QVERIFY(client->output().contains("ok"));
     }
 
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(chat->muto);
         chat->callbacks().invoke("leva_muto", {1, 2});
         QVERIFY(!chat->muto);
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
     }
 };
 

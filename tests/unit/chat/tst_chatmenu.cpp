@@ -134,7 +134,7 @@ private slots:
             other->setVisible(true), other->click(), other->setVisible(false);
         QCOMPARE(chat->panel(), open);
         chat->btn_add_smi->click();
-        QVERIFY(!chat->clip_smi);
+        QVERIFY(!chat->composer().smileyBox());
 
         QPointer<QObject> alive(open);
         frame->back->click();
@@ -166,14 +166,14 @@ private slots:
 
     void smileyPicker() {
         chat->btn_add_smi->click();
-        boxsmiley *box = chat->clip_smi;
+        boxsmiley *box = chat->composer().smileyBox();
         QVERIFY(box);
         chat->btn_add_smi->click();
-        QCOMPARE(chat->clip_smi, box);
+        QCOMPARE(chat->composer().smileyBox(), box);
         box->setup();
         QVERIFY(box->insertSmiley(":smile:"));
         QCOMPARE(chat->_input->text(), ":smile:");
-        QVERIFY(!chat->clip_smi);
+        QVERIFY(!chat->composer().smileyBox());
     }
 
     void inputFocus_data() {
@@ -208,7 +208,7 @@ private slots:
     void softKeyboard() {
         client->root->start(QSize(800, 480));
         vars::_keybo = 200;
-        chat->onDisplayAreaChangeMove();
+        chat->composer().onDisplayAreaChangeMove();
         QVERIFY(chat->keyboardOpen());
         QCOMPARE(client->root->chatTop(), -200.0);
         QCOMPARE(chat->my_nick->y(), 4.0);
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(focus.count(), 2);
 
         chat->btn_add_smi->_sendfake->setText("x");
-        chat->onDisplayAreaChange();
+        chat->composer().onDisplayAreaChange();
         QVERIFY(!chat->keyboardOpen());
         QCOMPARE(client->root->chatTop(), client->root->Ypos);
         QCOMPARE(chat->my_nick->y(), 263.0);

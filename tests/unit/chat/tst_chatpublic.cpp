@@ -51,9 +51,9 @@ private slots:
     void rulesLineFirst() {
         client = std::make_unique<ChatClient>();
         chat = client->openChat();
-        QCOMPARE(chat->bufferPos, 1);
+        QCOMPARE(chat->outputBuffer().bufferPos(), 1);
         QVERIFY(shown().join(' ').startsWith("Consigli per una esperienza più serena:"));
-        QCOMPARE(chat->bufferAll.size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
     }
 
     void rebuildAtForty_data() {
@@ -72,9 +72,9 @@ private slots:
         QFETCH(int, bufferPos);
         lines(1, count);
         QCOMPARE(shown(), numbered(first, count));
-        QCOMPARE(chat->bufferPos, bufferPos);
-        QCOMPARE(chat->bufferAll.size(), qMin(count, 21));
-        QCOMPARE(chat->bufferAll.last().mess, mess(QStringLiteral("riga %1").arg(count)));
+        QCOMPARE(chat->outputBuffer().bufferPos(), bufferPos);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), qMin(count, 21));
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess, mess(QStringLiteral("riga %1").arg(count)));
     }
 
     void replayAfterPanel_data() {
@@ -98,7 +98,7 @@ private slots:
         chat->delete_user_list();
         QCOMPARE(shown(), after);
         // The counting goes on from where the panel left it.
-        QCOMPARE(chat->bufferPos, 0);
+        QCOMPARE(chat->outputBuffer().bufferPos(), 0);
     }
 
     void eraseWhileHidden() {
@@ -108,12 +108,12 @@ private slots:
         chat->delete_room_list();
         // The erase was recorded as an empty line, which shows nothing.
         QCOMPARE(shown(), numbered(1, 3));
-        QCOMPARE(chat->bufferAll.size(), 4);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 4);
         // Shown again, an erase clears the view and both buffers.
         chat->user_clear();
         QVERIFY(shown().isEmpty());
-        QVERIFY(chat->bufferAll.isEmpty());
-        QVERIFY(chat->buffer.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
+        QVERIFY(chat->outputBuffer().buffer().isEmpty());
     }
 
     void receivedShapes_data() {
@@ -137,9 +137,9 @@ private slots:
         QFETCH(QVariantList, args);
         QFETCH(QString, line);
         QVERIFY(chat->callbacks().invoke(method, amfArgs(args)));
-        QCOMPARE(chat->bufferAll.size(), 1);
-        QCOMPARE(chat->bufferAll.last().mess, mess(line));
-        QCOMPARE(chat->bufferAll.last().faces.size(),
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess, mess(line));
+        QCOMPARE(chat->outputBuffer().bufferAll().last().faces.size(),
                  smiley::converStringToRich(line).faces.size());
     }
 
@@ -183,17 +183,17 @@ private slots:
         QFETCH(bool, shown);
         vars::filterRullo = filter;
         chat->receive_message({nick, "ciao", status});
-        QCOMPARE(chat->bufferAll.size(), shown ? 1 : 0);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), shown ? 1 : 0);
     }
 
     void ignoreList() {
         vars::ignorautente = {"@Luca81"};
         chat->receive_message({"@Luca81", "ciao", "UomoC"});
         chat->receive_message({"@luca81", "ciao", "UomoC"});
-        QCOMPARE(chat->bufferAll.size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
         // Server notices are shown whoever sends them.
         chat->receive_topic({"@Luca81", "avviso"});
-        QCOMPARE(chat->bufferAll.size(), 2);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
     }
 
     void refusedSilently_data() {
@@ -214,7 +214,7 @@ private slots:
         chat->send_msg();
         QCOMPARE(chat->_input->text(), text);
         QCOMPARE(focus.count(), 0);
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
     }
 
     // The placeholder the screen shows is never sent; the same words typed by the user are a
@@ -245,7 +245,7 @@ private slots:
         // Past the flood interval, so that a second line is sent as the first was.
         client->platform->manualClock->advance(5000);
         fill();
-        chat->onKeyEvent(Qt::Key_Return);
+        chat->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(chat->_input->text(), typed ? QString() : placeholder);
     }
 
@@ -253,20 +253,20 @@ private slots:
     // shows the local notice and leaves the line typed; refusals that come first still do.
     void closedScreenSaysALineIsNotSent() {
         chat->CloseConnection();
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         const QString notice = mess("<FONT COLOR='#666666'>" + sfondochat::kNotSent + "</FONT>");
         for (int i = 1; i <= 3; ++i) {
             chat->_input->setText("ciao a tutti");
             chat->send_msg();
             QCOMPARE(chat->_input->text(), "ciao a tutti");
-            QCOMPARE(chat->bufferAll.size(), i);
-            QCOMPARE(chat->bufferAll.last().mess, notice);
+            QCOMPARE(chat->outputBuffer().bufferAll().size(), i);
+            QCOMPARE(chat->outputBuffer().bufferAll().last().mess, notice);
         }
         chat->_input->setText("Scrivi qualcosa...");
         chat->send_msg();
         chat->_input->setText("   ");
         chat->send_msg();
-        QCOMPARE(chat->bufferAll.size(), 3);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 3);
     }
 
     // The own preview loses its camera on close; the design is asked to drop the last frame.
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(chat->_input->text(), "");
         QCOMPARE(focus.count(), 1);
         // Not shown until the server sends it back.
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         chat->leva_muto();
         QVERIFY(!chat->muto);
     }
@@ -292,17 +292,17 @@ private slots:
     void enterKey() {
         chat->_input->setText("Scrivi qualcosa...");
         chat->_input->setFocused(true);
-        chat->onKeyEvent(Qt::Key_Return);
+        chat->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(chat->_input->text(), "");
         chat->_input->setText("ciao");
-        chat->onKeyEvent(Qt::Key_A);
+        chat->composer().onKeyEvent(Qt::Key_A);
         QCOMPARE(chat->_input->text(), "ciao");
-        chat->onKeyEvent(Qt::Key_Enter);
+        chat->composer().onKeyEvent(Qt::Key_Enter);
         QCOMPARE(chat->_input->text(), "");
         // Without the focus the input hears no keys.
         chat->_input->setFocused(false);
         chat->_input->setText("ciao");
-        chat->onKeyEvent(Qt::Key_Return);
+        chat->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(chat->_input->text(), "ciao");
     }
 
@@ -314,19 +314,19 @@ private slots:
         chat->_input->setText("secondo");
         chat->send_msg();
         QCOMPARE(chat->_input->text(), "");
-        QCOMPARE(chat->bufferAll.size(), 1);
-        QCOMPARE(chat->bufferAll.last().mess,
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess,
                  mess("<FONT COLOR='#666666'>@Giulia88 non scrivere cosi veloce riposati.!! "
                       "</FONT>"));
         // A long line needs a longer pause.
         clock->advance(2000);
         chat->_input->setText(QString(45, QLatin1Char('a')));
         chat->send_msg();
-        QCOMPARE(chat->bufferAll.size(), 2);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
         clock->advance(3100);
         chat->_input->setText(QString(45, QLatin1Char('b')));
         chat->send_msg();
-        QCOMPARE(chat->bufferAll.size(), 2);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
     }
 
     void burst() {
@@ -337,12 +337,12 @@ private slots:
         for (const QString &line : different) {
             chat->_input->setText(line);
             chat->send_msg();
-            QVERIFY2(chat->bufferAll.isEmpty(), qPrintable(line));
+            QVERIFY2(chat->outputBuffer().bufferAll().isEmpty(), qPrintable(line));
             clock->advance(1000);
         }
         chat->_input->setText("e ancora un'altra");
         chat->send_msg();
-        QCOMPARE(chat->bufferAll.size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
     }
 
     void repetition() {
@@ -352,12 +352,12 @@ private slots:
             chat->send_msg();
             clock->advance(2500);
         }
-        QVERIFY(chat->bufferAll.isEmpty());
+        QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         chat->_input->setText("sempre la stessa cosa");
         chat->send_msg();
         QCOMPARE(chat->_input->text(), "");
-        QCOMPARE(chat->bufferAll.size(), 1);
-        QCOMPARE(chat->bufferAll.last().mess,
+        QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess,
                  mess("<FONT COLOR='#666666'>@Giulia88 non scrivere sempre le stesse cose mettici "
                       "un po' di fantasia</FONT>"));
     }

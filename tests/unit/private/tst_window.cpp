@@ -130,7 +130,7 @@ private slots:
         for (int i = 1; i <= 21; ++i)
             f.pvt("@anna", QStringLiteral("storia %1").arg(i));
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
-        QCOMPARE(window->bufferPos, 0); // the replay is not counted
+        QCOMPARE(window->outputBuffer().bufferPos(), 0); // the replay is not counted
         for (int i = 1; i <= 39; ++i)
             f.pvt("@anna", QStringLiteral("nuova %1").arg(i));
         // 21 replayed and 39 new lines, no rebuild yet.
@@ -141,7 +141,7 @@ private slots:
         const QStringList shown = PrivateFixture::lines(window->_output);
         QCOMPARE(shown.first(), QString("@anna: nuova 21"));
         QCOMPARE(shown.last(), QString("@anna: nuova 40"));
-        QCOMPARE(window->bufferPos, 20);
+        QCOMPARE(window->outputBuffer().bufferPos(), 20);
         // From then on every 20 lines bring it back to 20.
         for (int i = 41; i <= 59; ++i)
             f.pvt("@anna", QStringLiteral("nuova %1").arg(i));
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(lineCount(window), 20);
         window->addToBuffer(QString(), true);
         QCOMPARE(PrivateFixture::text(window->_output), QString());
-        QCOMPARE(window->bufferPos, 0);
+        QCOMPARE(window->outputBuffer().bufferPos(), 0);
     }
 
     void sending_data() {
@@ -194,18 +194,18 @@ private slots:
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
         window->_input->edit("ciao");
-        window->onKeyEvent(Qt::Key_Return);
+        window->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(window->_input->text(), QString("ciao"));
         window->_input->setFocused(true);
         window->_input->edit("ciao!");
         QVERIFY(window->sendBTN->isVisible());
         QVERIFY(!window->btn_add_upload->isVisible());
-        window->onKeyEvent(Qt::Key_Return);
+        window->composer().onKeyEvent(Qt::Key_Return);
         QCOMPARE(window->_input->text(), QString());
         QVERIFY(f.row("@anna")->label2.contains("ciao!..."));
         window->_input->setFocused(false);
         window->_input->edit("dopo");
-        window->onKeyEvent(Qt::Key_Enter);
+        window->composer().onKeyEvent(Qt::Key_Enter);
         QCOMPARE(window->_input->text(), QString("dopo"));
     }
 
@@ -250,14 +250,14 @@ private slots:
     void keyboardMovesTheCams() {
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
-        window->onDisplayAreaChangeMove();
+        window->composer().onDisplayAreaChangeMove();
         QCOMPARE(f.chat->my_nick->y(), 4.0);
         QCOMPARE(f.chat->User_selezionato->y(), 263.0);
         QCOMPARE(f.chat->mycam->y(), 31.0);
         QCOMPARE(f.chat->_convideo->y(), 290.0);
         QCOMPARE(window->sendBTN->look(), 2);
         QVERIFY(window->btn_add_smi->_sendfake->isVisible());
-        window->onDisplayAreaChange();
+        window->composer().onDisplayAreaChange();
         QCOMPARE(f.chat->my_nick->y(), 263.0);
         QCOMPARE(f.chat->User_selezionato->y(), 4.0);
         QCOMPARE(f.chat->mycam->y(), 290.0);
@@ -270,12 +270,12 @@ private slots:
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
         window->btn_add_smi->click();
-        QVERIFY(window->clip_smi);
+        QVERIFY(window->composer().smileyBox());
         window->btn_add_smi->click(); // one at a time
-        window->clip_smi->setup();
-        QVERIFY(window->clip_smi->insertSmiley(":smile:"));
+        window->composer().smileyBox()->setup();
+        QVERIFY(window->composer().smileyBox()->insertSmiley(":smile:"));
         QCOMPARE(window->_input->text(), QString(":smile:"));
-        QVERIFY(!window->clip_smi);
+        QVERIFY(!window->composer().smileyBox());
         QVERIFY(window->sendBTN->isVisible());
     }
 
