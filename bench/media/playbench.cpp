@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdio>
 #include <ctime>
@@ -37,10 +36,10 @@ QList<FlvTag> readTags(const QString &path) {
 }
 
 // Waits (asleep) for the decoders to finish what they were given, as the network would before
-// more comes.
+// more comes: one wake-up, as a socket's would be.
 void drain(const media::StreamPlayer &player) {
-    while (player.decoding() > 0)
-        QThread::usleep(200);
+    if (player.decoding() > 0)
+        player.waitDecoded();
 }
 
 } // namespace

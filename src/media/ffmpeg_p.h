@@ -13,6 +13,7 @@ extern "C" {
 
 #include <QString>
 
+#include <climits>
 #include <memory>
 
 namespace media::ff {
@@ -67,12 +68,30 @@ inline bool setExtradata(AVCodecContext *context, const uint8_t *data, int size)
     return true;
 }
 
-// The packet keeps its own padded copy: FFmpeg's bit readers may look past the end.
+// The packet keeps its own padded copy: FFmpeg's bit readers may look past the end. The
+// packet's buffer is written over when the decoder no longer holds it and it is big enough,
+// so a stream costs no allocation per packet.
 inline bool fillPacket(AVPacket *packet, const char *data, qsizetype size) {
-    av_packet_unref(packet);
-    if (av_new_packet(packet, int(size)) < 0)
+    if (size < 0 || size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
         return false;
-    memcpy(packet->data, data, size_t(size));
+    const size_t needed = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+    AVBufferRef *buffer = packet->buf;
+    packet->buf = nullptr;
+    av_packet_unref(packet); // side data and fields back to their defaults
+    if (buffer && (!av_buffer_is_writable(buffer) || buffer->size < needed))
+        av_buffer_unref(&buffer);
+    if (!buffer) {
+        // Some room to grow, so that a slightly larger packet does not allocate again.
+        buffer = av_buffer_alloc(needed + needed / 4);
+        if (!buffer)
+            return false;
+    }
+    packet->buf = buffer;
+    packet->data = buffer->data;
+    packet->size = int(size);
+    if (size > 0)
+        memcpy(packet->data, data, size_t(size));
+    memset(packet->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     return true;
 }
 

@@ -115,6 +115,10 @@ public:
         return {refusedSound, refusedVideo};
     }
     int pending() const { return m_pending.load(); }
+    void waitIdle() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_done.wait(guard, [this] { return m_pending.load() == 0; });
+    }
 
 private:
     void run() {
@@ -137,12 +141,16 @@ private:
             for (const HeldTag &tag : batch)
                 --(tag.video ? m_video : m_sound);
             batch.clear();
+            // Costs no system call when nobody waits.
+            if (m_queue.empty())
+                m_done.notify_all();
         }
     }
 
     std::function<void(const HeldTag &)> m_decode;
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_done;
     std::deque<HeldTag> m_queue;
     std::atomic<int> m_pending{0};
     int m_sound = 0;
@@ -293,6 +301,10 @@ int StreamPlayer::pending() const {
 
 int StreamPlayer::decoding() const {
     return m_worker->pending();
+}
+
+void StreamPlayer::waitDecoded() const {
+    m_worker->waitIdle();
 }
 
 int StreamPlayer::picturesWaiting() const {

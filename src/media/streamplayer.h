@@ -85,6 +85,9 @@ public:
     // Tags waiting for the decoders: gathered for them, and handed over.
     int pending() const;
     int decoding() const;
+    // Sleeps until the decoders have done what they were handed (for a tool that feeds a
+    // recorded stream faster than live); the decoding thread wakes the caller once.
+    void waitDecoded() const;
     // Decoded and waiting for their time: pictures, and sound in milliseconds.
     int picturesWaiting() const;
     int soundWaitingMs() const;

@@ -30,6 +30,7 @@ private slots:
     void nothingShownBeforeTheBufferIsFull();
     void lateVideoIsDropped();
     void streamWithoutSoundFollowsTheClock();
+    void waitDecodedReturnsOnceAllIsDecoded();
 
 private:
     // Hands tags over at their arrival times on the clock (by default their own timestamps),
@@ -316,6 +317,35 @@ void TestPlayer::streamWithoutSoundFollowsTheClock() {
     QCOMPARE(player.stalls(), 1);
     QVERIFY(player.stalled());
     QCOMPARE(m_clock.activeTimerCount(), 0);
+}
+
+
+void TestPlayer::waitDecodedReturnsOnceAllIsDecoded() {
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    player.setBufferMs(0); // every tag goes to the decoder as it comes
+    player.waitDecoded(); // nothing handed over: returns at once
+    QCOMPARE(player.decoding(), 0);
+    // One pass of the sample: its pictures all fit the buffer while the clock stands still.
+    const QList<FlvTag> tags = mediatest::fixtureTags("h264-aac.flv");
+    QVERIFY(!tags.isEmpty());
+    qint64 videoTags = 0;
+    // A wait per tag over a whole stream, each woken by the decoder once.
+    for (const FlvTag &tag : tags) {
+        if (tag.type == FlvTag::Video) {
+            player.takeVideo(tag.timestamp, tag.data);
+            ++videoTags;
+        } else if (tag.type == FlvTag::Audio) {
+            player.takeAudio(tag.timestamp, tag.data);
+        }
+        player.waitDecoded();
+        QCOMPARE(player.decoding(), 0);
+    }
+    // (Sound past the buffer's bound goes, the clock standing still; pictures all fit.)
+    QCOMPARE(player.failures(), 0);
+    // Every picture decoded, the packets' reused buffer notwithstanding (the
+    // configuration tag and a few non-picture tags give none).
+    QVERIFY2(player.picturesDecoded() >= videoTags - 6, qPrintable(QString::number(videoTags)));
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)
