@@ -21,6 +21,7 @@
 //   bench_chat --side ours|peer PORT RATE SECONDS     one side's flood (prints one JSON line)
 //   bench_chat --flood PORT RATE SECONDS              the flooder process
 #include "chatclient.h"
+#include "../common/devserverprocess.h"
 #include "flooder.h"
 #include "sfondochat.h"
 #include "textareapeer.h"
@@ -62,10 +63,8 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 
 namespace {
 
-// The server, the flooder and the sides end with the benchmark, however it ends.
-void diesWithUs(QProcess &process) {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
+using benchprocess::devServerProcess;
+using benchprocess::diesWithUs;
 
 // A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
 double statusMiB(const char *field) {
@@ -239,36 +238,6 @@ int runPeer(quint16 port, int rate, int seconds) {
     return QCoreApplication::exec();
 }
 
-class devServerProcess {
-public:
-    bool start() {
-        const QString program = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
-        diesWithUs(m_process);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(program, {"--state", m_dir.path(), "--rtmp-port", "0", "--web-port", "0",
-                                  "--admin-port", "0", "--bots", "0"});
-        const QString ready = QDir(m_dir.path()).filePath(QStringLiteral("ready.json"));
-        for (int waited = 0; QFile(ready).size() == 0; waited += 50) {
-            if (waited > 20000 || m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForFinished(50);
-        }
-        QFile file(ready);
-        file.open(QIODevice::ReadOnly);
-        port = quint16(QJsonDocument::fromJson(file.readAll()).object().value("rtmpPort").toInt());
-        return port != 0;
-    }
-    ~devServerProcess() {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    quint16 port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 // One side's flood: the side's process logs in, the flooder floods, the side reports.
 QJsonObject runSide(const QString &side, quint16 port, int rate, int seconds) {

@@ -15,6 +15,7 @@
 //   bench_idle [--seconds N]                          default 60
 //   bench_idle --side ours|peer PREVIEW PORT SECONDS  one run (prints one JSON line)
 #include "chatclient.h"
+#include "../common/devserverprocess.h"
 #include "fakepermissions.h"
 #include "sfondochat.h"
 #include "systemclock.h"
@@ -54,9 +55,8 @@ Q_IMPORT_QML_PLUGIN(Zorvel_ChatPlugin)
 
 namespace {
 
-void diesWithUs(QProcess &process) {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
+using benchprocess::devServerProcess;
+using benchprocess::diesWithUs;
 
 qint64 nowUs() {
     timespec now{};
@@ -197,36 +197,6 @@ int runPeer(bool moving, int seconds) {
     return QCoreApplication::exec();
 }
 
-class devServerProcess {
-public:
-    bool start() {
-        const QString program = QStringLiteral(ZORVEL_BINARY_DIR "/server/zorvel-devserver");
-        diesWithUs(m_process);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(program, {"--state", m_dir.path(), "--rtmp-port", "0", "--web-port", "0",
-                                  "--admin-port", "0", "--bots", "0"});
-        const QString ready = QDir(m_dir.path()).filePath(QStringLiteral("ready.json"));
-        for (int waited = 0; QFile(ready).size() == 0; waited += 50) {
-            if (waited > 20000 || m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForFinished(50);
-        }
-        QFile file(ready);
-        file.open(QIODevice::ReadOnly);
-        port = quint16(QJsonDocument::fromJson(file.readAll()).object().value("rtmpPort").toInt());
-        return port != 0;
-    }
-    ~devServerProcess() {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    quint16 port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 QJsonObject runSide(const QString &side, bool preview, quint16 port, int seconds) {
     QProcess run;
