@@ -7,9 +7,9 @@
 #include "boxsmiley.h"
 #include "callbacktarget.h"
 #include "camera.h"
-#include "chatconnections.h"
 #include "chatlog.h"
 #include "chatpanel.h"
+#include "chatsession.h"
 #include "flood.h"
 #include "mediadevices.h"
 #include "microphone.h"
@@ -97,16 +97,14 @@ QPointer<sfondochat> installedBy;
 } // namespace
 
 sfondochat::~sfondochat() {
-    cancelVideoRetry();
-    stopListeningChat();
-    stopListeningVideo();
     closeStream(streamUp);
     closeStream(streamDown);
     // Calls that come while no chat screen is up find no method and are lost, as before the
-    // first one; the handlers of the modules go with the screen they were installed for.
-    if (installedBy == this) {
-        if (vars::chatCallbacks)
-            callbacks().clear();
+    // first one; the handlers of the modules go with the screen they were installed for, and
+    // so does a video retry that would reconnect for it.
+    if (installedBy == this && m_session) {
+        m_session->cancelVideoRetry();
+        m_session->chatCallbacks()->clear();
     }
 }
 
@@ -124,8 +122,7 @@ void sfondochat::shown() {
     // 4. Room banner.
     labelstanza->setText(QStringLiteral("Stanza: ") + vars::room);
     // 5. Status of both connections (the video connection opened at login reports here).
-    listenChat(&sfondochat::netStatuschat);
-    listenVideo();
+    listenToSession();
     // 6. Input, smiley button, send button.
     _input->setEditable(true);
     connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
@@ -152,7 +149,13 @@ void sfondochat::shown() {
 }
 
 rtmp::CallbackTarget &sfondochat::callbacks() const {
-    return *chatConnections::chatCallbacks();
+    return *session().chatCallbacks();
+}
+
+ChatSession &sfondochat::session() const {
+    if (!m_session)
+        m_session = &ChatSession::of(m_root);
+    return *m_session;
 }
 
 QObject *sfondochat::panel() const {

@@ -25,6 +25,7 @@
 
 #include <memory>
 
+class ChatSession;
 class Settings;
 class Timer;
 class allertCon;
@@ -192,6 +193,8 @@ public:
     pvtRouting &pvt() const { return *m_pvt; }
     // The callback target of every chat connection (vars::chatCallbacks).
     rtmp::CallbackTarget &callbacks() const;
+    // The connections of this login (made when the screen is shown without one).
+    ChatSession &session() const;
     QObject *panel() const;
     QUrl panelDesign() const { return m_panelDesign; }
     QObject *smileyBox() const;
@@ -250,9 +253,8 @@ public:
     // Written by the options switch that blocks private messages.
     bool bloccaPvt = false;
 
-    // Rooms and connections.
+    // Rooms.
     QString tmpnomeroom;
-    Timer *connessione = nullptr;
 
     // Cams. The publisher and the player live on their streams and go with them.
     std::unique_ptr<media::Camera> personalCam;
@@ -285,12 +287,7 @@ signals:
 
 private:
     void installCallbacks();
-    void listenChat(void (sfondochat::*handler)(const QString &));
-    void listenVideo();
-    void stopListeningChat();
-    void stopListeningVideo();
-    void connectVideo();
-    void cancelVideoRetry();
+    void listenToSession();
     // Erases the public output and the replay buffer, shown or behind a panel.
     void eraseOutput();
     void closeStream(rtmp::NetStream *&stream);
@@ -340,6 +337,10 @@ private:
     rtmp::NetConnection *m_playConnection = nullptr;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;
+    // From receive_room until the new chat connection's first report.
+    bool m_roomChange = false;
+    // The session of this screen's login, taken from appRoot on first use.
+    mutable QPointer<ChatSession> m_session;
     QUrl m_panelDesign;
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;

@@ -4,10 +4,10 @@
 
 #include "approot.h"
 #include "camera.h"
-#include "chatconnections.h"
 #include "chatlog.h"
-#include "clock.h"
+#include "chatsession.h"
 #include "cli_cam.h"
+#include "clock.h"
 #include "mediadevices.h"
 #include "microphone.h"
 #include "netconnection.h"
@@ -146,8 +146,8 @@ void sfondochat::publishStreamSee(const QString &name) {
 }
 
 void sfondochat::publish(bool withMicrophone) {
-    const QString name = chatConnections::streamName(vars::nick);
-    rtmp::NetConnection *video = chatConnections::video();
+    const QString name = ChatSession::streamName(vars::nick);
+    rtmp::NetConnection *video = vars::videoConnection();
     if (!isC(vars::cam) || statoPublisher == kActive || !video || !video->connected() ||
         !vars::stato.endsWith(QLatin1Char('C')))
         return;
@@ -230,7 +230,7 @@ void sfondochat::levacam(const QString &) {
     closeStream(streamUp);
     showInPreview(false);
     mycam->setVisible(false);
-    rtmp::NetConnection *chat = chatConnections::chat();
+    rtmp::NetConnection *chat = vars::chatConnection();
     if (chat)
         chat->call(QStringLiteral("UserStreamStop"), {vars::nick});
     vars::stato = vars::statoglobal;
@@ -242,7 +242,7 @@ void sfondochat::Attivacam(const QString &) {
     showInPreview(true);
     mycam->setVisible(true);
     vars::stato = vars::statoglobal + QStringLiteral("C");
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = vars::chatConnection())
         chat->call(QStringLiteral("new_icon_Iph"), {vars::stato});
 }
 
@@ -276,7 +276,7 @@ void sfondochat::Selezioneuser(const QString &nick, bool hasCam, const QString &
     nickCheGuardo = nick;
     User_selezionato->setText(nick + QStringLiteral(" ") + age);
     if (hasCam) {
-        getStream(chatConnections::streamName(nick), id);
+        getStream(ChatSession::streamName(nick), id);
         return;
     }
     stopWatching();
@@ -292,21 +292,21 @@ void sfondochat::getStream(const QString &streamName, const QString &id) {
     txt_status->setText(kLoading);
     m_watchedStream = streamName;
     m_watchedId = id;
-    rtmp::NetConnection *video = chatConnections::video();
+    rtmp::NetConnection *video = vars::videoConnection();
     if (!video || !video->connected()) {
         txt_status->setText(kVideoDown);
         // Played once the video connection is back.
         m_replayWatched = true;
         return;
     }
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = vars::chatConnection())
         chat->call(QStringLiteral("getUserStreamID"), {id});
     startStreamTimeout(m_playTimeout, &sfondochat::playTimedOut);
     playWatched(streamName);
 }
 
 void sfondochat::playWatched(const QString &streamName) {
-    rtmp::NetConnection *connection = chatConnections::video();
+    rtmp::NetConnection *connection = vars::videoConnection();
     if (!connection)
         return;
     if (m_root.platform().settings.playOnOwnConnection()) {
@@ -320,24 +320,24 @@ void sfondochat::playWatched(const QString &streamName) {
         if (!m_playConnection) {
             m_playConnection = new rtmp::NetConnection(this);
             m_playConnection->setClock(m_root.platform().clock);
-            m_playConnection->setClient(chatConnections::videoCallbacks());
+            m_playConnection->setClient(vars::videoCallbacks());
         }
         disconnect(m_playConnectionHook);
-        m_playConnectionHook = connect(connection, &rtmp::NetConnection::netStatus,
-                                       m_playConnection, [this](const QString &code) {
-                                           if (code != QLatin1String(
-                                                           "NetConnection.Connect.Success"))
-                                               m_playConnection->close();
-                                       });
+        m_playConnectionHook =
+            connect(connection, &rtmp::NetConnection::netStatus, m_playConnection,
+                    [this](const QString &code) {
+                        if (code != QLatin1String("NetConnection.Connect.Success"))
+                            m_playConnection->close();
+                    });
         if (!m_playConnection->connected()) {
             m_playConnection->disconnect(this);
             connect(m_playConnection, &rtmp::NetConnection::netStatus, this,
                     [this, streamName](const QString &code) {
-                        if (code == QLatin1String("NetConnection.Connect.Success") &&
-                            !streamDown && m_playTimeout && m_watchedStream == streamName)
+                        if (code == QLatin1String("NetConnection.Connect.Success") && !streamDown &&
+                            m_playTimeout && m_watchedStream == streamName)
                             playWatched(streamName);
                     });
-            m_playConnection->connect(connection->uri(), chatConnections::videoArgs());
+            m_playConnection->connect(connection->uri(), ChatSession::videoArgs());
             return;
         }
         connection = m_playConnection;
@@ -494,7 +494,7 @@ void sfondochat::abuso() {
     if (m_root.newalert)
         m_root.newalert->alertWindow(text, QStringLiteral("Connecting"), true);
     txt_status->setText(QStringLiteral("Video segnalato"));
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = vars::chatConnection())
         chat->call(QStringLiteral("Iabuse"),
                    {rtmp::AmfValue::strictArray({vars::nick, txt_status->text()})});
 }

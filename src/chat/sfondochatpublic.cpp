@@ -3,7 +3,6 @@
 #include "sfondochat.h"
 
 #include "callbacktarget.h"
-#include "chatconnections.h"
 #include "chatlog.h"
 #include "flood.h"
 #include "netconnection.h"
@@ -61,7 +60,7 @@ void sfondochat::send_msg() {
         _input->setText(QString());
         return;
     }
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = vars::chatConnection())
         chat->call(QStringLiteral("message"), {line});
     m_composer->clearAfterSend();
 }
