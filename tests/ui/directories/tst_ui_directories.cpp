@@ -148,7 +148,7 @@ private slots:
         QVERIFY(c->ui->tap("row3"));
         QCOMPARE(list->highlighted(), 3);
         QVERIFY(!list->selectedNick.isEmpty());
-        QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+        QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick);
         QVERIFY(c->ui->find("_sendpvt"));
         QVERIFY(!c->ui->screenshot("users_selected").isEmpty());
     }
@@ -282,7 +282,7 @@ private slots:
         for (const char *row : {"row1", "row2", "row3"}) {
             QVERIFY(c->ui->tap(QString::fromLatin1(row)));
             QCOMPARE(list->highlighted(), QString::fromLatin1(row).mid(3).toInt());
-            QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+            QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick);
             QVERIFY(list->popup());
             QVERIFY(c->ui->find("byn_coppia"));
         }

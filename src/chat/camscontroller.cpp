@@ -1,21 +1,20 @@
-// The cams column: the own camera, its preview and its published stream, and the watched cam
-// with its status line, the restricted mode's cover, the zoom, the overlay and abuse reports.
-#include "sfondochat.h"
+#include "camscontroller.h"
 
 #include "approot.h"
 #include "camera.h"
+#include "chatcomposer.h"
 #include "chatconnections.h"
 #include "chatlog.h"
-#include "clock.h"
 #include "cli_cam.h"
+#include "clock.h"
 #include "mediadevices.h"
 #include "microphone.h"
 #include "netconnection.h"
 #include "netstream.h"
+#include "placedcontrol.h"
 #include "platform.h"
 #include "settings.h"
-#include "streamplayer.h"
-#include "streampublisher.h"
+#include "stackingorder.h"
 #include "utility.h"
 #include "vars.h"
 
@@ -40,7 +39,36 @@ bool isC(const QString &text) {
 }
 } // namespace
 
-media::MediaChoice sfondochat::mediaChoiceOf(const Settings &settings) {
+CamsController::CamsController(appRoot &root, media::MediaDevices *devices,
+                               const Controls &controls, StackingOrder &stacking,
+                               const ChatComposer &composer, QObject *parent)
+    : QObject(parent)
+    , m_root(root)
+    , mycam(controls.mycam)
+    , txt_Mystatus(controls.txt_Mystatus)
+    , User_selezionato(controls.User_selezionato)
+    , _convideo(controls._convideo)
+    , txt_status(controls.txt_status)
+    , txt_sensibile(controls.txt_sensibile)
+    , _video(controls._video)
+    , m_stacking(stacking)
+    , m_composer(composer)
+    , m_media(devices) {
+    setObjectName(QStringLiteral("cams"));
+    if (!m_media) {
+        m_ownMedia = std::make_unique<media::MediaDevices>(mediaChoiceOf(root.platform().settings),
+                                                           root.platform().clock);
+        m_media = m_ownMedia.get();
+    }
+}
+
+// The streams close as their owners go, before the camera and microphone they send.
+CamsController::~CamsController() {
+    m_streamUp.reset();
+    m_streamDown.reset();
+}
+
+media::MediaChoice CamsController::mediaChoiceOf(const Settings &settings) {
     media::MediaChoice choice;
     choice.synthetic = settings.cameraSource() == Settings::CameraSource::Synthetic;
     if (settings.publishCodecs() == Settings::PublishCodecs::H264Aac) {
@@ -50,25 +78,40 @@ media::MediaChoice sfondochat::mediaChoiceOf(const Settings &settings) {
     return choice;
 }
 
-QObject *sfondochat::mycamSource() const {
-    return m_previewShown ? personalCam.get() : nullptr;
+rtmp::NetConnection *CamsController::videoConnection() const {
+    return chatConnections::video();
 }
 
-QObject *sfondochat::videoSource() const {
-    return m_videoShown ? streamDownPlayer : nullptr;
+rtmp::NetConnection *CamsController::chatConnection() const {
+    return chatConnections::chat();
 }
 
-QObject *sfondochat::camOverlay() const {
-    return _cli_cam;
+bool CamsController::keyboardOpen() const {
+    return m_composer.keyboardOpen();
 }
 
-bool sfondochat::isZoomed() const {
-    return _convideo->x() == 0;
+QObject *CamsController::mycamSource() const {
+    return m_previewShown ? m_personalCam.get() : nullptr;
 }
 
-void sfondochat::setUpCams() {
+QObject *CamsController::videoSource() const {
+    return m_videoShown ? m_streamDown.media() : nullptr;
+}
+
+QObject *CamsController::camOverlay() const {
+    return m_cliCam;
+}
+
+void CamsController::setZoomed(bool zoomed) {
+    if (m_zoomed == zoomed)
+        return;
+    m_zoomed = zoomed;
+    emit zoomedChanged();
+}
+
+void CamsController::setUpCams() {
     vars::gCam = vars::gMIC = vars::gSwitch = true;
-    AbuseUtente.clear();
+    m_abuseUtente.clear();
     if (!isC(vars::cam)) {
         txt_Mystatus->setText(kCamOff);
         return;
@@ -83,15 +126,15 @@ void sfondochat::setUpCams() {
         return;
     }
     showInPreview(true);
-    myMic = m_media->microphone(this);
-    if (myMic)
-        connect(myMic.get(), &media::Microphone::failed, this, [](const QString &reason) {
+    m_myMic = m_media->microphone(this);
+    if (m_myMic)
+        connect(m_myMic.get(), &media::Microphone::failed, this, [](const QString &reason) {
             // The stream goes on without sound: the microphone sends nothing more.
             qCWarning(lcChat) << "microphone:" << reason;
         });
 }
 
-bool sfondochat::openCamera(const QString &index) {
+bool CamsController::openCamera(const QString &index) {
     std::unique_ptr<media::Camera> camera = m_media->camera(index, this);
     if (!camera)
         return false;
@@ -102,33 +145,33 @@ bool sfondochat::openCamera(const QString &index) {
     return true;
 }
 
-void sfondochat::adoptCamera(std::unique_ptr<media::Camera> camera) {
+void CamsController::adoptCamera(std::unique_ptr<media::Camera> camera) {
     if (camera)
-        connect(camera.get(), &media::Camera::failed, this, &sfondochat::onCameraFailed);
-    if (streamUpSender)
-        streamUpSender->attachCamera(camera.get());
+        connect(camera.get(), &media::Camera::failed, this, &CamsController::onCameraFailed);
+    if (m_streamUp)
+        m_streamUp.media()->attachCamera(camera.get());
     // The old camera may be the one reporting its failure right now: it goes once that is over.
-    if (personalCam)
-        personalCam.release()->deleteLater();
-    personalCam = std::move(camera);
+    if (m_personalCam)
+        m_personalCam.release()->deleteLater();
+    m_personalCam = std::move(camera);
     emit mycamSourceChanged();
 }
 
-void sfondochat::dropCamera() {
+void CamsController::dropCamera() {
     adoptCamera(nullptr);
     m_previewShown = false;
     // A preview left without its camera would keep its last frame, frozen.
     emit previewCleared();
 }
 
-void sfondochat::showInPreview(bool on) {
+void CamsController::showInPreview(bool on) {
     if (m_previewShown == on)
         return;
     m_previewShown = on;
     emit mycamSourceChanged();
 }
 
-void sfondochat::onCameraFailed() {
+void CamsController::onCameraFailed() {
     qCWarning(lcChat) << "the camera went away";
     // As the camera switch would: the stream stops, the room hears the cam is off.
     if (vars::gCam)
@@ -136,49 +179,63 @@ void sfondochat::onCameraFailed() {
     dropCamera();
 }
 
-void sfondochat::publishStream() {
+void CamsController::publishStream() {
     publish(vars::gMIC);
 }
 
-void sfondochat::publishStreamSee(const QString &name) {
+void CamsController::publishStreamSee(const QString &name) {
     (void)name;
     publish(true);
 }
 
-void sfondochat::publish(bool withMicrophone) {
+void CamsController::publish(bool withMicrophone) {
     const QString name = chatConnections::streamName(vars::nick);
-    rtmp::NetConnection *video = chatConnections::video();
-    if (!isC(vars::cam) || statoPublisher == kActive || !video || !video->connected() ||
+    rtmp::NetConnection *video = videoConnection();
+    if (!isC(vars::cam) || m_statoPublisher == kActive || !video || !video->connected() ||
         !vars::stato.endsWith(QLatin1Char('C')))
         return;
     // A camera that failed or never was: nothing to send.
-    if (!personalCam || personalCam->isFailed())
+    if (!m_personalCam || m_personalCam->isFailed())
         return;
-    statoPublisher = kActive;
-    streamUp = new rtmp::NetStream(video, this);
-    streamUp->publish(name, QStringLiteral("live"));
-    streamUpSender = new media::StreamPublisher(streamUp, m_media->clock(), streamUp);
-    streamUpSender->attachCamera(personalCam.get());
-    streamUpSender->attachMicrophone(withMicrophone ? myMic.get() : nullptr);
-    startStreamTimeout(m_publishTimeout, &sfondochat::publishTimedOut);
-    connect(streamUp, &rtmp::NetStream::netStatus, this, [this](const QString &code) {
+    m_statoPublisher = kActive;
+    auto *stream = new rtmp::NetStream(video, this);
+    stream->publish(name, QStringLiteral("live"));
+    auto *sender = new media::StreamPublisher(stream, m_media->clock(), stream);
+    sender->attachCamera(m_personalCam.get());
+    sender->attachMicrophone(withMicrophone ? m_myMic.get() : nullptr);
+    m_streamUp = CamStream<media::StreamPublisher>(stream, sender, this);
+    startStreamTimeout(m_publishTimeout, &CamsController::publishTimedOut);
+    connect(stream, &rtmp::NetStream::netStatus, this, [this](const QString &code) {
         if (code.startsWith(QLatin1String("NetStream.Publish.")))
             stopStreamTimeout(m_publishTimeout);
     });
 }
 
-void sfondochat::resetPublishing() {
-    // The server's next publishStream publishes again.
-    closeStream(streamUp);
-    statoPublisher.clear();
+void CamsController::closeStreamUp() {
+    stopStreamTimeout(m_publishTimeout);
+    m_streamUp.reset();
 }
 
-void sfondochat::publishTimedOut() {
+void CamsController::closeStreamDown() {
+    stopStreamTimeout(m_playTimeout);
+    if (!m_streamDown)
+        return;
+    m_streamDown.reset();
+    emit videoSourceChanged();
+}
+
+void CamsController::resetPublishing() {
+    // The server's next publishStream publishes again.
+    closeStreamUp();
+    m_statoPublisher.clear();
+}
+
+void CamsController::publishTimedOut() {
     qCInfo(lcChat) << "the video server did not answer our publish: given up";
     resetPublishing();
 }
 
-void sfondochat::startStreamTimeout(Timer *&timer, void (sfondochat::*expired)()) {
+void CamsController::startStreamTimeout(Timer *&timer, void (CamsController::*expired)()) {
     stopStreamTimeout(timer);
     Clock *clock = m_root.platform().clock;
     if (!clock)
@@ -191,7 +248,7 @@ void sfondochat::startStreamTimeout(Timer *&timer, void (sfondochat::*expired)()
     timer->start(kStreamTimeoutMs, 1);
 }
 
-void sfondochat::stopStreamTimeout(Timer *&timer) {
+void CamsController::stopStreamTimeout(Timer *&timer) {
     if (!timer)
         return;
     timer->stop();
@@ -199,26 +256,26 @@ void sfondochat::stopStreamTimeout(Timer *&timer) {
     timer = nullptr;
 }
 
-void sfondochat::publishStreamStop(const QString &nick) {
+void CamsController::publishStreamStop(const QString &nick) {
     WebcamStatus(nick);
 }
 
-void sfondochat::attachMicrophoneToStream(bool on) {
-    if (streamUpSender)
-        streamUpSender->attachMicrophone(on ? myMic.get() : nullptr);
+void CamsController::attachMicrophoneToStream(bool on) {
+    if (m_streamUp)
+        m_streamUp.media()->attachMicrophone(on ? m_myMic.get() : nullptr);
 }
 
-void sfondochat::attaattacacam() {
+void CamsController::attaattacacam() {
     if (vars::gCam) {
         vars::gCam = false;
         vars::cam.clear();
-        statoPublisher.clear();
+        m_statoPublisher.clear();
         levacam(vars::nick);
         txt_Mystatus->setText(kCamOff);
         return;
     }
     // A camera that went away may be back; without one nothing is published all the same.
-    if (!personalCam || personalCam->isFailed())
+    if (!m_personalCam || m_personalCam->isFailed())
         openCamera(m_media->cameraCount() == 1 ? QStringLiteral("0") : vars::idcam);
     vars::gCam = true;
     vars::cam = QStringLiteral("C");
@@ -226,11 +283,11 @@ void sfondochat::attaattacacam() {
     txt_Mystatus->setText(kCamStarting);
 }
 
-void sfondochat::levacam(const QString &) {
-    closeStream(streamUp);
+void CamsController::levacam(const QString &) {
+    closeStreamUp();
     showInPreview(false);
     mycam->setVisible(false);
-    rtmp::NetConnection *chat = chatConnections::chat();
+    rtmp::NetConnection *chat = chatConnection();
     if (chat)
         chat->call(QStringLiteral("UserStreamStop"), {vars::nick});
     vars::stato = vars::statoglobal;
@@ -238,15 +295,15 @@ void sfondochat::levacam(const QString &) {
         chat->call(QStringLiteral("new_icon_Iph"), {vars::stato});
 }
 
-void sfondochat::Attivacam(const QString &) {
+void CamsController::Attivacam(const QString &) {
     showInPreview(true);
     mycam->setVisible(true);
     vars::stato = vars::statoglobal + QStringLiteral("C");
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = chatConnection())
         chat->call(QStringLiteral("new_icon_Iph"), {vars::stato});
 }
 
-bool sfondochat::_switchCam() {
+bool CamsController::_switchCam() {
     if (m_media->cameraCount() <= 1) {
         if (m_root.newalert)
             m_root.newalert->alertWindow(
@@ -266,14 +323,14 @@ bool sfondochat::_switchCam() {
     return vars::gSwitch;
 }
 
-void sfondochat::Selezioneuser(const QString &nick, bool hasCam, const QString &age,
-                               const QString &id) {
+void CamsController::Selezioneuser(const QString &nick, bool hasCam, const QString &age,
+                                   const QString &id) {
     if (!_checkAbuse(nick)) {
         stopWatching();
         txt_status->setText(QStringLiteral("Utente segnalato"));
         return;
     }
-    nickCheGuardo = nick;
+    m_nickCheGuardo = nick;
     User_selezionato->setText(nick + QStringLiteral(" ") + age);
     if (hasCam) {
         getStream(chatConnections::streamName(nick), id);
@@ -283,7 +340,7 @@ void sfondochat::Selezioneuser(const QString &nick, bool hasCam, const QString &
     txt_status->setText(QStringLiteral("L'utente è senza cam"));
 }
 
-void sfondochat::getStream(const QString &streamName, const QString &id) {
+void CamsController::getStream(const QString &streamName, const QString &id) {
     const bool restricted = !vars::debug;
     _video->setVisible(!restricted);
     txt_sensibile->setText(restricted ? kCover : QString());
@@ -292,21 +349,21 @@ void sfondochat::getStream(const QString &streamName, const QString &id) {
     txt_status->setText(kLoading);
     m_watchedStream = streamName;
     m_watchedId = id;
-    rtmp::NetConnection *video = chatConnections::video();
+    rtmp::NetConnection *video = videoConnection();
     if (!video || !video->connected()) {
         txt_status->setText(kVideoDown);
         // Played once the video connection is back.
         m_replayWatched = true;
         return;
     }
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = chatConnection())
         chat->call(QStringLiteral("getUserStreamID"), {id});
-    startStreamTimeout(m_playTimeout, &sfondochat::playTimedOut);
+    startStreamTimeout(m_playTimeout, &CamsController::playTimedOut);
     playWatched(streamName);
 }
 
-void sfondochat::playWatched(const QString &streamName) {
-    rtmp::NetConnection *connection = chatConnections::video();
+void CamsController::playWatched(const QString &streamName) {
+    rtmp::NetConnection *connection = videoConnection();
     if (!connection)
         return;
     if (m_root.platform().settings.playOnOwnConnection()) {
@@ -323,18 +380,18 @@ void sfondochat::playWatched(const QString &streamName) {
             m_playConnection->setClient(chatConnections::videoCallbacks());
         }
         disconnect(m_playConnectionHook);
-        m_playConnectionHook = connect(connection, &rtmp::NetConnection::netStatus,
-                                       m_playConnection, [this](const QString &code) {
-                                           if (code != QLatin1String(
-                                                           "NetConnection.Connect.Success"))
-                                               m_playConnection->close();
-                                       });
+        m_playConnectionHook =
+            connect(connection, &rtmp::NetConnection::netStatus, m_playConnection,
+                    [this](const QString &code) {
+                        if (code != QLatin1String("NetConnection.Connect.Success"))
+                            m_playConnection->close();
+                    });
         if (!m_playConnection->connected()) {
             m_playConnection->disconnect(this);
             connect(m_playConnection, &rtmp::NetConnection::netStatus, this,
                     [this, streamName](const QString &code) {
                         if (code == QLatin1String("NetConnection.Connect.Success") &&
-                            !streamDown && m_playTimeout && m_watchedStream == streamName)
+                            !m_streamDown && m_playTimeout && m_watchedStream == streamName)
                             playWatched(streamName);
                     });
             m_playConnection->connect(connection->uri(), chatConnections::videoArgs());
@@ -342,22 +399,22 @@ void sfondochat::playWatched(const QString &streamName) {
         }
         connection = m_playConnection;
     }
-    streamDown = new rtmp::NetStream(connection, this);
-    streamDown->setBufferTime(1);
-    streamDownPlayer = new media::StreamPlayer(streamDown, m_root.platform().clock, streamDown);
-    connect(streamDownPlayer, &media::StreamPlayer::stalledChanged, this,
-            &sfondochat::onWatchedStalled);
+    auto *stream = new rtmp::NetStream(connection, this);
+    stream->setBufferTime(1);
+    auto *player = new media::StreamPlayer(stream, m_root.platform().clock, stream);
+    connect(player, &media::StreamPlayer::stalledChanged, this, &CamsController::onWatchedStalled);
+    m_streamDown = CamStream<media::StreamPlayer>(stream, player, this);
     m_videoShown = true;
     emit videoSourceChanged();
-    streamDown->play(streamName);
-    connect(streamDown, &rtmp::NetStream::netStatus, this, [this](const QString &code) {
+    stream->play(streamName);
+    connect(stream, &rtmp::NetStream::netStatus, this, [this](const QString &code) {
         if (code.startsWith(QLatin1String("NetStream.Play.")))
             stopStreamTimeout(m_playTimeout);
         oStreamStatus(code);
     });
 }
 
-void sfondochat::onWatchedStalled(bool stalled) {
+void CamsController::onWatchedStalled(bool stalled) {
     // The buffer ran dry: a short wait, not silence under a frozen picture.
     const QString now = txt_status->text();
     if (stalled && now == kLoading)
@@ -366,32 +423,47 @@ void sfondochat::onWatchedStalled(bool stalled) {
         txt_status->setText(kLoading);
 }
 
-void sfondochat::playTimedOut() {
+void CamsController::playTimedOut() {
     qCInfo(lcChat) << "the video server did not answer the watched stream: given up";
     // The next tap on the user tries again.
     stopWatching();
     txt_status->setText(kVideoDown);
 }
 
-void sfondochat::onVideoLost() {
+void CamsController::leaveRoom() {
+    // A move the server made by itself finds a cam still watched, on the video connection
+    // that closes now: it stops as at a room request.
+    if (m_streamDown)
+        WebcamStato();
     resetPublishing();
-    if (streamDown || m_playTimeout) {
+}
+
+void CamsController::closeAll() {
+    closeStreamUp();
+    closeStreamDown();
+    if (isC(vars::cam))
+        dropCamera();
+}
+
+void CamsController::videoLost() {
+    resetPublishing();
+    if (m_streamDown || m_playTimeout) {
         stopWatching();
         txt_status->setText(kVideoDown);
-        m_replayWatched = !nickCheGuardo.isEmpty();
+        m_replayWatched = !m_nickCheGuardo.isEmpty();
     }
     if (m_playConnection)
         m_playConnection->close();
 }
 
-void sfondochat::onVideoBack() {
-    if (!m_replayWatched || streamDown || nickCheGuardo.isEmpty() || m_watchedStream.isEmpty())
+void CamsController::videoBack() {
+    if (!m_replayWatched || m_streamDown || m_nickCheGuardo.isEmpty() || m_watchedStream.isEmpty())
         return;
     m_replayWatched = false;
     getStream(m_watchedStream, m_watchedId);
 }
 
-void sfondochat::oStreamStatus(const QString &code) {
+void CamsController::oStreamStatus(const QString &code) {
     if (code == QLatin1String("NetStream.Play.Start") ||
         code == QLatin1String("NetStream.Buffer.Full"))
         txt_status->setText(kLoading);
@@ -401,50 +473,49 @@ void sfondochat::oStreamStatus(const QString &code) {
         txt_status->setText(kVideoStop);
 }
 
-void sfondochat::stopWatching() {
+void CamsController::stopWatching() {
     m_replayWatched = false;
-    stopStreamTimeout(m_playTimeout);
-    closeStream(streamDown);
+    closeStreamDown();
     clearWatchedVideo();
 }
 
-void sfondochat::clearWatchedVideo() {
+void CamsController::clearWatchedVideo() {
     m_videoShown = false;
     emit videoSourceChanged();
     emit videoCleared();
 }
 
-void sfondochat::WebcamStato() {
+void CamsController::WebcamStato() {
     User_selezionato->setText(QString());
-    nickCheGuardo.clear();
+    m_nickCheGuardo.clear();
     m_replayWatched = false;
     stopStreamTimeout(m_playTimeout);
-    if (!streamDown)
+    if (!m_streamDown)
         return;
     stopWatching();
     txt_status->setText(kVideoStop);
 }
 
-void sfondochat::WebcamStatus(const QString &nick) {
-    if (nickCheGuardo == nick)
+void CamsController::WebcamStatus(const QString &nick) {
+    if (m_nickCheGuardo == nick)
         m_replayWatched = false;
-    if (!streamDown || nickCheGuardo != nick)
+    if (!m_streamDown || m_nickCheGuardo != nick)
         return;
-    if (isZoomed())
+    if (m_zoomed)
         allargacam();
-    closeStream(streamDown);
+    closeStreamDown();
     User_selezionato->setText(QString());
-    nickCheGuardo.clear();
+    m_nickCheGuardo.clear();
     clearWatchedVideo();
     txt_status->setText(kVideoStop);
 }
 
-void sfondochat::_cli_camFun() {
-    if (isZoomed()) {
+void CamsController::_cli_camFun() {
+    if (m_zoomed) {
         allargacam();
         return;
     }
-    if (!streamDown)
+    if (!m_streamDown)
         return;
     if (!vars::debug && !_video->isVisible()) {
         _video->setVisible(true);
@@ -452,73 +523,55 @@ void sfondochat::_cli_camFun() {
         txt_status->setVisible(true);
         return;
     }
-    if (!_cli_cam && streamDown->live()) {
-        _cli_cam = new cli_cam(*this, this);
-        m_stacking->raise(StackingOrder::Layer::camOverlay);
+    if (!m_cliCam && m_streamDown.live()) {
+        m_cliCam = new cli_cam(*this, this);
+        m_stacking.raise(StackingOrder::Layer::camOverlay);
         emit camOverlayChanged();
     }
 }
 
-void sfondochat::_cli_camChiudi() {
-    if (!_cli_cam)
+void CamsController::_cli_camChiudi() {
+    if (!m_cliCam)
         return;
-    cli_cam *old = _cli_cam;
-    _cli_cam = nullptr;
+    cli_cam *old = m_cliCam;
+    m_cliCam = nullptr;
     emit camOverlayChanged();
     // Its control's tap may still be on the stack.
     old->deleteLater();
 }
 
-void sfondochat::allargacam() {
-    if (isZoomed()) {
+void CamsController::allargacam() {
+    if (m_zoomed) {
         _convideo->setGeometry(7, keyboardOpen() ? 290 : 31, 199, 166);
+        setZoomed(false);
         return;
     }
-    if (!streamDown || keyboardOpen() || !streamDown->live())
+    if (!m_streamDown || keyboardOpen() || !m_streamDown.live())
         return;
-    m_stacking->raise(StackingOrder::Layer::watchedCam);
-    m_stacking->raise(StackingOrder::Layer::ownCam);
+    m_stacking.raise(StackingOrder::Layer::watchedCam);
+    m_stacking.raise(StackingOrder::Layer::ownCam);
     _convideo->setGeometry(0, 0, 800, 482);
+    setZoomed(true);
 }
 
-void sfondochat::abuso() {
-    if (nickCheGuardo.isEmpty() || User_selezionato->text().isEmpty())
+void CamsController::abuso() {
+    if (m_nickCheGuardo.isEmpty() || User_selezionato->text().isEmpty())
         return;
     const QString label = User_selezionato->text();
-    AbuseUtente.append(utility::noSpazio(label.left(label.indexOf(QLatin1Char(' ')))));
-    const QString text = QStringLiteral("L'utente: ") + nickCheGuardo +
+    m_abuseUtente.append(utility::noSpazio(label.left(label.indexOf(QLatin1Char(' ')))));
+    const QString text = QStringLiteral("L'utente: ") + m_nickCheGuardo +
                          QStringLiteral(" è stato segnalato. Entro 24 ore lo staff verifica la "
                                         "tua segnalazione. In ogni caso la sua cam non sarà più "
                                         "visibile per te!");
-    WebcamStatus(nickCheGuardo);
+    WebcamStatus(m_nickCheGuardo);
     if (m_root.newalert)
         m_root.newalert->alertWindow(text, QStringLiteral("Connecting"), true);
     txt_status->setText(QStringLiteral("Video segnalato"));
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = chatConnection())
         chat->call(QStringLiteral("Iabuse"),
                    {rtmp::AmfValue::strictArray({vars::nick, txt_status->text()})});
 }
 
-bool sfondochat::_checkAbuse(const QString &nick) const {
-    return !AbuseUtente.contains(nick);
-}
-
-void sfondochat::closeStream(rtmp::NetStream *&stream) {
-    if (!stream)
-        return;
-    // Its media go at once: the camera stops encoding for it, the sound stops now.
-    if (&stream == &streamUp) {
-        stopStreamTimeout(m_publishTimeout);
-        delete streamUpSender;
-        streamUpSender = nullptr;
-    } else if (&stream == &streamDown) {
-        stopStreamTimeout(m_playTimeout);
-        delete streamDownPlayer;
-        streamDownPlayer = nullptr;
-        emit videoSourceChanged();
-    }
-    stream->disconnect(this);
-    stream->close();
-    stream->deleteLater();
-    stream = nullptr;
+bool CamsController::_checkAbuse(const QString &nick) const {
+    return !m_abuseUtente.contains(nick);
 }
