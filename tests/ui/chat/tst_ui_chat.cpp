@@ -287,10 +287,16 @@ private slots:
         QVERIFY(chat->cams()->zoomed());
         QVERIFY(!ui->find("_zoom"));
         QCOMPARE(watched->width(), 800.0);
+        // The design's zoom is the controller's, on the watched panel only.
+        QQuickItem *panel = ui->find("_convideo");
+        QVERIFY(panel);
+        QVERIFY(panel->property("zoomed").toBool());
+        QVERIFY(!ui->find("mycam")->property("zoomed").toBool());
         QVERIFY(!ui->screenshot(shot("cam_zoomed")).isEmpty());
         QVERIFY(ui->tap("_convideo"));
         ui->settle();
         QVERIFY(!chat->cams()->zoomed());
+        QVERIFY(!panel->property("zoomed").toBool());
     }
 
     // What lies over what, as the user sees and taps it: a cam zoomed over an open panel, a
