@@ -42,13 +42,9 @@ void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
 }
 
 void sfondochat::receive_room(const QString &room, bool isPublic) {
-    statoPublisher.clear();
-    // A move the server made by itself finds a cam still watched, on the video connection
-    // that closes now: it stops as at a room request.
-    if (streamDown)
-        WebcamStato();
+    // The watched cam and the own stream were on the video connection that closes now.
+    m_cams->leaveRoom();
     User_selezionato->setText(QStringLiteral("Nessun nick selezionato!"));
-    closeStream(streamUp);
     // The lines that wait behind an open panel belong to the old room too.
     eraseOutput();
     vars::room = room;
@@ -104,7 +100,7 @@ void sfondochat::netStatusvideo(const QString &code) {
         return;
     if (code == netStatusCode::Success) {
         greyNotice(QStringLiteral("CONNESSIONE RIUSCITA AL  SERVER VIDEO"));
-        onVideoBack();
+        m_cams->videoBack();
         return;
     }
     if (code != netStatusCode::Closed && code != netStatusCode::Failed)
@@ -112,7 +108,7 @@ void sfondochat::netStatusvideo(const QString &code) {
     // The streams went with the connection: the own cam is published again when the server
     // asks, the watched one played again once the connection is back (the session tries it
     // again in 30 seconds).
-    onVideoLost();
+    m_cams->videoLost();
     greyNotice(QStringLiteral(
         "CONNESSIONE COL SERVER VIDEO PERSA. SARA' RITENTATA LA CONNESSIONE TRA 30 SECONDI"));
 }
@@ -136,10 +132,7 @@ void sfondochat::CloseConnection() {
     m_closed = true;
     m_roomChange = false;
     eraseOutput();
-    closeStream(streamUp);
-    closeStream(streamDown);
-    if (vars::cam == QLatin1String("C"))
-        dropCamera();
+    m_cams->closeAll();
     // A connection still trying (a room change, a login) is stopped too: nothing may outlive
     // the screen.
     session().close();
