@@ -257,6 +257,8 @@ private slots:
         QCOMPARE(focus.count(), 1);
         QCOMPARE(vars::nick, "@Giulia88");
         QVERIFY(!client->chat());
+        // The failed login's session went with it; the next tap begins another.
+        QVERIFY(!vars::session() && !vars::chatConnection());
     }
 
     void silentServer() {
