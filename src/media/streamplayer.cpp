@@ -37,6 +37,8 @@ constexpr int soundLeadMs = 200;
 constexpr int dryMs = 30;
 // Decoded pictures kept for the decoder to write over once nobody shows them any more.
 constexpr int pictureRecycling = maxBufferedPictures + 8;
+// Pictures up to this size (a cam's largest mode) are decoded on the event thread.
+constexpr qint64 inlinePixels = 320 * 240;
 
 struct SoundChunk {
     qint64 timestamp;
@@ -72,6 +74,11 @@ struct StreamPlayer::Shared {
 
 // A decoder's thread with a plain queue of tags: the thread wakes once for whatever has come
 // meanwhile and decodes it all in one go.
+//
+// While the pictures are small (a cam's), a batch is decoded at once on the thread that hands it
+// over instead: it costs less than a millisecond, where handing it to another core costs a wake-up
+// and the decoder's state fetched into a cold cache every time (together a third more than the
+// decoding itself). Larger pictures go to the thread, so that the event loop is not held up.
 class StreamPlayer::Worker {
 public:
     explicit Worker(std::function<void(const HeldTag &)> decode)
@@ -94,7 +101,14 @@ public:
         int refusedSound = 0;
         int refusedVideo = 0;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::unique_lock<std::mutex> guard(m_lock);
+            // Only once the thread has done what it had, so that the order stays.
+            if (m_inline.load() && m_pending.load() == 0) {
+                guard.unlock();
+                for (const HeldTag &tag : tags)
+                    m_decode(tag);
+                return {0, 0};
+            }
             for (const HeldTag &tag : tags) {
                 int &count = tag.video ? m_video : m_sound;
                 if (count >= (tag.video ? maxVideo : maxSound)) {
@@ -115,6 +129,9 @@ public:
         return {refusedSound, refusedVideo};
     }
     int pending() const { return m_pending.load(); }
+    // Whether batches are decoded where they are handed over; set by the decoding itself.
+    void setInline(bool decodeInline) { m_inline = decodeInline; }
+    bool decodesInline() const { return m_inline.load(); }
     void waitIdle() {
         std::unique_lock<std::mutex> guard(m_lock);
         m_done.wait(guard, [this] { return m_pending.load() == 0; });
@@ -153,6 +170,7 @@ private:
     std::condition_variable m_done;
     std::deque<HeldTag> m_queue;
     std::atomic<int> m_pending{0};
+    std::atomic<bool> m_inline{true};
     int m_sound = 0;
     int m_video = 0;
     bool m_idle = true;
@@ -184,6 +202,7 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
         }
         const VideoDecoder::Result result = video->decode(tag.body, &picture);
         if (result == VideoDecoder::Result::Picture) {
+            m_worker->setInline(qint64(picture.width()) * picture.height() <= inlinePixels);
             ++m_decodedPictures;
             if (shared->tapPictures.load())
                 emit pictureDecoded(tag.timestamp);
@@ -303,6 +322,10 @@ int StreamPlayer::decoding() const {
     return m_worker->pending();
 }
 
+bool StreamPlayer::decodesInline() const {
+    return m_worker->decodesInline();
+}
+
 void StreamPlayer::waitDecoded() const {
     m_worker->waitIdle();
 }
@@ -396,9 +419,8 @@ void StreamPlayer::scheduleTick(qint64 now) {
     // While the buffer fills, a short beat: playing starts about when it is full.
     int next = m_state == State::Playing ? tickMs : tickMs / 5;
     if (!m_held.isEmpty())
-        next = m_state == State::Playing
-                   ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
-                   : 0;
+        next = m_state == State::Playing ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
+                                         : 0;
     if (m_state == State::Playing) {
         if (m_soundClock && m_rate > 0) {
             // Before the output runs dry, should nothing more come.
@@ -579,9 +601,8 @@ void StreamPlayer::feedSound(qint64 now) {
             if (qAbs(chunkHead - m_writeHead) > 50)
                 m_writeHead = chunkHead;
             const qsizetype take = qsizetype(qMin<qint64>(room, chunk.frames()));
-            const qint16 *from =
-                reinterpret_cast<const qint16 *>(chunk.samples.constData()) +
-                chunk.offset * chunk.channels;
+            const qint16 *from = reinterpret_cast<const qint16 *>(chunk.samples.constData()) +
+                                 chunk.offset * chunk.channels;
             const qsizetype taken = device ? m_output->writeFrames(from, take) : take;
             if (!device)
                 m_heldFrames += taken;
