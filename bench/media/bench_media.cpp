@@ -1,8 +1,9 @@
 // Playback and delay of the media module, each against ffmpeg measured in the same run.
 //
 // Playback CPU: the CPU time to play two minutes of a 192 by 162, 10 frames a second stream
-// (Sorenson H.263 with Nellymoser, then H.264 with AAC) through StreamPlayer, which decodes on
-// its worker threads, turns pictures into RGB and sound into 44.1 kHz stereo as the view and the
+// (Sorenson H.263 with Nellymoser, then H.264 with AAC) through StreamPlayer, which decodes a
+// cam's small pictures in batches on the thread that hands the tags over (larger ones on its
+// decoding thread), turns pictures into RGB and sound into 44.1 kHz stereo as the view and the
 // audio output take them, and plays them through its jitter buffer on a manual clock (the timing
 // is the same as live, only the waits are skipped), against ffmpeg decoding the same file with
 // one thread into the same pixel and sample formats, to a null output (ffmpeg's own -benchmark

@@ -10,6 +10,7 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -70,6 +71,7 @@ struct StreamPlayer::Shared {
     QList<AudioBuffer> taps;
     std::atomic<bool> tapSound{false};
     std::atomic<bool> tapPictures{false};
+    std::atomic<int> pooled{0};
 };
 
 // A decoder's thread with a plain queue of tags: the thread wakes once for whatever has come
@@ -206,8 +208,13 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             ++m_decodedPictures;
             if (shared->tapPictures.load())
                 emit pictureDecoded(tag.timestamp);
+            // Pictures of another size are of no more use to the decoder: a stream that changes
+            // its size every frame keeps no pool of every size it had.
+            std::erase_if(*recycled,
+                          [&](const QImage &image) { return image.size() != picture.size(); });
             if (int(recycled->size()) < pictureRecycling)
                 recycled->push_back(picture);
+            shared->pooled = int(recycled->size());
             std::lock_guard<std::mutex> guard(shared->lock);
             // In time order, whatever order the tags came in.
             auto at = shared->pictures.end();
@@ -320,6 +327,10 @@ int StreamPlayer::pending() const {
 
 int StreamPlayer::decoding() const {
     return m_worker->pending();
+}
+
+int StreamPlayer::picturesPooled() const {
+    return m_shared->pooled.load();
 }
 
 bool StreamPlayer::decodesInline() const {
