@@ -40,6 +40,9 @@ constexpr int dryMs = 30;
 constexpr int pictureRecycling = maxBufferedPictures + 8;
 // Pictures up to this size (a cam's largest mode) are decoded on the event thread.
 constexpr qint64 inlinePixels = 320 * 240;
+// Small pictures in a row, after a large one, before they are decoded there again: two seconds
+// of a cam.
+constexpr int smallRunToInline = 20;
 
 struct SoundChunk {
     qint64 timestamp;
@@ -102,16 +105,21 @@ public:
         int taken = 0;
         int refusedSound = 0;
         int refusedVideo = 0;
+        qsizetype first = 0;
         {
             std::unique_lock<std::mutex> guard(m_lock);
-            // Only once the thread has done what it had, so that the order stays.
+            // Only once the thread has done what it had, so that the order stays; a large picture
+            // in the batch sends the rest of it to the thread.
             if (m_inline.load() && m_pending.load() == 0) {
                 guard.unlock();
-                for (const HeldTag &tag : tags)
-                    m_decode(tag);
-                return {0, 0};
+                while (first < tags.size() && m_inline.load())
+                    m_decode(tags.at(first++));
+                if (first == tags.size())
+                    return {0, 0};
+                guard.lock();
             }
-            for (const HeldTag &tag : tags) {
+            for (; first < tags.size(); ++first) {
+                const HeldTag &tag = tags.at(first);
                 int &count = tag.video ? m_video : m_sound;
                 if (count >= (tag.video ? maxVideo : maxSound)) {
                     ++(tag.video ? refusedVideo : refusedSound);
@@ -193,7 +201,8 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
     auto video = std::make_shared<VideoDecoder>(limits);
     auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
     auto decodeVideo = [this, video, shared = m_shared,
-                        recycled = std::make_shared<std::vector<QImage>>()](const HeldTag &tag) {
+                        recycled = std::make_shared<std::vector<QImage>>(),
+                        smallRun = std::make_shared<int>(0)](const HeldTag &tag) {
         QImage picture;
         for (auto it = recycled->begin(); it != recycled->end(); ++it) {
             if (it->isDetached()) {
@@ -204,7 +213,14 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
         }
         const VideoDecoder::Result result = video->decode(tag.body, &picture);
         if (result == VideoDecoder::Result::Picture) {
-            m_worker->setInline(qint64(picture.width()) * picture.height() <= inlinePixels);
+            // Back where they are handed over only after a run of small ones: a stream that
+            // alternates sizes keeps its large pictures off the event thread.
+            if (qint64(picture.width()) * picture.height() > inlinePixels) {
+                *smallRun = 0;
+                m_worker->setInline(false);
+            } else if (++*smallRun >= smallRunToInline) {
+                m_worker->setInline(true);
+            }
             ++m_decodedPictures;
             if (shared->tapPictures.load())
                 emit pictureDecoded(tag.timestamp);

@@ -33,6 +33,7 @@ private slots:
     void streamWithoutSoundFollowsTheClock();
     void waitDecodedReturnsOnceAllIsDecoded();
     void largePicturesGoToTheDecodingThread();
+    void largePicturesInABatchGoToTheThread();
     void streamChangingSize_data();
     void streamChangingSize();
 
@@ -379,11 +380,14 @@ void TestPlayer::waitDecodedReturnsOnceAllIsDecoded() {
 
 void TestPlayer::largePicturesGoToTheDecodingThread() {
     // A cam's pictures decode as they are handed over, with no thread in between; pictures too
-    // big to decode without holding up the event loop go to the decoding thread, in order.
+    // big to decode without holding up the event loop go to the decoding thread, in order, and
+    // small ones come back only after a run of them.
     StreamPlayer player(&m_clock);
     player.setSoundEnabled(false);
     player.setBufferMs(0); // every tag goes to the decoder as it comes
-    const QList<QSize> sizes = {{192, 162}, {640, 480}, {640, 480}, {320, 240}, {192, 162}};
+    QList<QSize> sizes = {{192, 162}, {640, 480}, {640, 480}};
+    for (int i = 0; i < 21; ++i)
+        sizes << (i % 2 ? QSize(320, 240) : QSize(192, 162));
     const QList<FlvTag> tags = picturesOfSizes(sizes);
     QCOMPARE(tags.size(), sizes.size());
     QVERIFY(player.decodesInline());
@@ -398,17 +402,17 @@ void TestPlayer::largePicturesGoToTheDecodingThread() {
     player.takeVideo(tags.at(1).timestamp, tags.at(1).data);
     QCOMPARE(player.picturesDecoded(), 2);
     QVERIFY(!player.decodesInline());
-    for (int i = 2; i < 4; ++i) {
+    for (int i = 2; i < 23; ++i) {
         m_clock.advance(100);
         player.takeVideo(tags.at(i).timestamp, tags.at(i).data);
         player.waitDecoded();
         QCOMPARE(player.picturesDecoded(), i + 1);
+        // Twenty small pictures in a row bring the decoding back.
+        QCOMPARE(player.decodesInline(), i == 22);
     }
-    // Small again: back where they are handed over.
-    QVERIFY(player.decodesInline());
     m_clock.advance(100);
-    player.takeVideo(tags.at(4).timestamp, tags.at(4).data);
-    QCOMPARE(player.picturesDecoded(), 5);
+    player.takeVideo(tags.at(23).timestamp, tags.at(23).data);
+    QCOMPARE(player.picturesDecoded(), 24);
     QCOMPARE(player.decoding(), 0);
     advance(&player, 2000);
     QCOMPARE(player.failures(), 0);
@@ -417,6 +421,37 @@ void TestPlayer::largePicturesGoToTheDecodingThread() {
         QVERIFY(sizes.contains(size));
     QCOMPARE(player.frame().size(), QSize(192, 162));
     QCOMPARE(player.frame().format(), QImage::Format_RGB32);
+}
+
+void TestPlayer::largePicturesInABatchGoToTheThread() {
+    // A batch handed over at once, large and small pictures mixed: the first large one is
+    // decoded in place, everything after it on the thread, all of it in order.
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    QList<QSize> sizes(15, QSize(192, 162));
+    sizes << QSize(192, 162) << QSize(640, 480) << QSize(192, 162) << QSize(640, 480)
+          << QSize(192, 162);
+    const QList<FlvTag> tags = picturesOfSizes(sizes, 1000);
+    QCOMPARE(tags.size(), sizes.size());
+    QList<quint32> decodedOn;
+    QThread *const here = QThread::currentThread();
+    connect(
+        &player, &StreamPlayer::pictureDecoded, this,
+        [&](quint32 timestamp) { decodedOn << (QThread::currentThread() == here ? timestamp : 0); },
+        Qt::DirectConnection);
+    feed(&player, tags, 0, 15);
+    QVERIFY(player.playing());
+    // The last five come in one burst and are held for one hand-over.
+    feed(&player, tags, 15, -1, [](qint64) { return 0; });
+    QVERIFY(player.picturesDecoded() <= 15);
+    advance(&player, 300);
+    player.waitDecoded();
+    QCOMPARE(player.picturesDecoded(), 20);
+    QCOMPARE(decodedOn.sliced(15), (QList<quint32>{2500, 2600, 0, 0, 0}));
+    QVERIFY(!player.decodesInline());
+    advance(&player, 2000);
+    QCOMPARE(player.failures(), 0);
+    QCOMPARE(player.lastPictureTimestamp(), 2900u);
 }
 
 void TestPlayer::streamChangingSize_data() {
