@@ -6,13 +6,10 @@
 #include "approot.h"
 #include "boxsmiley.h"
 #include "callbacktarget.h"
-#include "camera.h"
 #include "chatconnections.h"
 #include "chatlog.h"
 #include "chatpanel.h"
 #include "flood.h"
-#include "mediadevices.h"
-#include "microphone.h"
 #include "nopvtrouting.h"
 #include "platform.h"
 #include "textrenderer.h"
@@ -67,16 +64,15 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_stacking(new StackingOrder(this))
     , m_pvt(modules.newPvtRouting(*this))
     , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output)
-    , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this)) {
+    , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this))
+    , m_cams(std::make_unique<CamsController>(
+          root, modules.mediaDevices(),
+          CamsController::Controls{mycam, txt_Mystatus, User_selezionato, _convideo, txt_status,
+                                   txt_sensibile, _video},
+          *m_stacking, *m_composer, this)) {
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();
-    m_media = modules.mediaDevices();
-    if (!m_media) {
-        m_ownMedia = std::make_unique<media::MediaDevices>(mediaChoiceOf(root.platform().settings),
-                                                           root.platform().clock);
-        m_media = m_ownMedia.get();
-    }
     _count->setVisible(false);
     btn_add_smi->_sendfake->setVisible(false);
     sendBTN->_sendfake->setVisible(false);
@@ -100,8 +96,7 @@ sfondochat::~sfondochat() {
     cancelVideoRetry();
     stopListeningChat();
     stopListeningVideo();
-    closeStream(streamUp);
-    closeStream(streamDown);
+    // The cams' streams close with their controller.
     // Calls that come while no chat screen is up find no method and are lost, as before the
     // first one; the handlers of the modules go with the screen they were installed for.
     if (installedBy == this) {
@@ -116,7 +111,7 @@ void sfondochat::shown() {
     m_shown = true;
 
     // 1. Cams (a tap on the watched-cam panel reaches _cli_camFun through the design).
-    setUpCams();
+    m_cams->setUpCams();
     // 2. Own nick.
     my_nick->setText(vars::nick);
     // 3. No conversation yet: the badge hidden.
