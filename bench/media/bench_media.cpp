@@ -1,8 +1,9 @@
 // Playback and delay of the media module, each against ffmpeg measured in the same run.
 //
 // Playback CPU: the CPU time to play two minutes of a 192 by 162, 10 frames a second stream
-// (Sorenson H.263 with Nellymoser, then H.264 with AAC) through StreamPlayer, which decodes on
-// its worker threads, turns pictures into RGB and sound into 44.1 kHz stereo as the view and the
+// (Sorenson H.263 with Nellymoser, then H.264 with AAC) through StreamPlayer, which decodes a
+// cam's small pictures in batches on the thread that hands the tags over (larger ones on its
+// decoding thread), turns pictures into RGB and sound into 44.1 kHz stereo as the view and the
 // audio output take them, and plays them through its jitter buffer on a manual clock (the timing
 // is the same as live, only the waits are skipped), against ffmpeg decoding the same file with
 // one thread into the same pixel and sample formats, to a null output (ffmpeg's own -benchmark
@@ -14,12 +15,12 @@
 // having it decoded, ready to show, through the development server's relay on loopback, against
 // ffmpeg publishing a test picture (timestamped with the wall clock as it enters its encoder) and
 // ffmpeg playing it with input buffering and probing turned off, through the same relay; its
-// delay is read when its showinfo filter reports the decoded picture. Both at 10 frames a second, Sorenson H.263. Ours
-// is timed to the microsecond; ffmpeg's to the millisecond that FLV timestamps carry, rounded,
-// so its median is good to a fraction of a millisecond over a hundred pictures. That is with our
-// player's jitter buffer set to nothing (ffmpeg's player here has none either); a watched cam has
-// a second of it, and what that adds (from the encoder to the picture shown, less the delay
-// without it) is reported on its own line.
+// delay is read when its showinfo filter reports the decoded picture. Both at 10 frames a second,
+// Sorenson H.263. Ours is timed to the microsecond; ffmpeg's to the millisecond that FLV timestamps
+// carry, rounded, so its median is good to a fraction of a millisecond over a hundred pictures.
+// That is with our player's jitter buffer set to nothing (ffmpeg's player here has none either); a
+// watched cam has a second of it, and what that adds (from the encoder to the picture shown, less
+// the delay without it) is reported on its own line.
 //
 // Each measure runs several times, ours and ffmpeg's interleaved; medians and their spread.
 #include "devserver.h"
@@ -27,6 +28,7 @@
 #include "playbench.h"
 #include "serveroptions.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -60,9 +62,23 @@ QString spread(const QList<double> &v) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("zorvel.*.info=false"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Playback CPU and delay of the media module, each against ffmpeg."));
+    parser.addHelpOption();
+    const QCommandLineOption playbackOnly(QStringLiteral("playback"),
+                                          QStringLiteral("Measure only the playback CPU."));
+    const QCommandLineOption delayOnly(QStringLiteral("delay"),
+                                       QStringLiteral("Measure only the delay."));
+    parser.addOption(playbackOnly);
+    parser.addOption(delayOnly);
+    parser.process(app);
+    const bool both = parser.isSet(playbackOnly) == parser.isSet(delayOnly);
     constexpr int repetitions = 5;
 
     for (const char *kind : {"h263-nellymoser", "h264-aac"}) {
+        if (!both && !parser.isSet(playbackOnly))
+            break;
         const QString file = QStringLiteral(ZORVEL_BENCH_MEDIA_DIR "/play-%1.flv").arg(kind);
         QList<double> ours, theirs, ratios;
         for (int i = 0; i < repetitions; ++i) {
@@ -82,6 +98,8 @@ int main(int argc, char *argv[]) {
                     qPrintable(spread(theirs)), median(ratios), qPrintable(spread(ratios)));
     }
 
+    if (!both && !parser.isSet(delayOnly))
+        return 0;
     QTemporaryDir dir;
     devserver::ServerOptions options;
     options.stateDir = dir.path();

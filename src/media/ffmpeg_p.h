@@ -44,6 +44,14 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using FifoPtr = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
+// The scaler for these sizes and formats: the one given when it already is, otherwise a new one
+// (the one given is freed either way); null when swscale cannot convert.
+inline SwsPtr cachedScaler(SwsPtr scaler, int srcWidth, int srcHeight, AVPixelFormat srcFormat,
+                           int dstWidth, int dstHeight, AVPixelFormat dstFormat, int flags) {
+    return SwsPtr(sws_getCachedContext(scaler.release(), srcWidth, srcHeight, srcFormat, dstWidth,
+                                       dstHeight, dstFormat, flags, nullptr, nullptr, nullptr));
+}
+
 // Sends FFmpeg's own messages to our log (debug level); every codec class calls it first.
 void installLog();
 

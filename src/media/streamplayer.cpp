@@ -10,6 +10,7 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,6 +38,11 @@ constexpr int soundLeadMs = 200;
 constexpr int dryMs = 30;
 // Decoded pictures kept for the decoder to write over once nobody shows them any more.
 constexpr int pictureRecycling = maxBufferedPictures + 8;
+// Pictures up to this size (a cam's largest mode) are decoded on the event thread.
+constexpr qint64 inlinePixels = 320 * 240;
+// Small pictures in a row, after a large one, before they are decoded there again: two seconds
+// of a cam.
+constexpr int smallRunToInline = 20;
 
 struct SoundChunk {
     qint64 timestamp;
@@ -68,10 +74,16 @@ struct StreamPlayer::Shared {
     QList<AudioBuffer> taps;
     std::atomic<bool> tapSound{false};
     std::atomic<bool> tapPictures{false};
+    std::atomic<int> pooled{0};
 };
 
 // A decoder's thread with a plain queue of tags: the thread wakes once for whatever has come
 // meanwhile and decodes it all in one go.
+//
+// While the pictures are small (a cam's), a batch is decoded at once on the thread that hands it
+// over instead: it costs less than a millisecond, where handing it to another core costs a wake-up
+// and the decoder's state fetched into a cold cache every time (together a third more than the
+// decoding itself). Larger pictures go to the thread, so that the event loop is not held up.
 class StreamPlayer::Worker {
 public:
     explicit Worker(std::function<void(const HeldTag &)> decode)
@@ -93,9 +105,21 @@ public:
         int taken = 0;
         int refusedSound = 0;
         int refusedVideo = 0;
+        qsizetype first = 0;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            for (const HeldTag &tag : tags) {
+            std::unique_lock<std::mutex> guard(m_lock);
+            // Only once the thread has done what it had, so that the order stays; a large picture
+            // in the batch sends the rest of it to the thread.
+            if (m_inline.load() && m_pending.load() == 0) {
+                guard.unlock();
+                while (first < tags.size() && m_inline.load())
+                    m_decode(tags.at(first++));
+                if (first == tags.size())
+                    return {0, 0};
+                guard.lock();
+            }
+            for (; first < tags.size(); ++first) {
+                const HeldTag &tag = tags.at(first);
                 int &count = tag.video ? m_video : m_sound;
                 if (count >= (tag.video ? maxVideo : maxSound)) {
                     ++(tag.video ? refusedVideo : refusedSound);
@@ -115,6 +139,9 @@ public:
         return {refusedSound, refusedVideo};
     }
     int pending() const { return m_pending.load(); }
+    // Whether batches are decoded where they are handed over; set by the decoding itself.
+    void setInline(bool decodeInline) { m_inline = decodeInline; }
+    bool decodesInline() const { return m_inline.load(); }
     void waitIdle() {
         std::unique_lock<std::mutex> guard(m_lock);
         m_done.wait(guard, [this] { return m_pending.load() == 0; });
@@ -153,6 +180,7 @@ private:
     std::condition_variable m_done;
     std::deque<HeldTag> m_queue;
     std::atomic<int> m_pending{0};
+    std::atomic<bool> m_inline{true};
     int m_sound = 0;
     int m_video = 0;
     bool m_idle = true;
@@ -173,7 +201,8 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
     auto video = std::make_shared<VideoDecoder>(limits);
     auto audio = std::make_shared<AudioDecoder>(44100, 2, limits);
     auto decodeVideo = [this, video, shared = m_shared,
-                        recycled = std::make_shared<std::vector<QImage>>()](const HeldTag &tag) {
+                        recycled = std::make_shared<std::vector<QImage>>(),
+                        smallRun = std::make_shared<int>(0)](const HeldTag &tag) {
         QImage picture;
         for (auto it = recycled->begin(); it != recycled->end(); ++it) {
             if (it->isDetached()) {
@@ -184,11 +213,24 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
         }
         const VideoDecoder::Result result = video->decode(tag.body, &picture);
         if (result == VideoDecoder::Result::Picture) {
+            // Back where they are handed over only after a run of small ones: a stream that
+            // alternates sizes keeps its large pictures off the event thread.
+            if (qint64(picture.width()) * picture.height() > inlinePixels) {
+                *smallRun = 0;
+                m_worker->setInline(false);
+            } else if (++*smallRun >= smallRunToInline) {
+                m_worker->setInline(true);
+            }
             ++m_decodedPictures;
             if (shared->tapPictures.load())
                 emit pictureDecoded(tag.timestamp);
+            // Pictures of another size are of no more use to the decoder: a stream that changes
+            // its size every frame keeps no pool of every size it had.
+            std::erase_if(*recycled,
+                          [&](const QImage &image) { return image.size() != picture.size(); });
             if (int(recycled->size()) < pictureRecycling)
                 recycled->push_back(picture);
+            shared->pooled = int(recycled->size());
             std::lock_guard<std::mutex> guard(shared->lock);
             // In time order, whatever order the tags came in.
             auto at = shared->pictures.end();
@@ -303,6 +345,14 @@ int StreamPlayer::decoding() const {
     return m_worker->pending();
 }
 
+int StreamPlayer::picturesPooled() const {
+    return m_shared->pooled.load();
+}
+
+bool StreamPlayer::decodesInline() const {
+    return m_worker->decodesInline();
+}
+
 void StreamPlayer::waitDecoded() const {
     m_worker->waitIdle();
 }
@@ -396,9 +446,8 @@ void StreamPlayer::scheduleTick(qint64 now) {
     // While the buffer fills, a short beat: playing starts about when it is full.
     int next = m_state == State::Playing ? tickMs : tickMs / 5;
     if (!m_held.isEmpty())
-        next = m_state == State::Playing
-                   ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
-                   : 0;
+        next = m_state == State::Playing ? int(qMin<qint64>(next, m_heldSince + handoverMs() - now))
+                                         : 0;
     if (m_state == State::Playing) {
         if (m_soundClock && m_rate > 0) {
             // Before the output runs dry, should nothing more come.
@@ -579,9 +628,8 @@ void StreamPlayer::feedSound(qint64 now) {
             if (qAbs(chunkHead - m_writeHead) > 50)
                 m_writeHead = chunkHead;
             const qsizetype take = qsizetype(qMin<qint64>(room, chunk.frames()));
-            const qint16 *from =
-                reinterpret_cast<const qint16 *>(chunk.samples.constData()) +
-                chunk.offset * chunk.channels;
+            const qint16 *from = reinterpret_cast<const qint16 *>(chunk.samples.constData()) +
+                                 chunk.offset * chunk.channels;
             const qsizetype taken = device ? m_output->writeFrames(from, take) : take;
             if (!device)
                 m_heldFrames += taken;

@@ -85,6 +85,11 @@ public:
     // Tags waiting for the decoders: gathered for them, and handed over.
     int pending() const;
     int decoding() const;
+    // Whether the tags are decoded on the thread that hands them over (while the pictures are
+    // small) rather than on the decoding thread.
+    bool decodesInline() const;
+    // Decoded pictures kept for the decoder to write over, all of the latest picture's size.
+    int picturesPooled() const;
     // Sleeps until the decoders have done what they were handed (for a tool that feeds a
     // recorded stream faster than live); the decoding thread wakes the caller once.
     void waitDecoded() const;

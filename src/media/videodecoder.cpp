@@ -41,8 +41,9 @@ QImage paddedImage(int width, int height) {
     auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size_t(height + 1)));
     if (!buffer)
         return {};
-    return QImage(buffer, width, height, stride, QImage::Format_RGB32,
-                  [](void *data) { av_free(data); }, buffer);
+    return QImage(
+        buffer, width, height, stride, QImage::Format_RGB32, [](void *data) { av_free(data); },
+        buffer);
 }
 
 bool reusable(const QImage &image, int width, int height) {
@@ -57,11 +58,9 @@ struct VideoDecoder::State {
     ff::CodecContextPtr context;
     ff::FramePtr frame{av_frame_alloc()};
     ff::PacketPtr packet{av_packet_alloc()};
-    SwsContext *scaler = nullptr;
+    ff::SwsPtr scaler;
     QByteArray avcConfig;
     quint8 vp6Adjustment = 0;
-
-    ~State() { sws_freeContext(scaler); }
 };
 
 VideoDecoder::VideoDecoder(const MediaLimits &limits)
@@ -186,9 +185,9 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
             return fail(QStringLiteral("a %1x%2 picture").arg(frame->width).arg(frame->height));
         }
         if (picture) {
-            d->scaler = sws_getCachedContext(
-                d->scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                frame->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+            d->scaler = ff::cachedScaler(std::move(d->scaler), frame->width, frame->height,
+                                         AVPixelFormat(frame->format), frame->width, frame->height,
+                                         AV_PIX_FMT_RGB32, SWS_POINT);
             if (!d->scaler) {
                 av_frame_unref(frame);
                 return fail(
@@ -206,7 +205,8 @@ VideoDecoder::Result VideoDecoder::decode(QByteArrayView body, QImage *picture) 
             }
             uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
             int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-            sws_scale(d->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            sws_scale(d->scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                      strides);
             *picture = std::move(image);
         }
         av_frame_unref(frame);

@@ -71,9 +71,7 @@ struct VideoEncoder::State {
     ff::CodecContextPtr context;
     ff::FramePtr frame{av_frame_alloc()};
     ff::PacketPtr packet{av_packet_alloc()};
-    SwsContext *scaler = nullptr;
-
-    ~State() { sws_freeContext(scaler); }
+    ff::SwsPtr scaler;
 };
 
 VideoEncoder::VideoEncoder()
@@ -199,14 +197,14 @@ QList<EncodedTag> VideoEncoder::encode(const QImage &picture, qint64 timestampMs
             ? picture
             : picture.convertToFormat(QImage::Format_RGB32);
     AVCodecContext *context = d->context.get();
-    d->scaler = sws_getCachedContext(d->scaler, rgb.width(), rgb.height(), AV_PIX_FMT_RGB32,
-                                     context->width, context->height, context->pix_fmt,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    d->scaler = ff::cachedScaler(std::move(d->scaler), rgb.width(), rgb.height(), AV_PIX_FMT_RGB32,
+                                 context->width, context->height, context->pix_fmt, SWS_BILINEAR);
     if (!d->scaler || av_frame_make_writable(d->frame.get()) < 0)
         return tags;
     const uint8_t *source[4] = {rgb.constBits(), nullptr, nullptr, nullptr};
     const int strides[4] = {int(rgb.bytesPerLine()), 0, 0, 0};
-    sws_scale(d->scaler, source, strides, 0, rgb.height(), d->frame->data, d->frame->linesize);
+    sws_scale(d->scaler.get(), source, strides, 0, rgb.height(), d->frame->data,
+              d->frame->linesize);
     AVFrame *frame = d->frame.get();
     // Time in frames from the capture time, so that dropped pictures count as time passed.
     frame->pts = qMax(m_lastPts + 1, timestampMs * m_settings.fps / 1000);

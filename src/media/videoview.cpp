@@ -3,13 +3,15 @@
 #include "videoframesource.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
 
 namespace media {
 
 VideoView::VideoView(QQuickItem *parent)
-    : QQuickPaintedItem(parent) {
-    setFillColor(Qt::black);
-    setOpaquePainting(true);
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
 }
 
 VideoView::~VideoView() {
@@ -54,6 +56,7 @@ void VideoView::takeFrame() {
 void VideoView::setPicture(const QImage &picture) {
     const bool had = hasPicture();
     m_picture = picture;
+    m_newPicture = true;
     if (!picture.isNull())
         ++m_shown;
     update();
@@ -61,15 +64,57 @@ void VideoView::setPicture(const QImage &picture) {
         emit hasPictureChanged();
 }
 
-void VideoView::paint(QPainter *painter) {
+QRectF VideoView::pictureRect() const {
+    const QSizeF area = size();
+    const QSizeF shown = QSizeF(m_picture.size()).scaled(area, Qt::KeepAspectRatio);
+    return QRectF((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2,
+                  shown.width(), shown.height());
+}
+
+void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *VideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    // The black ground, and the picture on it as its one child.
+    auto *ground = static_cast<QSGRectangleNode *>(old);
+    if (!ground) {
+        ground = window()->createRectangleNode();
+        ground->setColor(Qt::black);
+    }
+    ground->setRect(boundingRect());
+    auto *image = static_cast<QSGImageNode *>(ground->firstChild());
+    if (m_picture.isNull()) {
+        delete image;
+        m_newPicture = false;
+        return ground;
+    }
+    const bool added = !image;
+    if (added) {
+        image = window()->createImageNode();
+        image->setOwnsTexture(true);
+        image->setFiltering(QSGTexture::Linear);
+    }
+    if (added || m_newPicture) {
+        // A texture of the picture as it is; the renderer scales it to the rect.
+        image->setTexture(window()->createTextureFromImage(m_picture));
+        m_newPicture = false;
+    }
+    image->setRect(pictureRect());
+    // Added once complete: a renderer looks at a node as soon as it is in the tree.
+    if (added)
+        ground->appendChildNode(image);
+    return ground;
+}
+
+void VideoView::paint(QPainter *painter) const {
+    painter->fillRect(boundingRect(), Qt::black);
     if (m_picture.isNull())
         return;
-    const QSizeF area = size();
-    QSizeF shown = QSizeF(m_picture.size()).scaled(area, Qt::KeepAspectRatio);
-    const QRectF target((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2,
-                        shown.width(), shown.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter->drawImage(target, m_picture);
+    painter->drawImage(pictureRect(), m_picture);
 }
 
 } // namespace media

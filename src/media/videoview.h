@@ -2,21 +2,25 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+class QPainter;
 
 namespace media {
 
 class VideoFrameSource;
 
-// Shows a camera's preview or a played stream (`mycam`, `_video`), painted so that it also
-// draws under the software renderer. The picture keeps its shape inside the item, on black.
+// Shows a camera's preview or a played stream (`mycam`, `_video`). The picture keeps its shape
+// inside the item, on black. The decoder's picture itself becomes the texture, scaled by the
+// renderer when it is drawn (the software renderer draws the same node): a new picture costs one
+// upload at its own size and no drawing on the CPU, and nothing is drawn again until the next.
 //
 //     VideoView { objectName: "_video"; source: chat.watchedStream }
 //
 // source may be any VideoFrameSource (a Camera or a StreamPlayer); null detaches it and keeps
 // the last picture, clear() forgets the picture.
-class VideoView : public QQuickPaintedItem {
+class VideoView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *source READ source WRITE setSource NOTIFY sourceChanged)
@@ -34,18 +38,25 @@ public:
 
     Q_INVOKABLE void clear();
 
-    void paint(QPainter *painter) override;
+    // Draws what the view shows at its size, as the renderer does (for checks and tools).
+    void paint(QPainter *painter) const;
 
 signals:
     void sourceChanged();
     void hasPictureChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    QRectF pictureRect() const;
     void takeFrame();
     void setPicture(const QImage &picture);
 
     QPointer<VideoFrameSource> m_source;
     QImage m_picture;
+    bool m_newPicture = false;
     qint64 m_shown = 0;
 };
 

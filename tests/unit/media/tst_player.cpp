@@ -1,4 +1,4 @@
-// Playing tags as a NetStream hands them over: ffmpeg's samples decoded on the worker threads,
+// Playing tags as a NetStream hands them over: ffmpeg's samples decoded in batches,
 // corrupt tags in the middle keeping the last good picture, and the stream starting over; the
 // jitter buffer on the manual clock: uneven delivery played without a gap while the buffer
 // covers it, a stall shown when it does not, late pictures dropped, and a stream without sound.
@@ -6,6 +6,7 @@
 #include "manualclock.h"
 #include "mediatestsupport.h"
 #include "streamplayer.h"
+#include "videoencoder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,10 @@ private slots:
     void lateVideoIsDropped();
     void streamWithoutSoundFollowsTheClock();
     void waitDecodedReturnsOnceAllIsDecoded();
+    void largePicturesGoToTheDecodingThread();
+    void largePicturesInABatchGoToTheThread();
+    void streamChangingSize_data();
+    void streamChangingSize();
 
 private:
     // Hands tags over at their arrival times on the clock (by default their own timestamps),
@@ -61,6 +66,31 @@ void drain(StreamPlayer *player) {
     waited.start();
     while (player->decoding() > 0 && waited.elapsed() < 10000)
         QThread::usleep(200);
+}
+
+// One Sorenson H.263 key frame of each size, 100 ms apart from firstMs on, each a colour of its
+// own.
+QList<FlvTag> picturesOfSizes(const QList<QSize> &sizes, qint64 firstMs = 0) {
+    QList<FlvTag> tags;
+    for (int i = 0; i < sizes.size(); ++i) {
+        VideoEncoder encoder;
+        VideoEncoderSettings settings;
+        settings.size = sizes.at(i);
+        settings.bandwidth = 0;
+        if (!encoder.open(settings))
+            return {};
+        const qint64 at = firstMs + i * 100;
+        const QColor colour = QColor::fromHsv((i * 47) % 360, 200, 200);
+        for (const EncodedTag &encoded :
+             encoder.encode(mediatest::solid(sizes.at(i), colour), at, true)) {
+            FlvTag tag;
+            tag.type = FlvTag::Video;
+            tag.timestamp = quint32(at);
+            tag.data = encoded.body;
+            tags.append(tag);
+        }
+    }
+    return tags;
 }
 
 } // namespace
@@ -181,8 +211,8 @@ void TestPlayer::pictureBiggerThanTheLimitsIsRefused() {
 
 void TestPlayer::unevenDelivery_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("hold");      // a burst every hold ms; 0: on time
-    QTest::addColumn<int>("holdFrom");  // or one hold from holdFrom to holdTo
+    QTest::addColumn<int>("hold");     // a burst every hold ms; 0: on time
+    QTest::addColumn<int>("holdFrom"); // or one hold from holdFrom to holdTo
     QTest::addColumn<int>("holdTo");
     QTest::addColumn<bool>("stalls");
     QTest::newRow("on time") << "h263-nellymoser.flv" << 0 << 0 << 0 << false;
@@ -191,8 +221,7 @@ void TestPlayer::unevenDelivery_data() {
     QTest::newRow("one hold of 800 ms") << "h263-nellymoser.flv" << 0 << 3000 << 3800 << false;
     QTest::newRow("one hold of 1.5 s: a stall")
         << "h263-nellymoser.flv" << 0 << 3000 << 4500 << true;
-    QTest::newRow("one hold of 1.5 s, aac: a stall")
-        << "h264-aac.flv" << 0 << 3000 << 4500 << true;
+    QTest::newRow("one hold of 1.5 s, aac: a stall") << "h264-aac.flv" << 0 << 3000 << 4500 << true;
 }
 
 void TestPlayer::unevenDelivery() {
@@ -226,7 +255,8 @@ void TestPlayer::unevenDelivery() {
     // All the sound went by the clock, stalled or not, but for a tail shorter than the buffer
     // that may still wait after the stream's end.
     QVERIFY2(player.audioFramesPlayed() >= player.audioFramesDecoded() - 44100 / 5,
-             qPrintable(QStringLiteral("%1 of %2").arg(player.audioFramesPlayed())
+             qPrintable(QStringLiteral("%1 of %2")
+                            .arg(player.audioFramesPlayed())
                             .arg(player.audioFramesDecoded())));
     QCOMPARE(stallsBeforeTheEnd > 0, stalls);
     if (stalls) {
@@ -249,8 +279,9 @@ void TestPlayer::nothingShownBeforeTheBufferIsFull() {
     StreamPlayer player(&m_clock);
     player.setSoundEnabled(false);
     QList<std::pair<qint64, quint32>> shown;
-    connect(&player, &StreamPlayer::pictureShown, this,
-            [&](quint32 ts) { shown.append({m_clock.nowMs(), ts}); });
+    connect(&player, &StreamPlayer::pictureShown, this, [&](quint32 ts) {
+        shown.append({m_clock.nowMs(), ts});
+    });
     const qint64 start = m_clock.nowMs();
     feed(&player, tags, 0, -1);
     advance(&player, 1500);
@@ -279,8 +310,7 @@ void TestPlayer::lateVideoIsDropped() {
         if (tag.type == FlvTag::Video && tag.timestamp >= 2000 && tag.timestamp < 3500)
             held.insert(tag.timestamp);
     }
-    feed(&player, tags, 0, -1,
-         [&](qint64 ts) -> qint64 { return held.contains(ts) ? 3500 : ts; });
+    feed(&player, tags, 0, -1, [&](qint64 ts) -> qint64 { return held.contains(ts) ? 3500 : ts; });
     advance(&player, 5000);
     QVERIFY2(player.lateDropped() >= 3 && player.lateDropped() <= 6,
              qPrintable(QString::number(player.lateDropped())));
@@ -304,8 +334,9 @@ void TestPlayer::streamWithoutSoundFollowsTheClock() {
     StreamPlayer player(&m_clock);
     player.setSoundEnabled(false);
     QList<std::pair<qint64, quint32>> shown;
-    connect(&player, &StreamPlayer::pictureShown, this,
-            [&](quint32 ts) { shown.append({m_clock.nowMs(), ts}); });
+    connect(&player, &StreamPlayer::pictureShown, this, [&](quint32 ts) {
+        shown.append({m_clock.nowMs(), ts});
+    });
     feed(&player, tags);
     advance(&player, 3000);
     QVERIFY(shown.size() >= 45);
@@ -319,12 +350,11 @@ void TestPlayer::streamWithoutSoundFollowsTheClock() {
     QCOMPARE(m_clock.activeTimerCount(), 0);
 }
 
-
 void TestPlayer::waitDecodedReturnsOnceAllIsDecoded() {
     StreamPlayer player(&m_clock);
     player.setSoundEnabled(false);
     player.setBufferMs(0); // every tag goes to the decoder as it comes
-    player.waitDecoded(); // nothing handed over: returns at once
+    player.waitDecoded();  // nothing handed over: returns at once
     QCOMPARE(player.decoding(), 0);
     // One pass of the sample: its pictures all fit the buffer while the clock stands still.
     const QList<FlvTag> tags = mediatest::fixtureTags("h264-aac.flv");
@@ -346,6 +376,122 @@ void TestPlayer::waitDecodedReturnsOnceAllIsDecoded() {
     // Every picture decoded, the packets' reused buffer notwithstanding (the
     // configuration tag and a few non-picture tags give none).
     QVERIFY2(player.picturesDecoded() >= videoTags - 6, qPrintable(QString::number(videoTags)));
+}
+
+void TestPlayer::largePicturesGoToTheDecodingThread() {
+    // A cam's pictures decode as they are handed over, with no thread in between; pictures too
+    // big to decode without holding up the event loop go to the decoding thread, in order, and
+    // small ones come back only after a run of them.
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    player.setBufferMs(0); // every tag goes to the decoder as it comes
+    QList<QSize> sizes = {{192, 162}, {640, 480}, {640, 480}};
+    for (int i = 0; i < 21; ++i)
+        sizes << (i % 2 ? QSize(320, 240) : QSize(192, 162));
+    const QList<FlvTag> tags = picturesOfSizes(sizes);
+    QCOMPARE(tags.size(), sizes.size());
+    QVERIFY(player.decodesInline());
+    QList<QSize> shown;
+    connect(&player, &StreamPlayer::pictureShown, this, [&] { shown << player.frame().size(); });
+
+    player.takeVideo(tags.at(0).timestamp, tags.at(0).data);
+    QCOMPARE(player.picturesDecoded(), 1); // decoded before takeVideo returns
+    QVERIFY(player.decodesInline());
+    // The first large one is decoded where it comes (its size is not known before), the next
+    // on the thread.
+    player.takeVideo(tags.at(1).timestamp, tags.at(1).data);
+    QCOMPARE(player.picturesDecoded(), 2);
+    QVERIFY(!player.decodesInline());
+    for (int i = 2; i < 23; ++i) {
+        m_clock.advance(100);
+        player.takeVideo(tags.at(i).timestamp, tags.at(i).data);
+        player.waitDecoded();
+        QCOMPARE(player.picturesDecoded(), i + 1);
+        // Twenty small pictures in a row bring the decoding back.
+        QCOMPARE(player.decodesInline(), i == 22);
+    }
+    m_clock.advance(100);
+    player.takeVideo(tags.at(23).timestamp, tags.at(23).data);
+    QCOMPARE(player.picturesDecoded(), 24);
+    QCOMPARE(player.decoding(), 0);
+    advance(&player, 2000);
+    QCOMPARE(player.failures(), 0);
+    QVERIFY(!shown.isEmpty());
+    for (const QSize &size : std::as_const(shown))
+        QVERIFY(sizes.contains(size));
+    QCOMPARE(player.frame().size(), QSize(192, 162));
+    QCOMPARE(player.frame().format(), QImage::Format_RGB32);
+}
+
+void TestPlayer::largePicturesInABatchGoToTheThread() {
+    // A batch handed over at once, large and small pictures mixed: the first large one is
+    // decoded in place, everything after it on the thread, all of it in order.
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    QList<QSize> sizes(15, QSize(192, 162));
+    sizes << QSize(192, 162) << QSize(640, 480) << QSize(192, 162) << QSize(640, 480)
+          << QSize(192, 162);
+    const QList<FlvTag> tags = picturesOfSizes(sizes, 1000);
+    QCOMPARE(tags.size(), sizes.size());
+    QList<quint32> decodedOn;
+    QThread *const here = QThread::currentThread();
+    connect(
+        &player, &StreamPlayer::pictureDecoded, this,
+        [&](quint32 timestamp) { decodedOn << (QThread::currentThread() == here ? timestamp : 0); },
+        Qt::DirectConnection);
+    feed(&player, tags, 0, 15);
+    QVERIFY(player.playing());
+    // The last five come in one burst and are held for one hand-over.
+    feed(&player, tags, 15, -1, [](qint64) { return 0; });
+    QVERIFY(player.picturesDecoded() <= 15);
+    advance(&player, 300);
+    player.waitDecoded();
+    QCOMPARE(player.picturesDecoded(), 20);
+    QCOMPARE(decodedOn.sliced(15), (QList<quint32>{2500, 2600, 0, 0, 0}));
+    QVERIFY(!player.decodesInline());
+    advance(&player, 2000);
+    QCOMPARE(player.failures(), 0);
+    QCOMPARE(player.lastPictureTimestamp(), 2900u);
+}
+
+void TestPlayer::streamChangingSize_data() {
+    QTest::addColumn<QList<QSize>>("cycle");
+    QTest::addColumn<int>("minPooled");
+    QTest::addColumn<int>("maxPooled");
+    // Some of them past the size decoded on the event thread, so that both ways take turns.
+    QTest::newRow("a new size every picture")
+        << QList<QSize>{{160, 120}, {176, 144}, {192, 162}, {320, 240}, {352, 288}, {240, 180}} << 1
+        << 1;
+    QTest::newRow("one size") << QList<QSize>{{192, 162}} << 2 << 72;
+}
+
+void TestPlayer::streamChangingSize() {
+    // A peer's stream that changes its picture size every frame: each picture is shown at its
+    // own size and in the view's format, and the decoder keeps no pool of every size it saw.
+    QFETCH(QList<QSize>, cycle);
+    QFETCH(int, minPooled);
+    QFETCH(int, maxPooled);
+    QList<QSize> sizes;
+    for (int i = 0; i < 60; ++i)
+        sizes << cycle.at(i % cycle.size());
+    const QList<FlvTag> tags = picturesOfSizes(sizes, 1000);
+    QCOMPARE(tags.size(), sizes.size());
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    int shown = 0;
+    connect(&player, &StreamPlayer::pictureShown, this, [&](quint32 timestamp) {
+        ++shown;
+        const QImage frame = player.frame();
+        QCOMPARE(frame.size(), sizes.at((qint64(timestamp) - 1000) / 100));
+        QCOMPARE(frame.format(), QImage::Format_RGB32);
+    });
+    feed(&player, tags);
+    advance(&player, 3000);
+    QCOMPARE(player.failures(), 0);
+    QCOMPARE(player.picturesDecoded(), qint64(sizes.size()));
+    QVERIFY2(shown >= sizes.size() - 2, qPrintable(QString::number(shown)));
+    QVERIFY2(player.picturesPooled() >= minPooled && player.picturesPooled() <= maxPooled,
+             qPrintable(QString::number(player.picturesPooled())));
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)

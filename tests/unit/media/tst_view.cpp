@@ -1,7 +1,10 @@
 // The video view as the chat screen uses it: shows what its source shows, keeps the picture's
 // shape, keeps the last picture when detached, forgets it on clear(), and counts as a viewer.
 #include "audiooutput.h"
+#include "camera.h"
+#include "manualclock.h"
 #include "soundvolume.h"
+#include "syntheticvideosource.h"
 #include "videoframesource.h"
 #include "videoview.h"
 
@@ -40,6 +43,8 @@ private slots:
     void keepsThePictureShape_data();
     void keepsThePictureShape();
     void volumeReachesEveryOutput();
+    void previewRedrawsOnlyForANewPicture_data();
+    void previewRedrawsOnlyForANewPicture();
 };
 
 void TestView::showsItsSourceAndClears() {
@@ -111,6 +116,36 @@ void TestView::volumeReachesEveryOutput() {
     QCOMPARE(SoundVolume::instance()->volume(), 1.0);
     QCOMPARE(first.volume(), 1.0);
     QCOMPARE(second.volume(), 1.0);
+}
+
+void TestView::previewRedrawsOnlyForANewPicture_data() {
+    QTest::addColumn<int>("fps");
+    QTest::newRow("10 fps") << 10;
+    QTest::newRow("1 fps") << 1;
+}
+
+void TestView::previewRedrawsOnlyForANewPicture() {
+    // The own cam's preview: one redraw per captured picture, none in between, none once the
+    // camera has stopped (the view detached), however long the clock runs.
+    QFETCH(int, fps);
+    ManualClock clock;
+    Camera camera(std::make_unique<SyntheticVideoSource>(&clock, QStringLiteral("@me")), &clock,
+                  QStringLiteral("0"));
+    camera.setMode(192, 162, fps);
+    VideoView view;
+    view.setSize({160, 120});
+    view.setSource(&camera);
+    QVERIFY(camera.isCapturing());
+    for (int step = 0; step < 40; ++step) {
+        clock.advance(50);
+        QCOMPARE(view.picturesShown(), camera.frameCount());
+    }
+    QCOMPARE(view.picturesShown(), qint64(2 * fps));
+    QCOMPARE(view.picture().size(), QSize(192, 162));
+    view.setSource(static_cast<QObject *>(nullptr));
+    QVERIFY(!camera.isCapturing());
+    clock.advance(5000);
+    QCOMPARE(view.picturesShown(), qint64(2 * fps));
 }
 
 QTEST_MAIN(TestView)
