@@ -28,6 +28,10 @@ constexpr int maxQueuedAudio = 256;
 // What the buffer holds at most, past which the oldest goes: a peer that sends faster than it
 // plays costs no more memory than this.
 constexpr int maxBufferedPictures = 64;
+// And no more pixels than this, buffered or kept for reuse: 64 pictures at the largest size a
+// peer may send would be close to a gigabyte, which a phone does not have. A cam's pictures
+// never come near it (a second of 640x480 at 30 a second is 37 MB).
+constexpr qsizetype maxPictureBytes = 64 * 1024 * 1024;
 constexpr int maxBufferedSoundMs = 4000;
 // The playing's own beat, at the latest: the output is topped up and pictures are shown on it;
 // in between the timer wakes only when a picture is due.
@@ -228,7 +232,8 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             // its size every frame keeps no pool of every size it had.
             std::erase_if(*recycled,
                           [&](const QImage &image) { return image.size() != picture.size(); });
-            if (int(recycled->size()) < pictureRecycling)
+            if (int(recycled->size()) < pictureRecycling &&
+                qsizetype(recycled->size() + 1) * picture.sizeInBytes() <= maxPictureBytes)
                 recycled->push_back(picture);
             shared->pooled = int(recycled->size());
             std::lock_guard<std::mutex> guard(shared->lock);
@@ -237,7 +242,12 @@ StreamPlayer::StreamPlayer(Clock *clock, QObject *parent, const MediaLimits &lim
             while (at != shared->pictures.begin() && std::prev(at)->timestamp > tag.timestamp)
                 --at;
             shared->pictures.insert(at, {qint64(tag.timestamp), std::move(picture)});
-            if (int(shared->pictures.size()) > maxBufferedPictures) {
+            qsizetype bytes = 0;
+            for (const auto &held : shared->pictures)
+                bytes += held.image.sizeInBytes();
+            while (shared->pictures.size() > 1 &&
+                   (int(shared->pictures.size()) > maxBufferedPictures || bytes > maxPictureBytes)) {
+                bytes -= shared->pictures.front().image.sizeInBytes();
                 shared->pictures.pop_front();
                 ++m_dropped;
             }

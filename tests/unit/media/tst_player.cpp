@@ -36,6 +36,7 @@ private slots:
     void largePicturesInABatchGoToTheThread();
     void streamChangingSize_data();
     void streamChangingSize();
+    void largePicturesAreBoundedByTheirBytes();
 
 private:
     // Hands tags over at their arrival times on the clock (by default their own timestamps),
@@ -492,6 +493,23 @@ void TestPlayer::streamChangingSize() {
     QVERIFY2(shown >= sizes.size() - 2, qPrintable(QString::number(shown)));
     QVERIFY2(player.picturesPooled() >= minPooled && player.picturesPooled() <= maxPooled,
              qPrintable(QString::number(player.picturesPooled())));
+}
+
+void TestPlayer::largePicturesAreBoundedByTheirBytes() {
+    // Pictures at the largest size a peer may send, faster than they play: the buffer keeps a
+    // few of them, not 64 (close to a gigabyte), and says it let the others go.
+    const QList<FlvTag> tags = picturesOfSizes(QList<QSize>(12, QSize(1920, 1920)), 1000);
+    QCOMPARE(tags.size(), 12);
+    StreamPlayer player(&m_clock);
+    player.setSoundEnabled(false);
+    for (const FlvTag &tag : tags)
+        player.takeVideo(tag.timestamp, tag.data);
+    drain(&player);
+    QCOMPARE(player.failures(), 0);
+    QCOMPARE(player.picturesDecoded(), qint64(12));
+    // 14.7 MB each: four fit in the bound.
+    QCOMPARE(player.dropped(), qint64(8));
+    QVERIFY2(player.picturesPooled() <= 4, qPrintable(QString::number(player.picturesPooled())));
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)
