@@ -7,6 +7,7 @@
 #include "chatcomposer.h"
 #include "chatmodule.h"
 #include "chatoutputbuffer.h"
+#include "chatpanels.h"
 #include "displaylist.h"
 #include "placedcontrol.h"
 #include "pvtrouting.h"
@@ -72,17 +73,12 @@ class sfondochat : public QObject, public rootChat {
     Q_PROPERTY(smiley::zorvelSmiley *_output MEMBER _output CONSTANT)
     Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
     Q_PROPERTY(FocusCatchingButton *btn_add_smi MEMBER btn_add_smi CONSTANT)
-    Q_PROPERTY(ScreenControl *_btn_usr MEMBER _btn_usr CONSTANT)
-    Q_PROPERTY(ScreenControl *_btn_msg MEMBER _btn_msg CONSTANT)
-    Q_PROPERTY(ScreenControl *_btn_room MEMBER _btn_room CONSTANT)
-    Q_PROPERTY(ScreenControl *_audio MEMBER _audio CONSTANT)
-    Q_PROPERTY(ScreenControl *_exit MEMBER _exit CONSTANT)
-    Q_PROPERTY(ScreenControl *_count MEMBER _count CONSTANT)
-    Q_PROPERTY(ScreenControl *count MEMBER count CONSTANT)
+    // The menu and its open panel.
+    Q_PROPERTY(ChatPanels *panels MEMBER m_panels CONSTANT)
+    // The private conversations whose unread total the badge shows (null: none are routed).
+    Q_PROPERTY(QObject *conversations READ conversations CONSTANT)
     Q_PROPERTY(PlacedControl *_info_room MEMBER _info_room CONSTANT)
     Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
-    Q_PROPERTY(QObject *panel READ panel NOTIFY panelChanged)
-    Q_PROPERTY(QUrl panelDesign READ panelDesign NOTIFY panelChanged)
     Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
     Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
@@ -156,26 +152,11 @@ public:
     // The watched-cam panel covers the whole canvas.
     bool isZoomed() const;
 
-    // Menu and panels.
-    void attachusr();
-    void attachmsg();
-    void attacroom();
-    void attacopzioni();
-    void create_user_list();
-    void delete_user_list();
-    void create_msg_list();
-    void delete_msg_list();
-    void create_room_list();
-    void delete_room_list();
-    void create_opzioni_list();
-    void delete_opzionilist();
-    void disposeMenu();
-    void ricreaMenu();
+    // The menu and its panels; the chat shown, or hidden while a panel is open.
+    ChatPanels &panels() const { return *m_panels; }
+    QObject *panel() const { return m_panels->panel(); }
     void create_chat(bool visible);
-    void forceMemory();
-    void exitApp();
     void attachsmi();
-    void hideinfo();
 
     // rootChat
     void addAllertCon() override;
@@ -192,8 +173,7 @@ public:
     pvtRouting &pvt() const { return *m_pvt; }
     // The callback target of every chat connection (vars::chatCallbacks).
     rtmp::CallbackTarget &callbacks() const;
-    QObject *panel() const;
-    QUrl panelDesign() const { return m_panelDesign; }
+    QObject *conversations() const { return m_pvt->conversationModel(); }
     QObject *smileyBox() const;
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_composer->keyboardOpen(); }
@@ -216,39 +196,24 @@ public:
     ScreenControl *txt_sensibile;
     // The watched video inside _convideo: hidden under the restricted mode's cover.
     ScreenControl *_video;
-    ScreenControl *_input;
-    smiley::zorvelSmiley *_output;
-    FocusCatchingButton *sendBTN;
-    FocusCatchingButton *btn_add_smi;
-    ScreenControl *_btn_usr;
-    ScreenControl *_btn_msg;
-    ScreenControl *_btn_room;
-    ScreenControl *_audio;
-    ScreenControl *_exit;
-    ScreenControl *_count;
-    ScreenControl *count;
-    PlacedControl *_info_room;
-    ScreenControl *labelstanza;
+    ScreenControl *const _input;
+    smiley::zorvelSmiley *const _output;
+    FocusCatchingButton *const sendBTN;
+    FocusCatchingButton *const btn_add_smi;
+    PlacedControl *const _info_room;
+    ScreenControl *const labelstanza;
 
-    // The open panel (at most one is set) and the open smiley picker.
-    QObject *_clip_usr = nullptr;
-    QObject *_clip_msg = nullptr;
-    QObject *_clip_room = nullptr;
-    QObject *_clip_opzioni = nullptr;
-    QList<allertCon *> _clip_alert;
-
+    // The alert dialogs the screen shows, oldest first.
+    const QList<allertCon *> &alertDialogs() const { return _clip_alert; }
     // Public output: its bounded view and the replay shown again when a panel closes.
     const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
-    bool muto = false;
-    QString corsivo, end_corsivo;
-    QString neretto, end_neretto;
-    // The options screen rewrites colore when the user picks a colour.
-    QString colore;
-    QString end_colore = QStringLiteral("</font>");
-    utility *newalert;
-    flood *floodTime;
-    // Written by the options switch that blocks private messages.
-    bool bloccaPvt = false;
+    bool muto() const { return m_muto; }
+    // The opening tag of the user's colour before every public line sent (the options' colour).
+    QString colore() const { return m_colore; }
+    void setColore(const QString &color);
+    // Private messages are refused (the options switch that blocks them).
+    bool bloccaPvt() const { return m_bloccaPvt; }
+    void setBloccaPvt(bool on) { m_bloccaPvt = on; }
 
     // Rooms and connections.
     QString tmpnomeroom;
@@ -267,7 +232,6 @@ public:
     QStringList AbuseUtente;
 
 signals:
-    void panelChanged();
     void smileyBoxChanged();
     void alertsChanged();
     void keyboardOpenChanged();
@@ -313,9 +277,6 @@ private:
     void onVideoLost();
     void onVideoBack();
     void greyNotice(const QString &text);
-    void setMenuListening(bool on);
-    void openPanel(chatPanelKind kind, QObject *&field);
-    void closePanel(QObject *&field);
     void placeCamsColumn(bool keyboardOpen);
 
     appRoot &m_root;
@@ -340,11 +301,20 @@ private:
     rtmp::NetConnection *m_playConnection = nullptr;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;
-    QUrl m_panelDesign;
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;
     bool m_shown = false;
     bool m_outputShown = true;
     ChatOutputBuffer m_outputBuffer;
     ChatComposer *m_composer;
+    ChatPanels *m_panels;
+    QList<allertCon *> _clip_alert;
+    bool m_muto = false;
+    QString corsivo, end_corsivo;
+    QString neretto, end_neretto;
+    QString m_colore;
+    const QString end_colore = QStringLiteral("</font>");
+    utility *newalert;
+    flood *floodTime;
+    bool m_bloccaPvt = false;
 };

@@ -30,7 +30,7 @@ void sfondochat::send_msg() {
     QString text = _input->text();
     if (text.size() > kMaxSent)
         text = text.left(kMaxSent) + QStringLiteral("...");
-    if (text.isEmpty() || muto)
+    if (text.isEmpty() || m_muto)
         return;
     // After a lost connection or a ban a line would go nowhere: say so, and keep it typed.
     if (m_closed) {
@@ -53,7 +53,8 @@ void sfondochat::send_msg() {
         return;
     nerettoF();
     corsivoF();
-    const QString line = corsivo + neretto + colore + text + end_colore + end_neretto + end_corsivo;
+    const QString line =
+        corsivo + neretto + m_colore + text + end_colore + end_neretto + end_corsivo;
     if (!newalert->floodparole(line)) {
         greyNotice(
             vars::nick +
@@ -125,12 +126,12 @@ void sfondochat::user_clear() {
 
 void sfondochat::receive_muto() {
     WebcamStato();
-    muto = true;
+    m_muto = true;
 }
 
 void sfondochat::leva_muto() {
     WebcamStato();
-    muto = false;
+    m_muto = false;
 }
 
 void sfondochat::addToBuffer(const QString &line, bool erase) {

@@ -142,8 +142,7 @@ void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
         addRow({roomRow::Room, name, !open},
                {rowText::title(name), open ? kRoomNO : kRoomSI,
                 open ? roomTable::openText(qint64(*users)) : roomTable::adultText(qint64(*users)),
-                QString(),
-                QString()});
+                QString(), QString()});
     }
     // Without a private room the view would show its header alone.
     if (m_rows.size() == before)
@@ -234,5 +233,5 @@ void cli_room::removeList() {
         _clip_room_pvt->dispose();
         removepvt();
     }
-    m_chat.delete_room_list();
+    m_chat.panels().delete_room_list();
 }

@@ -179,7 +179,7 @@ void clip_msg::removeList() {
     m_refreshPending = false;
     // The rows stay in the chat screen's list rows, for the next list to start from.
     m_shownRows.clear();
-    m_routing.chat().delete_msg_list();
+    m_routing.chat().panels().delete_msg_list();
 }
 
 void clip_msg::from_back() {

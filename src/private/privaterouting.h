@@ -73,12 +73,11 @@ public:
     void checkDirection(const QString &nick, const QString &line, const QString &status);
     void checkDirectionMy(const QString &nick, const QString &line, const QString &status);
 
-    // Counting: the unread lines of each conversation, their total on the badge.
+    // Counting: the unread lines of each conversation (the badge binds to their total).
     void registerPvtCount(const QString &nick);
     int getPvtCount(const QString &nick) const;
     void readPvtCount(const QString &nick) override;
     void delPvtCount(const QString &nick);
-    void checkCount();
 
     // Closing.
     void chiudiPvt(const QString &nick) override;
@@ -95,7 +94,8 @@ public:
     // Sorts that order by the unread note (the list does when it sorts itself).
     void sortListPvt() { m_order->sort(); }
     // The total of unread lines, what the badge shows.
-    int CountTotale() const { return m_conversations->unreadTotal(); }
+    int CountTotale() const override { return m_conversations->unreadTotal(); }
+    QObject *conversationModel() const override { return m_conversations; }
 
     QObject *newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) override;
     QUrl pvtWindowDesign() const override;

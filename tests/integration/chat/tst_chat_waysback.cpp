@@ -163,9 +163,7 @@ class tst_chat_waysback : public QObject {
     }
     // Lets the network deliver with the client's clock standing still, so that no connect
     // timeout of the client closes what the way itself must have closed.
-    static bool settle(const std::function<bool()> &done) {
-        return QTest::qWaitFor(done, 3000);
-    }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 3000); }
     static bool connected(rtmp::NetConnection *connection) {
         return connection && connection->connected();
     }
@@ -272,7 +270,7 @@ private slots:
                                          {AmfValue::strictArray({"@Bruno77", "ciao", "Uomo"})}));
         QVERIFY(pump([this] { return pvtHistories() == 1; }));
         if (panelOpen) {
-            chat()->_btn_room->click();
+            chat()->panels()._btn_room->click();
             QVERIFY(chat()->panel());
         }
         vars::statolocation = way != Way::cantinaFromUserRooms;
@@ -326,8 +324,8 @@ private slots:
             break;
         case Way::networkChange:
             run->client->platform->fakeNetwork->simulateChange();
-            QCOMPARE(chat()->_clip_alert.size(), 1);
-            chat()->_clip_alert.last()->back->click();
+            QCOMPARE(chat()->alertDialogs().size(), 1);
+            chat()->alertDialogs().last()->back->click();
             break;
         case Way::privacy:
             vars::gPRIVACY = true;
@@ -428,7 +426,7 @@ private:
         pump([] { return false; }, 300);
         if (panelOpen) {
             QVERIFY(chat()->panel());
-            chat()->delete_room_list();
+            chat()->panels().delete_room_list();
         }
         const QString shown = run->client->output();
         QVERIFY2(!shown.contains("Consigli per una esperienza"), qPrintable(shown));

@@ -204,14 +204,14 @@ private slots:
         QVERIFY(PvtClient::plain(window->_output).contains("@Bruno: due"));
         QCOMPARE(anna->state()["badge"].toInt(), 0);
         anna->closeWindow();
-        QVERIFY(!anna->chat()->_clip_msg);
+        QVERIFY(!anna->chat()->panels()._clip_msg());
         QVERIFY(anna->state()["rows"].toObject().isEmpty());
         bruno->ask("send tre");
         QTRY_COMPARE_WITH_TIMEOUT(anna->state()["badge"].toInt(), 1, 20000);
         anna->closeAll();
         QCOMPARE(anna->state()["badge"].toInt(), 0);
         QVERIFY(anna->state()["rows"].toObject().isEmpty());
-        QVERIFY(!anna->chat()->_clip_msg);
+        QVERIFY(!anna->chat()->panels()._clip_msg());
     }
 
     void photo() {

@@ -68,7 +68,7 @@ private slots:
         // row opens its window over the list.
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        auto *list = qobject_cast<clip_msg *>(f->chat->_clip_msg);
+        auto *list = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg());
         QVERIFY(list->_pvt);
         QCOMPARE(list->_pvt->peer(), QString("@Giulia88"));
         QCOMPARE(f->badge(), 13);
@@ -105,7 +105,8 @@ private slots:
         QVERIFY(!ui->screenshot("private_list_again_800x480").isEmpty());
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        QCOMPARE(qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt->peer(), QString("@utente0"));
+        QCOMPARE(qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt->peer(),
+                 QString("@utente0"));
     }
 
     void emptyList() {
@@ -124,7 +125,7 @@ private slots:
         ui->settle();
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
         QVERIFY(window && window->isShown());
         f->mypvt("@Giulia88", "tutto bene :grin: sono di Roma");
         f->pvt("@Giulia88", "che bello :heart: ci sentiamo dopo");
@@ -147,7 +148,7 @@ private slots:
         ui->settle();
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
         window->foto_download("_@Sara_1700000000000", "@Sara");
         ui->settle();
         QVERIFY(ui->find("infoload"));
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(showChat());
         QVERIFY(ui->tap("_btn_msg"));
         QVERIFY(ui->tap("row0"));
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
         QVERIFY(window);
         QFile photo(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/private/photo-1000x800.jpg"));
         QVERIFY(photo.open(QIODevice::ReadOnly));

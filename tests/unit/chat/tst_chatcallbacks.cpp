@@ -107,8 +107,8 @@ private slots:
         QFETCH(QVariantList, args);
         QFETCH(bool, acts);
         chat->callbacks().invoke(method, amfArgs(args));
-        const bool acted =
-            !chat->outputBuffer().bufferAll().isEmpty() || client->root->alertScreen() || !vars::debug;
+        const bool acted = !chat->outputBuffer().bufferAll().isEmpty() ||
+                           client->root->alertScreen() || !vars::debug;
         QCOMPARE(acted, acts);
         // Whatever came in, the view holds a bounded line.
         QVERIFY(chat->_output->textfield()->length() < 70000);
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         QVERIFY(!client->root->alertScreen());
         QVERIFY(vars::debug);
-        QVERIFY(!chat->muto);
+        QVERIFY(!chat->muto());
         QCOMPARE(chat->labelstanza->text(), banner);
         QVERIFY(chat->_info_room->isVisible());
     }
@@ -253,9 +253,9 @@ private slots:
 
     void mutedUser() {
         chat->callbacks().invoke("receive_muto", {});
-        QVERIFY(chat->muto);
+        QVERIFY(chat->muto());
         chat->callbacks().invoke("leva_muto", {1, 2});
-        QVERIFY(!chat->muto);
+        QVERIFY(!chat->muto());
         QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
     }
 };

@@ -158,9 +158,9 @@ private slots:
         f.pvt("@bob", "b");
         clip_msg *list = f.openList();
         list->_removePvt->click();
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QCOMPARE(f.badge(), 0);
-        QVERIFY(f.chat->_btn_msg->isVisible()); // the menu is back
+        QVERIFY(f.chat->panels()._btn_msg->isVisible()); // the menu is back
         PrivateFixture::settle();
         list = f.openList();
         QCOMPARE(list->uiList1->row(0).label, QString("Informazione"));
@@ -172,7 +172,7 @@ private slots:
         f.pvt("@bob", "b");
         clip_msg *list = f.openList();
         f.openWindow(list, "@anna")->close->click();
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QVERIFY(!f.routing().existPvt("@anna"));
         QVERIFY(f.routing().existPvt("@bob"));
         QCOMPARE(f.badge(), 1);
@@ -182,7 +182,7 @@ private slots:
         PrivateFixture f;
         clip_msg *list = f.openList();
         list->back->click();
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QVERIFY(!list->isListening());
     }
 

@@ -83,7 +83,7 @@ private slots:
         PrivateFixture f;
         // The user's own ignore list and blocking do not apply to the notices.
         vars::ignorautente = {"@bob"};
-        f.chat->bloccaPvt = true;
+        f.chat->setBloccaPvt(true);
         QVERIFY(f.call(method, {AmfValue::strictArray({"@bob", "Uomo"})}));
         QCOMPARE(f.row("@bob")->image, QString("poop"));
         QCOMPARE(f.routing().pvtHistory().lines("@bob"),
@@ -93,17 +93,17 @@ private slots:
 
     void blockedAndIgnoredLinesEnterNothing() {
         PrivateFixture f;
-        f.chat->bloccaPvt = true;
+        f.chat->setBloccaPvt(true);
         f.pvt("@anna", "ciao");
         QVERIFY(f.publicOutput().contains("@anna ti ha inviato un messaggio, hai pvt bloccati"));
-        f.chat->bloccaPvt = false;
+        f.chat->setBloccaPvt(false);
         vars::ignorautente = {"@bob"};
         f.pvt("@bob", "ciao");
         QVERIFY(!f.publicOutput().contains("@bob"));
         QVERIFY(f.routing().listPvt().isEmpty());
         QCOMPARE(f.routing().pvtHistory().count(), 0);
         QCOMPARE(f.badge(), 0);
-        QVERIFY(!f.chat->_count->isVisible());
+        QCOMPARE(f.badge(), 0);
     }
 
     void countsGoDownAndNeverBelowZero() {
@@ -121,7 +121,7 @@ private slots:
         // The total is the conversations' sum: closing one takes exactly its count away.
         f.routing().chiudiPvt("@bob");
         QCOMPARE(f.routing().CountTotale(), 0);
-        QVERIFY(!f.chat->_count->isVisible());
+        QCOMPARE(f.badge(), 0);
         QVERIFY(!f.routing().existPvt("@bob"));
         QVERIFY(!f.routing().pvtHistory().contains("@bob"));
         QVERIFY(f.routing().existPvt("@anna"));
@@ -256,7 +256,7 @@ private slots:
         }
         // The open list redraws once for the whole burst, sorted.
         PrivateFixture::settle();
-        auto *list = qobject_cast<clip_msg *>(f.chat->_clip_msg);
+        auto *list = qobject_cast<clip_msg *>(f.chat->panels()._clip_msg());
         QCOMPARE(list->uiList1->rowCount(), 500);
     }
 

@@ -288,7 +288,7 @@ private slots:
         window->_ignora->click();
         // Ignored, the conversation ended and the list closed.
         QCOMPARE(vars::_checkignore("@anna"), QString("B"));
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QVERIFY(!f.routing().existPvt("@anna"));
         PrivateFixture::settle();
         list = f.openList();
@@ -305,7 +305,7 @@ private slots:
         window->report->click();
         QVERIFY(f.chat->AbuseUtente.isEmpty());
         QVERIFY(!f.routing().existPvt("@anna"));
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
     }
 
     void leavingKeepsTheConversation() {
@@ -315,7 +315,7 @@ private slots:
         clip_pvt *window = f.openWindow(list, "@anna");
         window->back->click();
         QVERIFY(!list->_pvt);
-        QCOMPARE(f.chat->_clip_msg, list);
+        QCOMPARE(f.chat->panels()._clip_msg(), list);
         QVERIFY(f.routing().existPvt("@anna"));
         QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);
         // Lines for a window that was left are counted again.
