@@ -2,6 +2,7 @@
 
 #include "clip_pvt.h"
 #include "privaterouting.h"
+#include "pvtlines.h"
 #include "rowhtml.h"
 #include "sfondochat.h"
 #include "smileypictures.h"
@@ -16,18 +17,19 @@ const RowRecord kInfoRow{QStringLiteral("Informazione"), QStringLiteral("info"),
                          QStringLiteral("Nessuna conversazione aperta"), QString(), QString()};
 
 // Rows change one at a time while the list is redrawn whole: each text is made safe once.
-QString shownText(const QString &html) {
+template <QString (*make)(const QString &)> QString shown(const QString &text) {
     static QHash<QString, QString> made;
-    if (const auto hit = made.constFind(html); hit != made.cend())
+    if (const auto hit = made.constFind(text); hit != made.cend())
         return hit.value();
     if (made.size() >= 8192)
         made.clear();
-    return made.insert(html, safeRowHtml(html)).value();
+    return made.insert(text, make(text)).value();
 }
 
+// The rows are plain; their colours and bold are made here, for the list's styled text.
 RowRecord shownForm(const RowRecord &row) {
-    return {shownText(row.label), row.image, shownText(row.label2), QString(),
-            shownText(row.label3)};
+    return {shown<safeRowHtml>(row.label), row.image, shown<pvtLines::rowLabel2Html>(row.label2),
+            QString(), shown<pvtLines::rowLabel3Html>(row.label3)};
 }
 
 // The rows shown last, with their safe forms, kept from one list to the next: a list opens and

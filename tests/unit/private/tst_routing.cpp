@@ -17,11 +17,11 @@ private slots:
     void firstLinesAreCounted() {
         PrivateFixture f;
         f.pvt("@anna", "ciao :smile:");
-        QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(1) da leggere</FONT>"));
+        QCOMPARE(f.row("@anna")->label3, QString("(1) da leggere"));
         QCOMPARE(f.row("@anna")->image, QString("Donna"));
         QCOMPARE(f.badge(), 1);
         f.pvt("@anna", "ci sei?");
-        QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(2) da leggere</FONT>"));
+        QCOMPARE(f.row("@anna")->label3, QString("(2) da leggere"));
         QCOMPARE(f.badge(), 2);
         QCOMPARE(f.routing().listPvt().size(), 1);
         QCOMPARE(f.routing().pvtHistory().lines("@anna"),
@@ -51,12 +51,11 @@ private slots:
         const QString fifty = QString("abcdefghij").repeated(5);
         QTest::newRow("50 characters")
             << fifty
-            << pvtLines::midle + "Ultimo Msg Ricevuto: </b>" + fifty.left(40) + "...  </font>";
+            << "Ultimo Msg Ricevuto: " + fifty.left(40) + "...";
         QTest::newRow("short") << "ciao"
-                               << pvtLines::midle + "Ultimo Msg Ricevuto: </b>ciao...  </font>";
+                               << QString("Ultimo Msg Ricevuto: ciao...");
         QTest::newRow("photo") << " foto ricevuta da @bob  <FONT COLOR='#0099CC'>:FoToSend: "
-                               << pvtLines::midle +
-                                      "Ultimo Msg Ricevuto: </b>Hai ricevuto una foto!  </font>";
+                               << QString("Ultimo Msg Ricevuto: Hai ricevuto una foto!");
     }
     void summaries() {
         QFETCH(QString, line);

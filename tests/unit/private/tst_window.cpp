@@ -39,7 +39,7 @@ private slots:
         clip_pvt *window = f.openWindow(list, "@anna", "DonnaC");
         QCOMPARE(vars::otherSex, QString("DonnaC"));
         QCOMPARE(f.row("@anna")->label2, pvtLines::openedLabel2());
-        QVERIFY(pvtLines::openedLabel2().contains("Stato messaggio:</b>  Aperto solo finestra..."));
+        QVERIFY(pvtLines::openedLabel2().contains("Stato messaggio:  Aperto solo finestra..."));
         QCOMPARE(f.row("@anna")->image, QString("DonnaC"));
         QVERIFY(f.routing().pvtHistory().contains("@anna"));
         QCOMPARE(window->peer(), QString("@anna"));
@@ -157,20 +157,20 @@ private slots:
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("label2"); // empty: the row stays as it was
-        const QString sent = pvtLines::midle + "Ultimo Msg inviato: </b>";
+        const QString sent = "Ultimo Msg inviato: ";
         QTest::newRow("plain") << "@anna"
-                               << "ciao bella" << sent + "ciao bella...  </font>";
+                               << "ciao bella" << sent + "ciao bella...";
         QTest::newRow("renamed") << "@anna"
-                                 << "bright left" << sent + "bRight Left...  </font>";
+                                 << "bright left" << sent + "bRight Left...";
         QTest::newRow("spaces only") << "@anna"
-                                     << "   " << sent + "...  </font>";
+                                     << "   " << sent + "...";
         QTest::newRow("carriage return") << "@anna"
-                                         << "a\rb" << sent + "ab...  </font>";
+                                         << "a\rb" << sent + "ab...";
         QTest::newRow("own window") << "@me"
                                     << "ciao" << QString();
         // Typed, the placeholder's words are a line like any other.
         QTest::newRow("typed placeholder")
-            << "@anna" << clip_pvt::kPlaceholder << sent + clip_pvt::kPlaceholder + "...  </font>";
+            << "@anna" << clip_pvt::kPlaceholder << sent + clip_pvt::kPlaceholder + "...";
     }
     void sending() {
         QFETCH(QString, peer);
