@@ -78,7 +78,6 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     connect(m_composer, &ChatComposer::softKeyboardRequested, this,
             &sfondochat::softKeyboardRequested);
     connect(m_composer, &ChatComposer::focusCleared, this, &sfondochat::focusCleared);
-    connect(m_composer, &ChatComposer::smileyBoxChanged, this, &sfondochat::smileyBoxChanged);
     followKeyboard(*m_composer);
     connect(m_composer, &ChatComposer::keyboardOpenChanged, this, &sfondochat::keyboardOpenChanged);
 }
@@ -144,10 +143,6 @@ void sfondochat::shown() {
 
 rtmp::CallbackTarget &sfondochat::callbacks() const {
     return *chatConnections::chatCallbacks();
-}
-
-QObject *sfondochat::smileyBox() const {
-    return m_composer->smileyBox();
 }
 
 QList<QObject *> sfondochat::alerts() const {

@@ -69,17 +69,14 @@ class sfondochat : public QObject, public rootChat {
     Q_PROPERTY(QObject *mycamSource READ mycamSource NOTIFY mycamSourceChanged)
     Q_PROPERTY(QObject *videoSource READ videoSource NOTIFY videoSourceChanged)
     Q_PROPERTY(QObject *_cli_cam READ camOverlay NOTIFY camOverlayChanged)
-    Q_PROPERTY(ScreenControl *_input MEMBER _input CONSTANT)
     Q_PROPERTY(smiley::zorvelSmiley *_output MEMBER _output CONSTANT)
-    Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
-    Q_PROPERTY(FocusCatchingButton *btn_add_smi MEMBER btn_add_smi CONSTANT)
     // The menu and its open panel.
     Q_PROPERTY(ChatPanels *panels MEMBER m_panels CONSTANT)
     // The private conversations whose unread total the badge shows (null: none are routed).
     Q_PROPERTY(QObject *conversations READ conversations CONSTANT)
     Q_PROPERTY(PlacedControl *_info_room MEMBER _info_room CONSTANT)
     Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
-    Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    // The input row's controls and the smiley picker.
     Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
@@ -174,7 +171,6 @@ public:
     // The callback target of every chat connection (vars::chatCallbacks).
     rtmp::CallbackTarget &callbacks() const;
     QObject *conversations() const { return m_pvt->conversationModel(); }
-    QObject *smileyBox() const;
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_composer->keyboardOpen(); }
     StackingOrder *stacking() const { return m_stacking; }
@@ -232,7 +228,6 @@ public:
     QStringList AbuseUtente;
 
 signals:
-    void smileyBoxChanged();
     void alertsChanged();
     void keyboardOpenChanged();
     // Asks the design for the soft keyboard over _input.

@@ -237,7 +237,7 @@ Item {
         width: 494
         height: 428
         color: "#FFFFFF"
-        visible: root.screen._input.visible
+        visible: root.screen.composer._input.visible
 
         Rectangle {
             width: 1
@@ -332,7 +332,7 @@ Item {
         y: 432
         x: 310
         width: 486
-        visible: root.screen._input.visible
+        visible: root.screen.composer._input.visible
         screen: root.screen
         inputName: "Messaggio pubblico"
         inputWidth: 336
@@ -344,9 +344,9 @@ Item {
         x: 306
         y: 249
         z: root.screen.stacking.smileyPicker.z
-        active: root.screen.clip_smi !== null
+        active: root.screen.composer.clip_smi !== null
         sourceComponent: Boxsmiley {}
-        onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
+        onLoaded: item.controller = Qt.binding(() => root.screen.composer.clip_smi)
     }
 
     // The open panel covers the rail and the chat.
