@@ -8,6 +8,7 @@
 #include "imageloader.h"
 #include "jpegencoder.h"
 #include "netconnection.h"
+#include "overlayfield.h"
 #include "photogallery.h"
 #include "photoplatform.h"
 #include "photoupload.h"
@@ -214,13 +215,8 @@ void clip_pvt::foto_download(const QString &fileName, const QString &nick) {
 }
 
 void clip_pvt::chiudiImage() {
-    if (!_fotoDown)
-        return;
-    fotoDown *old = _fotoDown;
-    _fotoDown = nullptr;
-    emit fotoDownChanged();
-    old->dispose();
-    old->deleteLater();
+    if (fotoDown *old = closeOverlay(*this, _fotoDown, &clip_pvt::fotoDownChanged))
+        old->dispose();
 }
 
 void clip_pvt::restorePrivacy() {
