@@ -58,8 +58,7 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output)
     , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this))
     , m_panels(new ChatPanels(*this, modules, *m_stacking, _info_room))
-    , newalert(new utility(root.platform().clock, this))
-    , floodTime(new flood(root.platform().clock, this)) {
+    , m_public(std::make_unique<PublicChat>(*this, root.platform().clock)) {
     setColore(vars::color);
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
@@ -128,9 +127,9 @@ void sfondochat::shown() {
     m_stacking->raise(StackingOrder::Layer::banner);
     m_panels->setMenuListening(true);
     // 9. Wrappers and flags.
-    nerettoF();
-    corsivoF();
-    m_muto = false;
+    m_public->nerettoF();
+    m_public->corsivoF();
+    m_public->setMuto(false);
     m_bloccaPvt = false;
     // 10. Callbacks: the chat screen's own, then those of the modules above it.
     callbacks().clear();
@@ -155,10 +154,6 @@ void sfondochat::addAllertCon() {
 
 void sfondochat::from_back() {
     m_panels->from_back();
-}
-
-void sfondochat::setColore(const QString &color) {
-    m_colore = QStringLiteral("<font color='") + color + QStringLiteral("'>");
 }
 
 void sfondochat::greyNotice(const QString &text) {

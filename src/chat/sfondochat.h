@@ -10,6 +10,7 @@
 #include "chatpanels.h"
 #include "displaylist.h"
 #include "placedcontrol.h"
+#include "publicchat.h"
 #include "pvtrouting.h"
 #include "richline.h"
 #include "rootchat.h"
@@ -96,19 +97,16 @@ public:
     // The screen's own set-up; its design calls it once it is on the stage.
     Q_INVOKABLE void shown();
 
-    // Public chat.
-    Q_INVOKABLE void send_msg();
+    // Public chat: sending and the room's lines (PublicChat), the output and its buffers.
+    PublicChat &publicChat() const { return *m_public; }
+    Q_INVOKABLE void send_msg() { m_public->send_msg(); }
+    void receive_message(const QStringList &message) { m_public->receive_message(message); }
+    void receive_topic(const QStringList &message) { m_public->receive_topic(message); }
+    void welcome(const QString &text) { m_public->welcome(text); }
+    void receive_messagestanza(const QStringList &m) { m_public->receive_messagestanza(m); }
     void addToBuffer(const QString &line, bool erase);
     void delBufferAll();
     void recoverBufferAll();
-    void msgflodtime();
-    void nerettoF();
-    void corsivoF();
-    bool FindSesso(const QString &status) const;
-    void receive_message(const QStringList &message);
-    void receive_topic(const QStringList &message);
-    void welcome(const QString &text);
-    void receive_messagestanza(const QStringList &message);
     void user_clear();
     void receive_muto();
     void leva_muto();
@@ -203,10 +201,12 @@ public:
     const QList<allertCon *> &alertDialogs() const { return _clip_alert; }
     // Public output: its bounded view and the replay shown again when a panel closes.
     const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
-    bool muto() const { return m_muto; }
+    bool muto() const { return m_public->muto(); }
     // The opening tag of the user's colour before every public line sent (the options' colour).
-    QString colore() const { return m_colore; }
-    void setColore(const QString &color);
+    QString colore() const { return m_public->colore(); }
+    void setColore(const QString &color) { m_public->setColore(color); }
+    // Everything is closed (CloseConnection): nothing typed can be sent any more.
+    bool isClosed() const { return m_closed; }
     // Private messages are refused (the options switch that blocks them).
     bool bloccaPvt() const { return m_bloccaPvt; }
     void setBloccaPvt(bool on) { m_bloccaPvt = on; }
@@ -304,12 +304,6 @@ private:
     ChatComposer *m_composer;
     ChatPanels *m_panels;
     QList<allertCon *> _clip_alert;
-    bool m_muto = false;
-    QString corsivo, end_corsivo;
-    QString neretto, end_neretto;
-    QString m_colore;
-    const QString end_colore = QStringLiteral("</font>");
-    utility *newalert;
-    flood *floodTime;
+    std::unique_ptr<PublicChat> m_public;
     bool m_bloccaPvt = false;
 };
