@@ -4,18 +4,15 @@
 
 #include "allertcon.h"
 #include "approot.h"
-#include "boxsmiley.h"
 #include "callbacktarget.h"
 #include "camera.h"
 #include "chatconnections.h"
 #include "chatlog.h"
-#include "flood.h"
 #include "mediadevices.h"
 #include "microphone.h"
 #include "nopvtrouting.h"
 #include "platform.h"
 #include "textrenderer.h"
-#include "utility.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
 

@@ -32,9 +32,6 @@ class Timer;
 class allertCon;
 class cli_cam;
 class appRoot;
-class boxsmiley;
-class flood;
-class utility;
 
 namespace rtmp {
 class AmfValue;

@@ -1,10 +1,10 @@
 #include "clip_msg.h"
 
+#include "chatpanels.h"
 #include "clip_pvt.h"
 #include "privaterouting.h"
 #include "pvtlines.h"
 #include "rowhtml.h"
-#include "sfondochat.h"
 #include "smileypictures.h"
 #include "vars.h"
 
@@ -181,7 +181,7 @@ void clip_msg::removeList() {
     m_refreshPending = false;
     // The rows stay in the chat screen's list rows, for the next list to start from.
     m_shownRows.clear();
-    m_routing.chat().panels().delete_msg_list();
+    m_routing.panels().delete_msg_list();
 }
 
 void clip_msg::from_back() {

@@ -293,6 +293,18 @@ clip_pvt *privateRouting::windowOf(QObject *panel) {
     return owner ? qobject_cast<clip_pvt *>(owner->pvtWindow()) : nullptr;
 }
 
+appRoot &privateRouting::root() const {
+    return m_chat.root();
+}
+
+ChatPanels &privateRouting::panels() const {
+    return m_chat.panels();
+}
+
+QObject &privateRouting::screen() const {
+    return m_chat;
+}
+
 clip_msg *privateRouting::conversationList() const {
     return qobject_cast<clip_msg *>(m_chat.panels()._clip_msg());
 }

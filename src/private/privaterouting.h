@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+class ChatPanels;
 class PhotoPlatform;
+class appRoot;
 class clip_msg;
 class clip_pvt;
 class sfondochat;
@@ -101,6 +103,12 @@ public:
     QUrl pvtWindowDesign() const override;
 
     sfondochat &chat() const { return m_chat; }
+    // What the panels and windows of this module reach of the chat screen, without its class:
+    // the shell's root, the menu that closes the conversation list, the screen as the owner of
+    // what outlives a window (a photo upload).
+    appRoot &root() const;
+    ChatPanels &panels() const;
+    QObject &screen() const;
     PhotoPlatform &photos() const { return m_photos; }
     // The private window open in a hosting panel, or null.
     static clip_pvt *windowOf(QObject *panel);
