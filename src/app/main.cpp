@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -34,7 +35,40 @@ Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_DirectoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_OptionsPlugin)
 
+Q_LOGGING_CATEGORY(lcApp, "zorvel.app", QtWarningMsg)
+
 namespace {
+
+// Since the user asked to quit: the way out is stamped stage by stage (zorvel.app.info=true),
+// to see what quitting waits for.
+QElapsedTimer &sinceQuit() {
+    static QElapsedTimer timer;
+    return timer;
+}
+
+void quitAsked(const char *how) {
+    if (sinceQuit().isValid())
+        return;
+    sinceQuit().start();
+    qCInfo(lcApp, "quit: asked (%s)", how);
+}
+
+// Declared just before an object, it stamps the moment that object is gone.
+class TeardownStamp {
+public:
+    explicit TeardownStamp(const char *what)
+        : m_what(what) {}
+    ~TeardownStamp() {
+        if (sinceQuit().isValid())
+            qCInfo(lcApp, "quit: %s after %lld ms", m_what,
+                   static_cast<long long>(sinceQuit().elapsed()));
+    }
+    TeardownStamp(const TeardownStamp &) = delete;
+    TeardownStamp &operator=(const TeardownStamp &) = delete;
+
+private:
+    const char *m_what;
+};
 
 // With ZORVEL_EXIT_AFTER_FIRST_FRAME set, the client reports when its first frame is out and
 // quits: the start-up benchmark launches it this way.
@@ -44,6 +78,7 @@ void exitAfterFirstFrame(QQuickWindow *window, const QElapsedTimer &sinceStart) 
         [&sinceStart] {
             std::printf("first-frame %lld\n", static_cast<long long>(sinceStart.elapsed()));
             std::fflush(stdout);
+            quitAsked("after the first frame");
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                       Qt::QueuedConnection);
         },
@@ -105,15 +140,18 @@ int main(int argc, char *argv[]) {
     vars::configure(settings);
 
     // A widgets application: the desktop's photo gallery is a file dialog.
+    const TeardownStamp appGone("the application object gone");
     QApplication app(argc, argv);
     parser.process(app);
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
+    const TeardownStamp platformGone("the platform seams gone");
     std::unique_ptr<Platform> platform = makePlatform(settings);
     std::unique_ptr<PhotoPlatform> photos = makePhotoPlatform();
     // The modules above the chat screen, each installed once.
+    const TeardownStamp modulesGone("the screen modules gone");
     privateModule pvt(*photos);
     chatModules modules;
     modules.add(&pvt);
@@ -123,15 +161,20 @@ int main(int argc, char *argv[]) {
     optionsModule options(optionsMedia);
     modules.add(&options);
     chatScreens screens(modules);
+    const TeardownStamp rootGone("the root screen and what it held gone");
     appRoot root(*platform, screens);
 #ifndef Q_OS_ANDROID
     // The window opens at the canvas's 800 by 480 (AppRoot.qml) and, made wider, shows bars at
     // its sides rather than stretching the landscape design.
     root.setKeepAspect(true);
 #endif
+    QObject::connect(&root, &appRoot::quitRequested, &app, [] { quitAsked("by the user"); });
     QObject::connect(&root, &appRoot::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                     [] { quitAsked("by the system"); });
 
+    const TeardownStamp engineGone("the QML engine and the window gone");
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
@@ -143,6 +186,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "zorvel: the user interface could not be loaded\n");
         return 1;
     }
+    const TeardownStamp loopLeft("the event loop left and the tour gone");
     std::unique_ptr<demoTour> tour;
     if (parser.isSet(demo) && platform->clock) {
         tour = std::make_unique<demoTour>(root, *platform->clock);

@@ -3,6 +3,7 @@
 
 #include "textformat.h"
 #include "textrenderer.h"
+#include "textscale.h"
 #include "zorvelsmiley.h"
 
 #include <QColor>
@@ -26,6 +27,11 @@ smiley::zorvelSmiley *ChatOutputBuffer::makeView(QObject *owner, qreal width) {
     format.bold = format.italic = format.underline = false;
     view->setDefaultTextFormat(format);
     view->setSize(width, 420);
+    // The lines grow with the system's large text, as every other text of the designs does.
+    TextScale *scale = TextScale::instance();
+    view->setTextScale(scale->factor());
+    QObject::connect(scale, &TextScale::factorChanged, view,
+                     [view, scale] { view->setTextScale(scale->factor()); });
     return view;
 }
 

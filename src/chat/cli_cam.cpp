@@ -1,13 +1,13 @@
 #include "cli_cam.h"
 
-#include "sfondochat.h"
+#include "camscontroller.h"
 
-cli_cam::cli_cam(sfondochat &chat, QObject *parent)
+cli_cam::cli_cam(CamsController &cams, QObject *parent)
     : QObject(parent)
     , _zoom(new ScreenControl(QStringLiteral("_zoom"), this, QStringLiteral("Ingrandisci")))
     , _abuse(new ScreenControl(QStringLiteral("_abuse"), this, QStringLiteral("Segnala")))
     , back(new ScreenControl(QStringLiteral("back"), this, QStringLiteral("Indietro")))
-    , m_chat(chat) {
+    , m_cams(cams) {
     setObjectName(QStringLiteral("cli_cam"));
     connect(_zoom, &ScreenControl::clicked, this, &cli_cam::onZoom);
     connect(_abuse, &ScreenControl::clicked, this, &cli_cam::onAbuse);
@@ -21,17 +21,17 @@ void cli_cam::detachAll() {
 
 void cli_cam::onZoom() {
     detachAll();
-    m_chat.allargacam();
-    m_chat._cli_camChiudi();
+    m_cams.allargacam();
+    m_cams._cli_camChiudi();
 }
 
 void cli_cam::onAbuse() {
     detachAll();
-    m_chat.abuso();
-    m_chat._cli_camChiudi();
+    m_cams.abuso();
+    m_cams._cli_camChiudi();
 }
 
 void cli_cam::onBack() {
     detachAll();
-    m_chat._cli_camChiudi();
+    m_cams._cli_camChiudi();
 }

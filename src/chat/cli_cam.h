@@ -5,11 +5,11 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class sfondochat;
+class CamsController;
 
 // The cam overlay over the watched cam: zoom it, report its user, or go back. Each control
 // first takes the handlers off all three, so that a second tap before the overlay goes does
-// nothing. The chat screen owns it (_cli_cam) and removes it through _cli_camChiudi.
+// nothing. The cams controller owns it (_cli_cam) and removes it through _cli_camChiudi.
 class cli_cam : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CamOverlay)
@@ -25,7 +25,7 @@ public:
     static constexpr qreal kX = 6;
     static constexpr qreal kY = 35;
 
-    explicit cli_cam(sfondochat &chat, QObject *parent = nullptr);
+    explicit cli_cam(CamsController &cams, QObject *parent = nullptr);
 
     qreal x() const { return kX; }
     qreal y() const { return kY; }
@@ -40,5 +40,5 @@ private:
     void onAbuse();
     void onBack();
 
-    sfondochat &m_chat;
+    CamsController &m_cams;
 };

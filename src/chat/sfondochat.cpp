@@ -5,11 +5,8 @@
 #include "allertcon.h"
 #include "approot.h"
 #include "callbacktarget.h"
-#include "camera.h"
 #include "chatconnections.h"
 #include "chatlog.h"
-#include "mediadevices.h"
-#include "microphone.h"
 #include "nopvtrouting.h"
 #include "platform.h"
 #include "textrenderer.h"
@@ -54,18 +51,17 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_pvt(modules.newPvtRouting(*this))
     , m_outputBuffer(ChatOutputBuffer::Replay::kept, _output)
     , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this))
+    , m_cams(std::make_unique<CamsController>(
+          root, modules.mediaDevices(),
+          CamsController::Controls{mycam, txt_Mystatus, User_selezionato, _convideo, txt_status,
+                                   txt_sensibile, _video},
+          *m_stacking, *m_composer, this))
     , m_panels(new ChatPanels(*this, modules, *m_stacking, _info_room))
     , m_public(std::make_unique<PublicChat>(*this, root.platform().clock)) {
     setColore(vars::color);
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();
-    m_media = modules.mediaDevices();
-    if (!m_media) {
-        m_ownMedia = std::make_unique<media::MediaDevices>(mediaChoiceOf(root.platform().settings),
-                                                           root.platform().clock);
-        m_media = m_ownMedia.get();
-    }
     btn_add_smi->_sendfake->setVisible(false);
     sendBTN->_sendfake->setVisible(false);
     // Until the screen is shown its input only displays its design text.
@@ -87,8 +83,7 @@ sfondochat::~sfondochat() {
     cancelVideoRetry();
     stopListeningChat();
     stopListeningVideo();
-    closeStream(streamUp);
-    closeStream(streamDown);
+    // The cams' streams close with their controller.
     // Calls that come while no chat screen is up find no method and are lost, as before the
     // first one; the handlers of the modules go with the screen they were installed for.
     if (installedBy == this) {
@@ -103,7 +98,7 @@ void sfondochat::shown() {
     m_shown = true;
 
     // 1. Cams (a tap on the watched-cam panel reaches _cli_camFun through the design).
-    setUpCams();
+    m_cams->setUpCams();
     // 2. Own nick.
     my_nick->setText(vars::nick);
     // 3. No conversation yet: the badge, bound to the unread total, is hidden.

@@ -4,6 +4,7 @@
 // four panels, install their callbacks when it is first shown and make its private routing
 // (pvtrouting.h). Their controllers reach it as their owner through the operations below.
 
+#include "camscontroller.h"
 #include "chatcomposer.h"
 #include "chatmodule.h"
 #include "chatoutputbuffer.h"
@@ -27,27 +28,14 @@
 
 #include <memory>
 
-class Settings;
 class Timer;
 class allertCon;
-class cli_cam;
 class appRoot;
 
 namespace rtmp {
 class AmfValue;
 class CallbackTarget;
-class NetConnection;
-class NetStream;
 } // namespace rtmp
-
-namespace media {
-class Camera;
-class MediaDevices;
-class Microphone;
-class StreamPlayer;
-class StreamPublisher;
-struct MediaChoice;
-} // namespace media
 
 class sfondochat : public QObject, public rootChat {
     Q_OBJECT
@@ -62,11 +50,8 @@ class sfondochat : public QObject, public rootChat {
     Q_PROPERTY(ScreenControl *txt_status MEMBER txt_status CONSTANT)
     Q_PROPERTY(ScreenControl *txt_sensibile MEMBER txt_sensibile CONSTANT)
     Q_PROPERTY(ScreenControl *_video MEMBER _video CONSTANT)
-    // What the two video views show: the own camera while it is in the preview, the watched
-    // stream's player while it is in the watched video (null: nothing new to show).
-    Q_PROPERTY(QObject *mycamSource READ mycamSource NOTIFY mycamSourceChanged)
-    Q_PROPERTY(QObject *videoSource READ videoSource NOTIFY videoSourceChanged)
-    Q_PROPERTY(QObject *_cli_cam READ camOverlay NOTIFY camOverlayChanged)
+    // The cams column: the pictures, the overlay and the zoom.
+    Q_PROPERTY(CamsController *cams READ cams CONSTANT)
     Q_PROPERTY(smiley::zorvelSmiley *_output MEMBER _output CONSTANT)
     // The menu and its open panel.
     Q_PROPERTY(ChatPanels *panels MEMBER m_panels CONSTANT)
@@ -82,7 +67,6 @@ class sfondochat : public QObject, public rootChat {
     Q_PROPERTY(StackingOrder *stacking READ stacking CONSTANT)
 
 public:
-    static constexpr int camqualita = 32768;
     static inline const QString kPlaceholder = QStringLiteral("Scrivi qualcosa...");
     // The local notice of a line typed while the chat connection is down.
     static inline const QString kNotSent =
@@ -121,28 +105,12 @@ public:
     void netStatusLose();
     void CloseConnection() override;
 
-    // Cams: the own camera, publishing and the watched cam.
-    void publishStream();
-    void publishStreamSee(const QString &name);
-    void publishStreamStop(const QString &nick);
-    void attaattacacam();
-    void levacam(const QString &nick);
-    void Attivacam(const QString &nick);
-    bool _switchCam();
-    void Selezioneuser(const QString &nick, bool hasCam, const QString &age, const QString &id);
-    void getStream(const QString &streamName, const QString &id);
-    void oStreamStatus(const QString &code);
-    void WebcamStato();
-    void WebcamStatus(const QString &nick);
-    Q_INVOKABLE void _cli_camFun();
-    void _cli_camChiudi();
-    void allargacam();
-    void abuso();
-    bool _checkAbuse(const QString &nick) const;
-    // The options' microphone switch: myMic, or no microphone, on streamUp while it exists.
-    void attachMicrophoneToStream(bool on);
-    // The watched-cam panel covers the whole canvas.
-    bool isZoomed() const;
+    // Cams: the own camera, publishing and the watched cam, and what the modules above ask
+    // of them.
+    CamsController *cams() const { return m_cams.get(); }
+    camsControl &camControl() const { return *m_cams; }
+    // Room requests, bans and muting stop the watched cam.
+    void WebcamStato() { m_cams->WebcamStato(); }
 
     // The menu and its panels; the chat shown, or hidden while a panel is open.
     ChatPanels &panels() const { return *m_panels; }
@@ -170,12 +138,6 @@ public:
     bool keyboardOpen() const { return m_composer->keyboardOpen(); }
     StackingOrder *stacking() const { return m_stacking; }
     bool isShown() const { return m_shown; }
-    QObject *mycamSource() const;
-    QObject *videoSource() const;
-    QObject *camOverlay() const;
-    media::MediaDevices &mediaDevices() const { return *m_media; }
-    // The cameras and microphone the settings choose.
-    static media::MediaChoice mediaChoiceOf(const Settings &settings);
 
     // Controls.
     PlacedControl *my_nick;
@@ -212,18 +174,6 @@ public:
     QString tmpnomeroom;
     Timer *connessione = nullptr;
 
-    // Cams. The publisher and the player live on their streams and go with them.
-    std::unique_ptr<media::Camera> personalCam;
-    std::unique_ptr<media::Microphone> myMic;
-    rtmp::NetStream *streamUp = nullptr;
-    media::StreamPublisher *streamUpSender = nullptr;
-    rtmp::NetStream *streamDown = nullptr;
-    media::StreamPlayer *streamDownPlayer = nullptr;
-    QString statoPublisher;
-    QString nickCheGuardo;
-    cli_cam *_cli_cam = nullptr;
-    QStringList AbuseUtente;
-
 signals:
     void alertsChanged();
     void keyboardOpenChanged();
@@ -231,13 +181,6 @@ signals:
     void softKeyboardRequested();
     // Asks the design to take the focus away from every control.
     void focusCleared();
-    void mycamSourceChanged();
-    void videoSourceChanged();
-    // Asks the design to forget the watched video's last picture.
-    void videoCleared();
-    // Asks the design to forget the own preview's last picture.
-    void previewCleared();
-    void camOverlayChanged();
 
 private:
     void installCallbacks();
@@ -249,25 +192,6 @@ private:
     void cancelVideoRetry();
     // Erases the public output and the replay buffer, shown or behind a panel.
     void eraseOutput();
-    void closeStream(rtmp::NetStream *&stream);
-    void setUpCams();
-    bool openCamera(const QString &index);
-    void adoptCamera(std::unique_ptr<media::Camera> camera);
-    void dropCamera();
-    void showInPreview(bool on);
-    void stopWatching();
-    void clearWatchedVideo();
-    void onCameraFailed();
-    void publish(bool withMicrophone);
-    void resetPublishing();
-    void playWatched(const QString &streamName);
-    void onWatchedStalled(bool stalled);
-    void startStreamTimeout(Timer *&timer, void (sfondochat::*expired)());
-    void stopStreamTimeout(Timer *&timer);
-    void publishTimedOut();
-    void playTimedOut();
-    void onVideoLost();
-    void onVideoBack();
     void greyNotice(const QString &text);
     void placeCamsColumn(bool keyboardOpen);
 
@@ -275,22 +199,8 @@ private:
     const chatModules &m_modules;
     StackingOrder *m_stacking;
     std::unique_ptr<pvtRouting> m_pvt;
-    std::unique_ptr<media::MediaDevices> m_ownMedia;
-    media::MediaDevices *m_media = nullptr;
-    bool m_previewShown = false;
     // Everything is closed (CloseConnection): nothing typed can be sent any more.
     bool m_closed = false;
-    bool m_videoShown = false;
-    // The watched stream by name, played again when the video connection comes back.
-    QString m_watchedStream;
-    QString m_watchedId;
-    bool m_replayWatched = false;
-    QMetaObject::Connection m_playConnectionHook;
-    // A stream the video server leaves unanswered is given up after a while.
-    Timer *m_publishTimeout = nullptr;
-    Timer *m_playTimeout = nullptr;
-    // With the setting on, watched cams play on a connection of their own to the video host.
-    rtmp::NetConnection *m_playConnection = nullptr;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;
     QMetaObject::Connection m_chatStatus;
@@ -299,6 +209,8 @@ private:
     bool m_outputShown = true;
     ChatOutputBuffer m_outputBuffer;
     ChatComposer *m_composer;
+    // After the controls, the stacking order and the composer it is given.
+    std::unique_ptr<CamsController> m_cams;
     ChatPanels *m_panels;
     QList<allertCon *> _clip_alert;
     std::unique_ptr<PublicChat> m_public;

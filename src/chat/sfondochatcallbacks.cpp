@@ -55,12 +55,13 @@ void sfondochat::installCallbacks() {
     };
 
     // Cams.
-    plain("publishStream", [this] { publishStream(); });
-    target.setHandler(QStringLiteral("publishStreamSee"), [this](const rtmp::CallArgs &a) {
-        publishStreamSee(a.field(0, Field::Text).value_or(QString()));
+    CamsController *cams = m_cams.get();
+    plain("publishStream", [cams] { cams->publishStream(); });
+    target.setHandler(QStringLiteral("publishStreamSee"), [cams](const rtmp::CallArgs &a) {
+        cams->publishStreamSee(a.field(0, Field::Text).value_or(QString()));
     });
     text("publishStreamStop", Field::Nick,
-         [this](const QString &nick) { publishStreamStop(nick); });
+         [cams](const QString &nick) { cams->publishStreamStop(nick); });
 
     // Rooms and bans.
     target.setHandler(QStringLiteral("receive_room"), {Kind::Text, Kind::Boolean},
@@ -92,11 +93,11 @@ void sfondochat::installCallbacks() {
 
     // Users leaving: the watched cam and their conversation hear of it.
     text("disconnected", Field::Nick, [this](const QString &nick) {
-        WebcamStatus(nick);
+        m_cams->WebcamStatus(nick);
         m_pvt->PvtSatus(nick, QStringLiteral(" DISCONNESSO"));
     });
     array("join_room", {Field::Nick, Field::Room}, [this](const QStringList &m) {
-        WebcamStatus(m.at(0));
+        m_cams->WebcamStatus(m.at(0));
         m_pvt->PvtSatus(m.at(0), QStringLiteral(" esce ed entra nella stanza ") + m.at(1));
     });
 

@@ -45,6 +45,6 @@ void sfondochat::placeCamsColumn(bool keyboardOpen) {
     mycam->setY(keyboardOpen ? kUpperCam : kLowerCam);
     User_selezionato->setY(keyboardOpen ? kLowerLabel : kUpperLabel);
     // A zoomed cam keeps the whole canvas.
-    if (!isZoomed())
+    if (!m_cams->zoomed())
         _convideo->setY(keyboardOpen ? kLowerCam : kUpperCam);
 }

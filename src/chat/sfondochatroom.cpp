@@ -52,14 +52,10 @@ void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
 }
 
 void sfondochat::receive_room(const QString &room, bool isPublic) {
-    statoPublisher.clear();
     cancelVideoRetry();
-    // A move the server made by itself finds a cam still watched, on the video connection
-    // that closes now: it stops as at a room request.
-    if (streamDown)
-        WebcamStato();
+    // The watched cam and the own stream were on the video connection that closes now.
+    m_cams->leaveRoom();
     User_selezionato->setText(QStringLiteral("Nessun nick selezionato!"));
-    closeStream(streamUp);
     stopListeningVideo();
     // Closed even while it is still connecting: an answer from the old room's video host must
     // not come in after the move.
@@ -137,7 +133,7 @@ void sfondochat::netStatusvideo(const QString &code) {
         return;
     if (code == kSuccess) {
         greyNotice(QStringLiteral("CONNESSIONE RIUSCITA AL  SERVER VIDEO"));
-        onVideoBack();
+        m_cams->videoBack();
         return;
     }
     if (code != QLatin1String("NetConnection.Connect.Closed") &&
@@ -145,7 +141,7 @@ void sfondochat::netStatusvideo(const QString &code) {
         return;
     // The streams went with the connection: the own cam is published again when the server
     // asks, the watched one played again once the connection is back.
-    onVideoLost();
+    m_cams->videoLost();
     greyNotice(QStringLiteral(
         "CONNESSIONE COL SERVER VIDEO PERSA. SARA' RITENTATA LA CONNESSIONE TRA 30 SECONDI"));
     // One retry pending at a time: a loss reported while one waits starts the wait again.
@@ -182,10 +178,7 @@ void sfondochat::CloseConnection() {
     m_closed = true;
     cancelVideoRetry();
     eraseOutput();
-    closeStream(streamUp);
-    closeStream(streamDown);
-    if (vars::cam == QLatin1String("C"))
-        dropCamera();
+    m_cams->closeAll();
     stopListeningVideo();
     // Still connecting or connected: either way nothing may outlive the screen.
     if (rtmp::NetConnection *video = chatConnections::video())

@@ -211,9 +211,9 @@ void clip_usr::pickersChanged(int index) {
     selectedStatus = status;
     _sendpvt->setVisible(nick != vars::nick);
     if (status.endsWith(QLatin1Char('C')))
-        m_chat.Selezioneuser(nick, true, age, checkID(nick));
+        m_chat.camControl().Selezioneuser(nick, true, age, checkID(nick));
     else
-        m_chat.Selezioneuser(nick, false, age, QString());
+        m_chat.camControl().Selezioneuser(nick, false, age, QString());
 }
 
 void clip_usr::setMark(const QString &nick, bool marked) {

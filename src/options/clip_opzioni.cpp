@@ -128,13 +128,13 @@ void clip_opzioni::toggleActivity71(bool on) {
 }
 
 void clip_opzioni::toggleActivity3(bool) {
-    m_chat.attaattacacam();
+    m_chat.camControl().attaattacacam();
     group3->setChecked(vars::gCam);
 }
 
 void clip_opzioni::toggleActivity4(bool) {
     if (group3->isChecked())
-        m_chat._switchCam();
+        m_chat.camControl()._switchCam();
     group4->setChecked(vars::gSwitch);
 }
 

@@ -5,12 +5,12 @@
 #include "soundvolume.h"
 
 bool opzioniMedia::hasOutgoingStream(const sfondochat &chat) const {
-    return chat.streamUp != nullptr;
+    return chat.camControl().hasStreamUp();
 }
 
 void opzioniMedia::attachMicrophone(sfondochat &chat, bool on) {
     qCDebug(lcOptions) << "microphone on the outgoing stream:" << on;
-    chat.attachMicrophoneToStream(on);
+    chat.camControl().attachMicrophoneToStream(on);
 }
 
 void opzioniMedia::setSoundVolume(qreal volume) {

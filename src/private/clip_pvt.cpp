@@ -285,8 +285,8 @@ void clip_pvt::usersList_connect(const QString &nick) {
                 for (const usersEntry &user : users) {
                     if (user.nick != nick)
                         continue;
-                    chat().Selezioneuser(nick, user.status.endsWith(QLatin1Char('C')), user.age,
-                                         user.id);
+                    chat().camControl().Selezioneuser(nick, user.status.endsWith(QLatin1Char('C')),
+                                                      user.age, user.id);
                     break;
                 }
             });
@@ -324,7 +324,7 @@ void clip_pvt::ignora() {
 }
 
 void clip_pvt::_report() {
-    chat().abuso();
+    chat().camControl().abuso();
     closePvt();
 }
 

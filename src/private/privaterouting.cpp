@@ -238,7 +238,7 @@ void privateRouting::chiudiAllPvt() {
 }
 
 bool privateRouting::onScreen(const QString &nick) const {
-    if (nick == m_chat.nickCheGuardo)
+    if (nick == m_chat.camControl().nickCheGuardo())
         return true;
     // The public lines the output shows are the replay buffer's: one from nick begins with its
     // status code and then this.

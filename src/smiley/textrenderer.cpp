@@ -38,6 +38,16 @@ QTextCharFormat styled(QTextCharFormat format, const HtmlStyle &style) {
     return format;
 }
 
+// A run's own size (a font tag's) is its design size, not the one it was styled from.
+QTextCharFormat withoutDesignSize(QTextCharFormat format) {
+    if (format.hasProperty(TextRenderer::kDesignPixelSize)) {
+        format.setProperty(QTextFormat::FontPixelSize,
+                           format.intProperty(TextRenderer::kDesignPixelSize));
+        format.clearProperty(TextRenderer::kDesignPixelSize);
+    }
+    return format;
+}
+
 } // namespace
 
 TextRenderer::TextRenderer(QQuickItem *parent)
@@ -217,7 +227,50 @@ int TextRenderer::insertionPoint(int index) const {
 }
 
 QTextCharFormat TextRenderer::baseFormat() const {
-    return m_newTextFormat.over(m_defaultFormat).charFormat();
+    return scaled(m_newTextFormat.over(m_defaultFormat).charFormat());
+}
+
+QTextCharFormat TextRenderer::scaled(QTextCharFormat format) const {
+    if (!format.hasProperty(QTextFormat::FontPixelSize))
+        return format;
+    const int design = format.hasProperty(kDesignPixelSize)
+                           ? format.intProperty(kDesignPixelSize)
+                           : format.intProperty(QTextFormat::FontPixelSize);
+    format.setProperty(kDesignPixelSize, design);
+    format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(design * m_textScale)));
+    return format;
+}
+
+void TextRenderer::setTextScale(qreal scale) {
+    scale = std::clamp(scale, 0.5, 4.0);
+    if (qFuzzyCompare(scale, m_textScale))
+        return;
+    m_textScale = scale;
+    // Every run with a design size is drawn at the new one, in one change laid out once.
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().hasProperty(kDesignPixelSize))
+                runs.emplace_back(fragment.position(), fragment.length());
+        }
+    }
+    const bool own = m_change == nullptr;
+    if (own)
+        beginChange();
+    for (const auto &[position, length] : runs) {
+        QTextCursor cursor(m_doc);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        QTextCharFormat format = cursor.charFormat();
+        QTextCharFormat size;
+        size.setProperty(QTextFormat::FontPixelSize,
+                         std::max(1, qRound(format.intProperty(kDesignPixelSize) * m_textScale)));
+        cursor.mergeCharFormat(size);
+    }
+    if (own)
+        endChange();
+    setScrollV(m_scrollV);
 }
 
 void TextRenderer::appendParagraph(const QString &html) {
@@ -236,7 +289,7 @@ void TextRenderer::appendParagraph(const QString &html) {
         cursor.insertBlock(block, base);
     }
     for (const HtmlRun &run : parseHtml(html))
-        cursor.insertText(run.text, styled(base, run.style));
+        cursor.insertText(run.text, scaled(styled(withoutDesignSize(base), run.style)));
     cursor.insertText(QString(2, kSeparator), base);
     cursor.endEditBlock();
 }
@@ -245,7 +298,7 @@ void TextRenderer::appendText(const QString &text, const std::optional<TextForma
     const TextFormat base = m_newTextFormat.over(m_defaultFormat);
     QTextCursor cursor(m_doc);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text, (format ? format->over(base) : base).charFormat());
+    cursor.insertText(text, scaled((format ? format->over(base) : base).charFormat()));
 }
 
 void TextRenderer::insertCharacter(int index, QChar character, const QTextCharFormat &format) {
@@ -435,6 +488,21 @@ std::optional<TextRenderer::CharBox> TextRenderer::charBox(int index) const {
     if (!box)
         return std::nullopt;
     return placed(block, *box);
+}
+
+std::optional<QRectF> TextRenderer::paragraphBox(int paragraph) const {
+    settle();
+    const QTextBlock block = m_doc->findBlockByNumber(paragraph);
+    if (!block.isValid() || m_doc->isEmpty())
+        return std::nullopt;
+    const qreal offset = lineOffset(m_scrollV);
+    const QRectF box = m_doc->documentLayout()
+                           ->blockBoundingRect(block)
+                           .translated(0, -offset)
+                           .intersected(QRectF(0, 0, width(), height()));
+    if (box.isEmpty())
+        return std::nullopt;
+    return box;
 }
 
 std::optional<TextRenderer::BlockBox> TextRenderer::boxInBlock(const QTextBlock &block,

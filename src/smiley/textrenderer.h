@@ -45,6 +45,9 @@ class TextRenderer : public ScaledPaintedItem {
     Q_PROPERTY(bool scrolledUp READ scrolledUp NOTIFY scrolledUpChanged)
 public:
     static constexpr QChar kSeparator = QChar(0x2060);
+    // The size a text's format was designed at, kept beside the size it is drawn at, so that a
+    // change of the text scale draws it afresh from the design and not from the last scale.
+    static constexpr int kDesignPixelSize = QTextFormat::UserProperty + 1;
 
     struct CharBox {
         QRectF rect;  // in visible coordinates
@@ -90,6 +93,11 @@ public:
     void setDefaultTextFormat(const TextFormat &format);
     // New text takes the default format again (and not the format of a placeholder).
     void recoverDefaultFormat();
+    // How much larger than designed the text is drawn (the system's large text). Text already
+    // shown is drawn again at the new size; formats without a design size (the pictures'
+    // placeholders) keep theirs.
+    qreal textScale() const { return m_textScale; }
+    void setTextScale(qreal scale);
 
     // Lines, counted from 1 as the scroll position is.
     int numLines() const;
@@ -110,6 +118,9 @@ public:
     std::optional<std::pair<int, int>> visibleRange() const;
     int lineIndexOfChar(int index) const;
     std::optional<CharBox> charBox(int index) const;
+    // The part of a paragraph (counted from 0) inside the view, in view coordinates; none when
+    // it is scrolled out of view.
+    std::optional<QRectF> paragraphBox(int paragraph) const;
 
     Q_INVOKABLE int getCharIndexAtPoint(qreal x, qreal y) const;
     Q_INVOKABLE QString linkAt(int index) const;
@@ -160,12 +171,15 @@ private:
     qreal lineOffset(int line) const;
     int lineAtY(qreal y) const;
     QTextCharFormat baseFormat() const;
+    // A format to insert text with: its pixel size drawn at the text scale.
+    QTextCharFormat scaled(QTextCharFormat format) const;
 
     std::function<void()> m_settle;
     SafeTextDocument *m_doc;
     TextFormat m_defaultFormat;
     TextFormat m_newTextFormat;
     bool m_html = false;
+    qreal m_textScale = 1.0;
     bool m_selectable = true;
     bool m_scrolledUp = false;
     bool m_removalSorted = false; // removeText() has told the line items which paragraphs go

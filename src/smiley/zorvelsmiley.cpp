@@ -1,14 +1,18 @@
 #include "zorvelsmiley.h"
 
+#include "outputaccessible.h"
 #include "smileylog.h"
 #include "smileypictures.h"
 #include "spriterenderer.h"
 #include "spritesource.h"
 #include "textrenderer.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace smiley {
 
@@ -69,6 +73,8 @@ zorvelSmiley::zorvelSmiley(QQuickItem *parent)
         if (!m_text->scrolledUp())
             setNewLines(false);
     });
+    connect(m_text, &TextRenderer::textChanged, this, &zorvelSmiley::announceLines);
+    connect(m_text, &TextRenderer::scrolled, this, &zorvelSmiley::announceLines);
 }
 
 zorvelSmiley::~zorvelSmiley() = default;
@@ -160,6 +166,66 @@ void zorvelSmiley::updatePolish() {
     settle();
 }
 
+void zorvelSmiley::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    // On screen the lines join the accessibility tree of the window.
+    if (change == ItemSceneChange && value.window)
+        OutputAccessible::expose(this);
+}
+
+void zorvelSmiley::announceLines() {
+    if (!QAccessible::isActive() || !window())
+        return;
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
+}
+
+qreal zorvelSmiley::textScale() const {
+    return m_text->textScale();
+}
+
+void zorvelSmiley::setTextScale(qreal scale) {
+    settle();
+    const qreal before = m_text->textScale();
+    m_text->setTextScale(scale);
+    if (m_text->textScale() == before)
+        return;
+    // Larger lines take more lines: the newest stays in view while the view follows it.
+    if (m_autoScroll && !m_text->scrolledUp())
+        m_text->setScrollV(m_text->maxScrollV());
+    m_sprites->render();
+    emit textScaleChanged();
+}
+
+int zorvelSmiley::paragraphCount() const {
+    const_cast<zorvelSmiley *>(this)->settle();
+    return m_text->length() == 0 ? 0 : m_text->document()->blockCount();
+}
+
+QString zorvelSmiley::paragraphText(int paragraph) const {
+    if (paragraph < 0 || paragraph >= paragraphCount())
+        return {};
+    const QTextBlock block = m_text->document()->findBlockByNumber(paragraph);
+    const QString raw = block.text();
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == TextRenderer::kSeparator)
+            continue;
+        if (c == m_placeholder) {
+            const Sprite *sprite = m_sprites->getSprite(block.position() + int(i));
+            if (sprite && !sprite->name().isEmpty())
+                out += QStringLiteral(" :") + sprite->name() + QStringLiteral(": ");
+            else
+                out += u' ';
+        } else {
+            out += c;
+        }
+    }
+    return out.simplified();
+}
+
 void zorvelSmiley::append(const QString &text, const std::optional<QList<Face>> &faces,
                           bool autoWordWrap, const std::optional<TextFormat> &format) {
     if (!autoWordWrap && !format && deferring()) {
@@ -183,10 +249,10 @@ void zorvelSmiley::appendBatch(const std::vector<Queued> &lines, int firstLine) 
     bool redraw = false;
     m_text->beginChange();
     for (const Queued &q : lines) {
-        added = appendToDocument(q.line.mess,
-                                 q.withFaces ? std::optional(q.line.faces) : std::nullopt, false,
-                                 std::nullopt) ||
-                added;
+        added =
+            appendToDocument(q.line.mess, q.withFaces ? std::optional(q.line.faces) : std::nullopt,
+                             false, std::nullopt) ||
+            added;
         redraw = redraw || q.withFaces;
     }
     m_text->endChange();
@@ -236,10 +302,10 @@ bool zorvelSmiley::appendToDocument(const QString &text, const std::optional<QLi
         QString shownText = block.text();
         if (block.blockNumber() == 0)
             shownText.remove(0, 1); // the view's leading separator, which stays when it trims
-        m_paragraphs.push_back({RichLine{text, faces.value_or(QList<Face>{})}, shownText,
-                                m_sprites->countIn(block.position(),
-                                                   block.position() + block.length()),
-                                m_formatGeneration});
+        m_paragraphs.push_back(
+            {RichLine{text, faces.value_or(QList<Face>{})}, shownText,
+             m_sprites->countIn(block.position(), block.position() + block.length()),
+             m_formatGeneration});
     } else if (added) {
         m_paragraphs.clear();
         m_paragraphsExact = false;
@@ -306,8 +372,8 @@ void zorvelSmiley::replaceNow(const QList<RichLine> &lines, const std::vector<Qu
                    p.pictures;
     };
     int kept = 0;
-    if (html() && m_paragraphsExact && eachAParagraph && held > 0 &&
-        held == doc->blockCount() && m_text->length() > 0) {
+    if (html() && m_paragraphsExact && eachAParagraph && held > 0 && held == doc->blockCount() &&
+        m_text->length() > 0) {
         for (int k = std::min<int>(held, int(lines.size())); k > 0 && kept == 0; --k) {
             bool all = true;
             for (int j = 0; j < k && all; ++j)
@@ -417,6 +483,8 @@ qreal zorvelSmiley::placeholderWidth(const QFont &font) const {
 
 QTextCharFormat zorvelSmiley::placeholderFormat(int index, const QSizeF &size) const {
     QTextCharFormat format = m_text->neighbourFormat(index);
+    // A picture keeps its size whatever the text scale.
+    format.clearProperty(TextRenderer::kDesignPixelSize);
     const int pixelSize = qRound(size.height()) + 2 * m_verticalMargin;
     format.setProperty(QTextFormat::FontPixelSize, pixelSize);
     format.setFontWeight(QFont::Normal);

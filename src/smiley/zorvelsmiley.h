@@ -33,6 +33,8 @@ class zorvelSmiley : public QQuickItem {
     Q_PROPERTY(smiley::SpriteRenderer *sprites READ sprites CONSTANT)
     // Lines came in below while the user had scrolled up.
     Q_PROPERTY(bool newLines READ newLines NOTIFY newLinesChanged)
+    // How much larger than designed the text is drawn: the system's large text.
+    Q_PROPERTY(qreal textScale READ textScale WRITE setTextScale NOTIFY textScaleChanged)
 public:
     static constexpr auto DYNAMIC = "dynamic";
     static constexpr qreal kPictureHeight = 20;
@@ -70,6 +72,12 @@ public:
     // pays only for the lines that are new.
     void replaceLines(const QList<RichLine> &lines);
     bool newLines() const { return m_newLines; }
+    qreal textScale() const;
+    void setTextScale(qreal scale);
+    // The lines as an assistive technology reads them: one paragraph each, as plain text with
+    // every picture by its name between colons, as it is typed.
+    int paragraphCount() const;
+    QString paragraphText(int paragraph) const;
     // Back to the newest line, following it again.
     Q_INVOKABLE void showNewest();
     // Inserts one picture at `index`; on failure the text is unchanged and `error` tells why.
@@ -95,10 +103,12 @@ signals:
     // A face could not be shown; the rest of its line still is.
     void spriteError(const QString &message);
     void newLinesChanged();
+    void textScaleChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void updatePolish() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     // What made a paragraph of an html view, and how it looked once made: a paragraph is taken
@@ -129,6 +139,8 @@ private:
     QVariantMap defaultTextFormatVariant() const;
     void setDefaultTextFormatVariant(const QVariantMap &format);
     qreal placeholderWidth(const QFont &font) const;
+    // Tells assistive technologies that the lines changed, while one listens.
+    void announceLines();
 
     QChar m_placeholder = QChar(0xA0); // before the layers, which are made with it
     TextRenderer *m_text;

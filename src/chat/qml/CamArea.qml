@@ -20,7 +20,8 @@ Item {
 
     signal tapped()
 
-    readonly property bool zoomed: width > 400
+    // The watched cam's panel while it covers the canvas (the cams controller's zoomed).
+    property bool zoomed: false
     readonly property bool pictureUp: area.videoVisible && view.hasPicture
     readonly property var busyTexts: ["Loading...", "Stiamo attivando la tua cam"]
 

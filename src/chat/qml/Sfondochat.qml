@@ -67,16 +67,17 @@ Item {
         accessibleName: "Cam che guardi"
         place: root.screen._convideo
         z: root.screen.stacking.watchedCam.z
-        source: root.screen.videoSource
+        source: root.screen.cams.videoSource
+        zoomed: root.screen.cams.zoomed
         videoVisible: root.screen._video.visible
         status: root.screen.txt_status.text !== "" ? root.screen.txt_status.text
                                                    : "Tocca un utente con la cam per guardarla"
         statusVisible: root.screen.txt_status.visible
         cover: root.screen.txt_sensibile.text
-        onTapped: root.screen._cli_camFun()
+        onTapped: root.screen.cams._cli_camFun()
 
         Connections {
-            target: root.screen
+            target: root.screen.cams
 
             function onVideoCleared() {
                 watched.clearPicture()
@@ -87,10 +88,10 @@ Item {
     Loader {
         objectName: "camOverlayHost"
         z: root.screen.stacking.camOverlay.z
-        active: root.screen._cli_cam !== null
+        active: root.screen.cams._cli_cam !== null
         sourceComponent: CliCam {}
         // Bound from here: the loaded design does not see this file's ids.
-        onLoaded: item.controller = Qt.binding(() => root.screen._cli_cam)
+        onLoaded: item.controller = Qt.binding(() => root.screen.cams._cli_cam)
     }
 
     // Own cam and its caption.
@@ -118,12 +119,12 @@ Item {
         accessibleName: "La tua cam"
         place: root.screen.mycam
         z: root.screen.stacking.ownCam.z
-        source: root.screen.mycamSource
+        source: root.screen.cams.mycamSource
         videoVisible: root.screen.mycam.visible
         status: root.screen.txt_Mystatus.text
 
         Connections {
-            target: root.screen
+            target: root.screen.cams
 
             function onPreviewCleared() {
                 own.clearPicture()

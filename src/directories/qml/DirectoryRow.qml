@@ -25,6 +25,10 @@ Item {
     Accessible.name: (label + ", " + label2 + (label3 !== "" ? ", " + label3 : ""))
                      .replace(/<[^>]*>/g, "").replace(/&nbsp;/g, " ").replace(/\s+/g, " ").trim()
     Accessible.selected: highlighted
+    // A row the list keeps for reuse holds what it last showed: no reader hears it, and it
+    // takes no tap.
+    Accessible.ignored: index < 0
+    enabled: index >= 0
     Accessible.onPressAction: tapped(index)
     width: ListView.view ? ListView.view.width : 560
     height: Math.max(64, texts.implicitHeight + 16)

@@ -66,6 +66,7 @@ class tst_chat_cams : public QObject {
     int ownPublishes = 0;
 
     sfondochat *chat() const { return run->client->chat(); }
+    CamsController *cams() const { return chat()->cams(); }
     ManualClock *clientClock() const { return run->client->platform->manualClock; }
     rtmp::LiveRelay *relay() const { return run->server.server()->rtmp()->liveRelay(); }
     int myId() const { return run->idOf(QStringLiteral("@Giulia88")); }
@@ -115,11 +116,11 @@ class tst_chat_cams : public QObject {
         devserver::DemoBot *b = bot();
         if (!b)
             return false;
-        chat()->Selezioneuser(b->profile().nick, true, QStringLiteral("30"),
+        cams()->Selezioneuser(b->profile().nick, true, QStringLiteral("30"),
                               QString::number(b->userId()));
         return pump([this] {
-            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2 &&
-                   chat()->streamDown->live();
+            return cams()->streamDownPlayer() && cams()->streamDownPlayer()->picturesShown() > 2 &&
+                   cams()->streamDown()->live();
         });
     }
     bool ask(bool withMicrophone = false) {
@@ -175,43 +176,43 @@ private slots:
         for (const QString &step : std::as_const(steps)) {
             if (step == "ask") {
                 QVERIFY(ask());
-                first = first ? first : chat()->streamUp;
+                first = first ? first : cams()->streamUp();
                 // Published, when it was, before the next step.
-                if (chat()->streamUp)
-                    QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUp->live(), kNetworkWaitMs);
+                if (cams()->streamUp())
+                    QTRY_VERIFY_WITH_TIMEOUT(cams()->streamUp()->live(), kNetworkWaitMs);
             } else {
-                chat()->attaattacacam();
+                cams()->attaattacacam();
                 QVERIFY(settle());
             }
         }
         QFETCH(bool, publishedAtEnd);
-        QCOMPARE(chat()->streamUp != nullptr, publishedAtEnd);
-        QCOMPARE(chat()->statoPublisher, publishedAtEnd ? "Stream Attivo" : "");
+        QCOMPARE(cams()->streamUp() != nullptr, publishedAtEnd);
+        QCOMPARE(cams()->statoPublisher(), publishedAtEnd ? "Stream Attivo" : "");
         QTRY_COMPARE_WITH_TIMEOUT(relay()->isPublished("videozorvel", "I_3_Zorvel_", kOwnStream),
                                   publishedAtEnd, kNetworkWaitMs);
         if (steps == QStringList{"ask", "ask"})
-            QCOMPARE(chat()->streamUp, first);
+            QCOMPARE(cams()->streamUp(), first);
         QTEST(ownPublishes, "publishes");
         if (publishedAtEnd) {
             // Our camera's pictures reach the relay.
-            QVERIFY(pump([this] { return chat()->streamUpSender->videoTagsSent() > 5; }));
+            QVERIFY(pump([this] { return cams()->streamUpSender()->videoTagsSent() > 5; }));
         }
     }
 
     void cameraOffTellsTheRoom() {
         QVERIFY(logIn());
         QVERIFY(ask());
-        chat()->attaattacacam();
+        cams()->attaattacacam();
         QCOMPARE(chat()->txt_Mystatus->text(), "La tua cam è spenta");
         QVERIFY(!chat()->mycam->isVisible());
-        QVERIFY(!chat()->mycamSource());
+        QVERIFY(!cams()->mycamSource());
         QVERIFY(settle());
         QCOMPARE(callsOf("UserStreamStop").size(), 1);
         QCOMPARE(callsOf("UserStreamStop").first().args.value(0).toString(), "@Giulia88");
         QCOMPARE(callsOf("new_icon_Iph").last().args.value(0).toString(), "Donna");
-        chat()->attaattacacam();
+        cams()->attaattacacam();
         QCOMPARE(chat()->txt_Mystatus->text(), "Stiamo attivando la tua cam");
-        QCOMPARE(chat()->mycamSource(), chat()->personalCam.get());
+        QCOMPARE(cams()->mycamSource(), cams()->personalCam());
         QVERIFY(settle());
         QCOMPARE(callsOf("new_icon_Iph").last().args.value(0).toString(), "DonnaC");
     }
@@ -219,36 +220,36 @@ private slots:
     void cameraVanishesWhilePublished() {
         QVERIFY(logIn());
         QVERIFY(ask());
-        QVERIFY(chat()->streamUp);
-        emit chat()->personalCam->failed(QStringLiteral("unplugged"));
-        QVERIFY(!chat()->streamUp);
-        QVERIFY(!chat()->mycamSource());
+        QVERIFY(cams()->streamUp());
+        emit cams()->personalCam()->failed(QStringLiteral("unplugged"));
+        QVERIFY(!cams()->streamUp());
+        QVERIFY(!cams()->mycamSource());
         QCOMPARE(chat()->txt_Mystatus->text(), "La tua cam è spenta");
         QTRY_VERIFY_WITH_TIMEOUT(!relay()->isPublished("videozorvel", "I_3_Zorvel_", kOwnStream),
                                  kNetworkWaitMs);
         // Asked again, nothing is published from a camera that is gone.
         QVERIFY(ask());
-        QVERIFY(!chat()->streamUp);
+        QVERIFY(!cams()->streamUp());
     }
 
     void watchABotAndAUserWithoutCam() {
         QVERIFY(logIn());
         devserver::DemoBot *b = bot();
         QVERIFY(watchBot());
-        QCOMPARE(chat()->nickCheGuardo, b->profile().nick);
+        QCOMPARE(cams()->nickCheGuardo(), b->profile().nick);
         QCOMPARE(chat()->User_selezionato->text(), b->profile().nick + " 30");
         QCOMPARE(chat()->txt_status->text(), "Loading...");
-        QCOMPARE(chat()->streamDown->bufferTime(), 1.0);
-        QCOMPARE(chat()->videoSource(), chat()->streamDownPlayer);
-        QCOMPARE(chat()->streamDownPlayer->videoSize(), QSize(192, 162));
+        QCOMPARE(cams()->streamDown()->bufferTime(), 1.0);
+        QCOMPARE(cams()->videoSource(), cams()->streamDownPlayer());
+        QCOMPARE(cams()->streamDownPlayer()->videoSize(), QSize(192, 162));
         const QList<Call> asked = callsOf("getUserStreamID");
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().args.value(0).toString(), QString::number(b->userId()));
 
-        QSignalSpy cleared(chat(), &sfondochat::videoCleared);
-        chat()->Selezioneuser("@Bruno77", false, "40", "99");
-        QVERIFY(!chat()->streamDown);
-        QVERIFY(!chat()->videoSource());
+        QSignalSpy cleared(cams(), &CamsController::videoCleared);
+        cams()->Selezioneuser("@Bruno77", false, "40", "99");
+        QVERIFY(!cams()->streamDown());
+        QVERIFY(!cams()->videoSource());
         QVERIFY(!cleared.isEmpty());
         QCOMPARE(chat()->txt_status->text(), "L'utente è senza cam");
         QCOMPARE(chat()->User_selezionato->text(), "@Bruno77 40");
@@ -262,13 +263,13 @@ private slots:
     void streamStatusTexts() {
         QVERIFY(logIn());
         // Nobody publishes under that name.
-        chat()->Selezioneuser("@Bruno77", true, "40", "99");
+        cams()->Selezioneuser("@Bruno77", true, "40", "99");
         QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video Mancante", kNetworkWaitMs);
         // Without the video connection nothing is played.
         chatConnections::video()->close();
-        chat()->Selezioneuser("@Bruno77", true, "40", "99");
+        cams()->Selezioneuser("@Bruno77", true, "40", "99");
         QCOMPARE(chat()->txt_status->text(), "Video Down ");
-        QVERIFY(!chat()->streamDown);
+        QVERIFY(!cams()->streamDown());
     }
 
     void reportAndAfter() {
@@ -276,13 +277,13 @@ private slots:
         devserver::DemoBot *b = bot();
         const QString nick = b->profile().nick;
         QVERIFY(watchBot());
-        chat()->_cli_camFun();
-        QVERIFY(chat()->_cli_cam);
-        chat()->_cli_cam->_abuse->click();
-        QVERIFY(!chat()->_cli_cam);
+        cams()->_cli_camFun();
+        QVERIFY(cams()->_cli_cam());
+        cams()->_cli_cam()->_abuse->click();
+        QVERIFY(!cams()->_cli_cam());
         QCOMPARE(chat()->txt_status->text(), "Video segnalato");
         QCOMPARE(chat()->User_selezionato->text(), "");
-        QVERIFY(!chat()->streamDown);
+        QVERIFY(!cams()->streamDown());
         QCOMPARE(run->client->alertTitle(), "Connecting");
         QCOMPARE(run->client->alertText(),
                  "L'utente: " + nick +
@@ -298,9 +299,9 @@ private slots:
         QCOMPARE(run->server.server()->chat()->abuseReports().size(), 1);
 
         // From then on the reported user's cam is not played.
-        chat()->Selezioneuser(nick, true, "30", QString::number(b->userId()));
+        cams()->Selezioneuser(nick, true, "30", QString::number(b->userId()));
         QCOMPARE(chat()->txt_status->text(), "Utente segnalato");
-        QVERIFY(!chat()->streamDown);
+        QVERIFY(!cams()->streamDown());
         QCOMPARE(chat()->User_selezionato->text(), "");
         QVERIFY(settle());
         QCOMPARE(callsOf("getUserStreamID").size(), 1);
@@ -315,16 +316,16 @@ private slots:
         QVERIFY(!chat()->txt_status->isVisible());
         QCOMPARE(chat()->txt_sensibile->text(), kCover);
         // The first tap takes the cover away, the second opens the overlay.
-        chat()->_cli_camFun();
+        cams()->_cli_camFun();
         QVERIFY(chat()->_video->isVisible());
         QVERIFY(chat()->txt_status->isVisible());
         QCOMPARE(chat()->txt_sensibile->text(), "");
-        QVERIFY(!chat()->_cli_cam);
-        chat()->_cli_camFun();
-        QVERIFY(chat()->_cli_cam);
-        QCOMPARE(QPointF(chat()->_cli_cam->x(), chat()->_cli_cam->y()), QPointF(6, 35));
-        chat()->_cli_cam->back->click();
-        QVERIFY(!chat()->_cli_cam);
+        QVERIFY(!cams()->_cli_cam());
+        cams()->_cli_camFun();
+        QVERIFY(cams()->_cli_cam());
+        QCOMPARE(QPointF(cams()->_cli_cam()->x(), cams()->_cli_cam()->y()), QPointF(6, 35));
+        cams()->_cli_cam()->back->click();
+        QVERIFY(!cams()->_cli_cam());
         // A cam chosen anew is covered again.
         QVERIFY(watchBot());
         QVERIFY(!chat()->_video->isVisible());
@@ -343,11 +344,11 @@ private slots:
         if (keyboardOpen)
             chat()->composer().onDisplayAreaChangeMove();
         QVERIFY(chat()->keyboardOpen() == keyboardOpen);
-        chat()->_cli_camFun();
-        QVERIFY(chat()->_cli_cam);
-        chat()->_cli_cam->_zoom->click();
-        QVERIFY(!chat()->_cli_cam);
-        QCOMPARE(chat()->isZoomed(), !keyboardOpen);
+        cams()->_cli_camFun();
+        QVERIFY(cams()->_cli_cam());
+        cams()->_cli_cam()->_zoom->click();
+        QVERIFY(!cams()->_cli_cam());
+        QCOMPARE(cams()->zoomed(), !keyboardOpen);
         if (keyboardOpen) {
             QCOMPARE(chat()->_convideo->y(), 290);
             return;
@@ -361,27 +362,27 @@ private slots:
         QCOMPARE(order.mid(order.size() - 3),
                  (QList<Layer>{Layer::watchedCam, Layer::ownCam, Layer::dialogs}));
         // A tap on the zoomed cam gives the panel its place back.
-        chat()->_cli_camFun();
+        cams()->_cli_camFun();
         QCOMPARE(QRectF(chat()->_convideo->x(), chat()->_convideo->y(), chat()->_convideo->width(),
                         chat()->_convideo->height()),
                  QRectF(7, 31, 199, 166));
-        QVERIFY(!chat()->_cli_cam);
+        QVERIFY(!cams()->_cli_cam());
     }
 
     void watchedUserLeavesWhileZoomed() {
         QVERIFY(logIn());
         devserver::DemoBot *b = bot();
         QVERIFY(watchBot());
-        chat()->allargacam();
-        QVERIFY(chat()->isZoomed());
+        cams()->allargacam();
+        QVERIFY(cams()->zoomed());
         b->leaveRoom(false);
         QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video stop", kNetworkWaitMs);
-        QVERIFY(!chat()->isZoomed());
+        QVERIFY(!cams()->zoomed());
         QCOMPARE(chat()->_convideo->x(), 7);
         QCOMPARE(chat()->_convideo->width(), 199);
-        QVERIFY(!chat()->streamDown);
+        QVERIFY(!cams()->streamDown());
         QCOMPARE(chat()->User_selezionato->text(), "");
-        QCOMPARE(chat()->nickCheGuardo, "");
+        QCOMPARE(cams()->nickCheGuardo(), "");
     }
 
     void switchCameras_data() {
@@ -399,20 +400,20 @@ private slots:
         run->client->modules.setMediaDevices(devices.get());
         QVERIFY(logIn());
         QCOMPARE(vars::idcam, cameras == 1 ? "0" : "1");
-        QCOMPARE(chat()->personalCam->index(), vars::idcam);
+        QCOMPARE(cams()->personalCam()->index(), vars::idcam);
         QVERIFY(ask());
-        QVERIFY(chat()->_switchCam() == (cameras == 1));
+        QVERIFY(cams()->_switchCam() == (cameras == 1));
         if (cameras == 1) {
             QCOMPARE(run->client->alertTitle(), "Avviso");
             QCOMPARE(run->client->alertText(),
                      "Il tuo dispositivo non supporta la camera posteriore.!");
-            QCOMPARE(chat()->personalCam->index(), "0");
+            QCOMPARE(cams()->personalCam()->index(), "0");
         } else {
-            QCOMPARE(chat()->personalCam->index(), "0");
-            QCOMPARE(chat()->streamUpSender->camera(), chat()->personalCam.get());
-            QCOMPARE(chat()->mycamSource(), chat()->personalCam.get());
-            QVERIFY(chat()->_switchCam());
-            QCOMPARE(chat()->personalCam->index(), "1");
+            QCOMPARE(cams()->personalCam()->index(), "0");
+            QCOMPARE(cams()->streamUpSender()->camera(), cams()->personalCam());
+            QCOMPARE(cams()->mycamSource(), cams()->personalCam());
+            QVERIFY(cams()->_switchCam());
+            QCOMPARE(cams()->personalCam()->index(), "1");
         }
     }
 
@@ -437,8 +438,8 @@ private slots:
         QVERIFY(logIn());
         vars::gMIC = microphone;
         QVERIFY(ask(see));
-        QVERIFY(chat()->streamUp);
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUpSender->videoTagsSent() > 0, kNetworkWaitMs);
+        QVERIFY(cams()->streamUp());
+        QTRY_VERIFY_WITH_TIMEOUT(cams()->streamUpSender()->videoTagsSent() > 0, kNetworkWaitMs);
 
         QTemporaryDir dir;
         const QString file = dir.filePath("own.flv");
@@ -473,12 +474,12 @@ private slots:
         QVERIFY(logIn());
         QVERIFY(watchBot());
         QCOMPARE(chat()->txt_status->text(), "Loading...");
-        emit chat()->streamDownPlayer->stalledChanged(true);
+        emit cams()->streamDownPlayer()->stalledChanged(true);
         QCOMPARE(chat()->txt_status->text(), "Attendere...");
-        emit chat()->streamDownPlayer->stalledChanged(false);
+        emit cams()->streamDownPlayer()->stalledChanged(false);
         QCOMPARE(chat()->txt_status->text(), "Loading...");
-        chat()->oStreamStatus("NetStream.Play.Stop");
-        emit chat()->streamDownPlayer->stalledChanged(true);
+        cams()->oStreamStatus("NetStream.Play.Stop");
+        emit cams()->streamDownPlayer()->stalledChanged(true);
         QCOMPARE(chat()->txt_status->text(), "Video stop");
     }
 
@@ -488,33 +489,33 @@ private slots:
     void videoServerRestartBringsBothCamsBack() {
         QVERIFY(logIn());
         QVERIFY(ask());
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUp && chat()->streamUp->live(), kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(cams()->streamUp() && cams()->streamUp()->live(), kNetworkWaitMs);
         devserver::DemoBot *b = bot();
         QVERIFY(watchBot());
 
         run->video1->close();
         QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video Down ", kNetworkWaitMs);
-        QCOMPARE(chat()->statoPublisher, "");
-        QVERIFY(!chat()->streamUp);
-        QVERIFY(!chat()->streamDown);
-        QCOMPARE(chat()->nickCheGuardo, b->profile().nick);
+        QCOMPARE(cams()->statoPublisher(), "");
+        QVERIFY(!cams()->streamUp());
+        QVERIFY(!cams()->streamDown());
+        QCOMPARE(cams()->nickCheGuardo(), b->profile().nick);
         QVERIFY(chat()->connessione);
 
         QVERIFY(run->video1->open(run->video1->port()));
         clientClock()->advance(30000);
         QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
         QVERIFY(pump([this] {
-            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2;
+            return cams()->streamDownPlayer() && cams()->streamDownPlayer()->picturesShown() > 2;
         }));
-        QCOMPARE(chat()->nickCheGuardo, b->profile().nick);
+        QCOMPARE(cams()->nickCheGuardo(), b->profile().nick);
         QCOMPARE(callsOf("getUserStreamID").size(), 2);
         QVERIFY(ask());
-        QVERIFY(chat()->streamUp);
-        QCOMPARE(chat()->statoPublisher, "Stream Attivo");
+        QVERIFY(cams()->streamUp());
+        QCOMPARE(cams()->statoPublisher(), "Stream Attivo");
         QTRY_VERIFY_WITH_TIMEOUT(relay()->isPublished("videozorvel", "I_3_Zorvel_", kOwnStream),
                                  kNetworkWaitMs);
         QCOMPARE(ownPublishes, 2);
-        QVERIFY(pump([this] { return chat()->streamUpSender->videoTagsSent() > 5; }));
+        QVERIFY(pump([this] { return cams()->streamUpSender()->videoTagsSent() > 5; }));
     }
 
     // A video server that takes the connection and never answers createStream: each stream is
@@ -543,7 +544,7 @@ private slots:
         const auto start = [&] {
             if (publishing)
                 return ask();
-            chat()->Selezioneuser("@Bruno77", true, "40", "99");
+            cams()->Selezioneuser("@Bruno77", true, "40", "99");
             return true;
         };
         for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -551,21 +552,21 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(created, attempt, kNetworkWaitMs);
             clientClock()->advance(9999);
             if (publishing) {
-                QVERIFY(chat()->streamUp);
-                QCOMPARE(chat()->statoPublisher, "Stream Attivo");
+                QVERIFY(cams()->streamUp());
+                QCOMPARE(cams()->statoPublisher(), "Stream Attivo");
             } else {
-                QVERIFY(chat()->streamDown);
+                QVERIFY(cams()->streamDown());
                 QCOMPARE(chat()->txt_status->text(), "Loading...");
             }
             clientClock()->advance(1);
             if (publishing) {
-                QVERIFY(!chat()->streamUp);
-                QCOMPARE(chat()->statoPublisher, "");
+                QVERIFY(!cams()->streamUp());
+                QCOMPARE(cams()->statoPublisher(), "");
             } else {
-                QVERIFY(!chat()->streamDown);
-                QVERIFY(!chat()->videoSource());
+                QVERIFY(!cams()->streamDown());
+                QVERIFY(!cams()->videoSource());
                 QCOMPARE(chat()->txt_status->text(), "Video Down ");
-                QCOMPARE(chat()->nickCheGuardo, "@Bruno77");
+                QCOMPARE(cams()->nickCheGuardo(), "@Bruno77");
             }
         }
     }
@@ -599,10 +600,10 @@ private slots:
                             "-g", "10", "-f", "flv",
                             nginx.url("videozorvel/I_3_Zorvel_/I_3_Zorvel_@Bruno77")}));
         QVERIFY(ask());
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->streamUp && chat()->streamUp->live(), kNetworkWaitMs);
-        chat()->Selezioneuser("@Bruno77", true, "40", "99");
+        QTRY_VERIFY_WITH_TIMEOUT(cams()->streamUp() && cams()->streamUp()->live(), kNetworkWaitMs);
+        cams()->Selezioneuser("@Bruno77", true, "40", "99");
         QVERIFY(pump([this] {
-            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesShown() > 2;
+            return cams()->streamDownPlayer() && cams()->streamDownPlayer()->picturesShown() > 2;
         }));
 
         QTemporaryDir dir;
@@ -620,8 +621,8 @@ private slots:
         QCOMPARE(r.width, 192);
         QVERIFY2(r.videoPackets >= 10, qPrintable(QString::number(r.videoPackets)));
         // And the watched cam went on meanwhile.
-        const qint64 shown = chat()->streamDownPlayer->picturesShown();
-        QVERIFY(pump([&] { return chat()->streamDownPlayer->picturesShown() > shown + 5; }));
+        const qint64 shown = cams()->streamDownPlayer()->picturesShown();
+        QVERIFY(pump([&] { return cams()->streamDownPlayer()->picturesShown() > shown + 5; }));
         peer.stop();
     }
 

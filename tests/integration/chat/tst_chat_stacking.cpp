@@ -31,6 +31,7 @@ class tst_chat_stacking : public QObject {
     std::unique_ptr<ChatRun> run;
 
     sfondochat *chat() const { return run->client->chat(); }
+    CamsController *cams() const { return chat()->cams(); }
     StackingOrder *stacking() const { return chat()->stacking(); }
     int z(Layer layer) const { return stacking()->z(layer); }
     QList<ScreenControl *> panelButtons() const {
@@ -55,19 +56,20 @@ class tst_chat_stacking : public QObject {
         }
         if (!bot)
             return false;
-        chat()->Selezioneuser(bot->profile().nick, true, QStringLiteral("30"),
+        cams()->Selezioneuser(bot->profile().nick, true, QStringLiteral("30"),
                               QString::number(bot->userId()));
         return pump([this] {
-            return chat()->streamDownPlayer && chat()->streamDownPlayer->picturesDecoded() > 0 &&
-                   chat()->streamDown->live();
+            return cams()->streamDownPlayer() &&
+                   cams()->streamDownPlayer()->picturesDecoded() > 0 &&
+                   cams()->streamDown()->live();
         });
     }
     // A tap on the cam, then on the overlay's zoom control.
     void zoom() {
-        chat()->_cli_camFun();
-        QVERIFY(chat()->_cli_cam);
-        chat()->_cli_cam->_zoom->click();
-        QVERIFY(chat()->isZoomed());
+        cams()->_cli_camFun();
+        QVERIFY(cams()->_cli_cam());
+        cams()->_cli_cam()->_zoom->click();
+        QVERIFY(cams()->zoomed());
     }
     void closePanel() {
         auto *frame = qobject_cast<panelFrame *>(chat()->panel());
@@ -92,21 +94,21 @@ class tst_chat_stacking : public QObject {
             QVERIFY(stage->indexOf(dialog) > stage->indexOf(chat()));
         }
         // The zoomed cam on top of the screen, the own preview over it.
-        if (chat()->isZoomed()) {
+        if (cams()->zoomed()) {
             QCOMPARE(z(Layer::ownCam), top - 1);
             QCOMPARE(z(Layer::watchedCam), top - 2);
         }
         // The overlay over the cam it serves, wherever the keyboard put the cams.
-        if (chat()->_cli_cam) {
+        if (cams()->_cli_cam()) {
             QVERIFY(z(Layer::camOverlay) > z(Layer::watchedCam));
             QVERIFY(z(Layer::camOverlay) > z(Layer::ownCam));
         }
         // An open panel over the banner and the picker, unless a zoomed cam covers it all.
-        if (chat()->panel() && !chat()->isZoomed()) {
+        if (chat()->panel() && !cams()->zoomed()) {
             QVERIFY(z(Layer::panel) > z(Layer::banner));
             QVERIFY(z(Layer::panel) > z(Layer::smileyPicker));
         }
-        if (!chat()->panel() && chat()->_info_room->isVisible() && !chat()->isZoomed())
+        if (!chat()->panel() && chat()->_info_room->isVisible() && !cams()->zoomed())
             QVERIFY(z(Layer::banner) > z(Layer::panel));
     }
 
@@ -130,15 +132,15 @@ private slots:
     void overlayOverTheCamAfterManyZooms() {
         for (int i = 0; i < 16; ++i) {
             zoom();
-            chat()->_cli_camFun();
-            QVERIFY(!chat()->isZoomed());
+            cams()->_cli_camFun();
+            QVERIFY(!cams()->zoomed());
         }
-        chat()->_cli_camFun();
-        QVERIFY(chat()->_cli_cam);
+        cams()->_cli_camFun();
+        QVERIFY(cams()->_cli_cam());
         QVERIFY(z(Layer::camOverlay) > z(Layer::watchedCam));
         QVERIFY(z(Layer::camOverlay) > z(Layer::ownCam));
         // And a zoomed cam stays under the network-loss dialogs.
-        chat()->_cli_cam->_zoom->click();
+        cams()->_cli_cam()->_zoom->click();
         chat()->netStatusLose();
         QVERIFY(z(Layer::dialogs) > z(Layer::ownCam));
         QVERIFY(z(Layer::ownCam) > z(Layer::watchedCam));
@@ -166,7 +168,7 @@ private slots:
         QVERIFY(z(Layer::ownCam) > z(Layer::watchedCam));
         checkOrder();
         // Back in its place the cam stays where it was raised; the panel works on.
-        chat()->_cli_camFun();
+        cams()->_cli_camFun();
         closePanel();
         checkOrder();
     }
@@ -181,24 +183,24 @@ private slots:
         QRandomGenerator random(seed);
         int zooms = 0, panels = 0, alerts = 0;
         for (int step = 0; step < 1000; ++step) {
-            const bool zoomed = chat()->isZoomed();
+            const bool zoomed = cams()->zoomed();
             switch (random.bounded(9)) {
             case 0: // a tap on the cam: the overlay, or back from the zoom
-                chat()->_cli_camFun();
+                cams()->_cli_camFun();
                 break;
             case 1: // the overlay's zoom, or a zoom straight away
                 if (!zoomed && !chat()->keyboardOpen()) {
-                    if (!chat()->_cli_cam)
-                        chat()->_cli_camFun();
-                    if (chat()->_cli_cam) {
-                        chat()->_cli_cam->_zoom->click();
-                        zooms += chat()->isZoomed() ? 1 : 0;
+                    if (!cams()->_cli_cam())
+                        cams()->_cli_camFun();
+                    if (cams()->_cli_cam()) {
+                        cams()->_cli_cam()->_zoom->click();
+                        zooms += cams()->zoomed() ? 1 : 0;
                     }
                 }
                 break;
             case 2: // the overlay's back control
-                if (chat()->_cli_cam)
-                    chat()->_cli_cam->back->click();
+                if (cams()->_cli_cam())
+                    cams()->_cli_cam()->back->click();
                 break;
             case 3: // a menu button; the zoomed cam covers the rail
                 if (!zoomed) {

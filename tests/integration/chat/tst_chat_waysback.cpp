@@ -128,6 +128,7 @@ class tst_chat_waysback : public QObject {
     int cases = 0;
 
     sfondochat *chat() const { return run->client->chat(); }
+    CamsController *cams() const { return chat()->cams(); }
     // The private conversations the chat screen holds; none without a chat screen.
     qsizetype pvtHistories() const {
         auto *routing = chat() ? dynamic_cast<privateRouting *>(&chat()->pvt()) : nullptr;
@@ -246,8 +247,8 @@ private slots:
         pointHosts(videoState == State::connecting, false);
         QVERIFY(run->client->logIn(nick.mid(1)));
         QVERIFY(waitForLine("Benvenuto " + nick));
-        QVERIFY(chat()->personalCam);
-        const QPointer<QObject> camera(chat()->personalCam.get());
+        QVERIFY(cams()->personalCam());
+        const QPointer<QObject> camera(cams()->personalCam());
         if (videoState == State::connecting)
             QVERIFY(pump([&] { return silentVideo->accepted() == 1; }));
         if (videoState == State::idle && chatState != State::connecting)
@@ -260,9 +261,9 @@ private slots:
             QVERIFY(b);
             botNick = b->profile().nick;
             QVERIFY(run->moderation().askToPublish(myId()));
-            QVERIFY(pump([&] { return chat()->streamUp && ownStreamPublished(); }));
-            chat()->Selezioneuser(botNick, true, "30", QString::number(b->userId()));
-            QVERIFY(pump([&] { return chat()->streamDown && chat()->streamDown->live(); }));
+            QVERIFY(pump([&] { return cams()->streamUp() && ownStreamPublished(); }));
+            cams()->Selezioneuser(botNick, true, "30", QString::number(b->userId()));
+            QVERIFY(pump([&] { return cams()->streamDown() && cams()->streamDown()->live(); }));
             QCOMPARE(botPlayers(), 1);
         }
         // A private conversation.
@@ -368,7 +369,7 @@ private slots:
         if (run->client->chat()) {
             // Closed already: the screen holds no conversation and no camera.
             QCOMPARE(pvtHistories(), 0);
-            QVERIFY(!chat()->personalCam);
+            QVERIFY(!cams()->personalCam());
             run->client->platform->fakeDevice->pressBack();
         }
         QVERIFY(run->client->loginScreen());
@@ -417,11 +418,11 @@ private:
             return silentVideo->openFrom(0) - silentVideo->openFrom(videoSocketsBefore) == 0;
         }));
         QCOMPARE(silentChat->openFrom(0) - silentChat->openFrom(chatSocketsBefore), 0);
-        QVERIFY(!chat()->streamUp);
-        QVERIFY(!chat()->streamDown);
-        QVERIFY(chat()->statoPublisher.isEmpty());
+        QVERIFY(!cams()->streamUp());
+        QVERIFY(!cams()->streamDown());
+        QVERIFY(cams()->statoPublisher().isEmpty());
         QVERIFY(pump([&] { return !ownStreamPublished() && botPlayers() == 0; }));
-        QCOMPARE(static_cast<QObject *>(chat()->personalCam.get()), camera);
+        QCOMPARE(static_cast<QObject *>(cams()->personalCam()), camera);
         QCOMPARE(pvtHistories(), 1);
         pump([] { return false; }, 300);
         if (panelOpen) {

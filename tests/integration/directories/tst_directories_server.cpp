@@ -238,7 +238,7 @@ private slots:
         QVERIFY(bot > 0);
         const clip_usr::userRow &row = list->users().at(bot - 1);
         list->pickersChanged(bot);
-        QCOMPARE(d->chat()->nickCheGuardo, row.entry.nick);
+        QCOMPARE(d->chat()->cams()->nickCheGuardo(), row.entry.nick);
         QVERIFY(d->chat()->User_selezionato->text().startsWith(row.entry.nick + "   "));
         QCOMPARE(list->checkID(row.entry.nick), QString::number(d->run->idOf(row.entry.nick)));
         QCOMPARE(d->chat()->txt_status->text() == "L'utente è senza cam",

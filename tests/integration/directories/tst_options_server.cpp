@@ -42,6 +42,7 @@ class tst_options_server : public QObject {
     bool havePulse = false;
 
     sfondochat *chat() const { return d->chat(); }
+    CamsController *cams() const { return chat()->cams(); }
     // Lets both clocks run (the bots' cams, our camera and microphone) until done holds.
     bool pump(const std::function<bool()> &done) {
         return QTest::qWaitFor(
@@ -210,7 +211,7 @@ private slots:
     // player of the stream on the relay receives it.
     void microphoneOnTheWire() {
         QVERIFY(d->run->moderation().askToPublish(d->run->idOf("@Giulia88")));
-        QVERIFY(pump([this] { return chat()->streamUp && chat()->streamUp->live(); }));
+        QVERIFY(pump([this] { return cams()->streamUp() && cams()->streamUp()->live(); }));
         rtmp::NetConnection viewer;
         viewer.connect(QStringLiteral("rtmp://127.0.0.1:%1/videozorvel/I_3_Zorvel_")
                            .arg(d->run->server.server()->rtmpPort()),
@@ -252,11 +253,11 @@ private slots:
         for (devserver::DemoBot *b : d->run->server.server()->bots()->bots())
             bot = b->isPresent() ? b : bot;
         QVERIFY(bot);
-        chat()->Selezioneuser(bot->profile().nick, true, bot->profile().age,
+        cams()->Selezioneuser(bot->profile().nick, true, bot->profile().age,
                               QString::number(bot->userId()));
         QVERIFY(pump([this] {
-            return chat()->streamDownPlayer &&
-                   chat()->streamDownPlayer->audioOutput()->framesWritten() > 11025;
+            return cams()->streamDownPlayer() &&
+                   cams()->streamDownPlayer()->audioOutput()->framesWritten() > 11025;
         }));
         const double on = outputLevel();
         QVERIFY2(on > 500, qPrintable(QString::number(on)));
@@ -264,10 +265,10 @@ private slots:
         clip_opzioni *screen = open();
         flip(screen->group6);
         QVERIFY(!vars::gAUDIO);
-        const qint64 written = chat()->streamDownPlayer->audioOutput()->framesWritten();
+        const qint64 written = cams()->streamDownPlayer()->audioOutput()->framesWritten();
         const double off = outputLevel();
         // The samples still flow to the device, silenced.
-        QVERIFY(chat()->streamDownPlayer->audioOutput()->framesWritten() > written);
+        QVERIFY(cams()->streamDownPlayer()->audioOutput()->framesWritten() > written);
         QVERIFY2(off < 20, qPrintable(QString::number(off)));
 
         flip(screen->group6);

@@ -14,9 +14,11 @@
 #include "textscale.h"
 #include "uichat.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Zorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvel_LoginPlugin)
@@ -66,6 +68,56 @@ class tst_ui_access : public QObject {
             m_problems.isEmpty(),
             qPrintable(
                 QStringLiteral("%1 problems on %2 screens").arg(m_problems.size()).arg(m_screens)));
+    }
+    // What a reader hears inside the item named `objectName` (within `in`): the names of the
+    // accessible nodes on screen at or under it, found from the window down as a reader does.
+    static QStringList heard(UiHarness &ui, const QString &objectName, QQuickItem *in = nullptr) {
+        QAccessible::setActive(true);
+        ui.settle();
+        QStringList names;
+        QQuickItem *item = ui.find(objectName, in);
+        if (!item)
+            return names;
+        const auto under = [item](QObject *object) {
+            for (auto *p = qobject_cast<QQuickItem *>(object); p; p = p->parentItem()) {
+                if (p == item)
+                    return true;
+            }
+            return false;
+        };
+        const std::function<void(QAccessibleInterface *, int, bool)> walk =
+            [&](QAccessibleInterface *node, int depth, bool inside) {
+                if (!node || !node->isValid() || depth > 64 || node->state().invisible)
+                    return;
+                inside = inside || under(node->object());
+                if (inside && !node->state().offscreen)
+                    names << node->text(QAccessible::Name);
+                for (int i = 0; i < node->childCount(); ++i)
+                    walk(node->child(i), depth + 1, inside);
+            };
+        walk(QAccessible::queryAccessibleInterface(ui.window()), 0, false);
+        return names;
+    }
+    // Whether a reader hears `text` as one of the lines or rows inside `objectName`.
+    void expectHeard(UiHarness &ui, const QString &screen, const QString &objectName,
+                     const QString &text, QQuickItem *in = nullptr) {
+        const QStringList names = heard(ui, objectName, in);
+        const bool found = std::any_of(names.begin(), names.end(), [&](const QString &name) {
+            return name.contains(text, Qt::CaseInsensitive);
+        });
+        if (!found)
+            m_problems << screen + QStringLiteral(": %1 does not expose \"%2\" (it reads: %3)")
+                                       .arg(objectName, text, names.join(QStringLiteral(" | ")));
+    }
+    // Whether a reader hears nothing with `text` inside `objectName`: no row the list keeps
+    // for reuse still reads what it showed before.
+    void expectNotHeard(UiHarness &ui, const QString &screen, const QString &objectName,
+                        const QString &text) {
+        for (const QString &name : heard(ui, objectName)) {
+            if (name.contains(text, Qt::CaseInsensitive))
+                m_problems << screen +
+                                  QStringLiteral(": %1 still reads \"%2\"").arg(objectName, name);
+        }
     }
     static Slots crowd() {
         return {user(5, "@bea", "DonnaC", "25"), user(2, "@Alessandro_Roma", "Uomo", "40"),
@@ -154,6 +206,8 @@ private slots:
         c.chat->addToBuffer("<FONT COLOR='#000000'><B>@bea: </B>ciao a tutti :smile:</FONT>",
                             false);
         check(ui, "chat");
+        // The output reads out its lines, pictures by name.
+        expectHeard(ui, "chat", "outputSlot", "@bea: ciao a tutti :smile:");
         QVERIFY(ui.tap("btn_add_smi"));
         check(ui, "smileys");
         QVERIFY(ui.tap(":heart:"));
@@ -164,15 +218,19 @@ private slots:
         check(ui, "users_loading");
         users->usersList_onSync(crowd());
         check(ui, "users");
+        expectHeard(ui, "users", "_lista", "@Alessandro_Roma");
+        expectNotHeard(ui, "users", "_lista", "Attendere caricamento");
         QVERIFY(ui.tap("_filter"));
         check(ui, "users_filter");
         QVERIFY(ui.tap("byn_tutti") || ui.tap("_filter"));
         QVERIFY(ui.tap("row2"));
         QVERIFY(ui.tap("_sendpvt"));
         QVERIFY(users->_pvt);
-        check(ui, "pvt");
         auto *window = qobject_cast<clip_pvt *>(users->_pvt);
         QVERIFY(window);
+        window->addToBuffer("<FONT COLOR='#663300'><B>@bea: </B></FONT>ci sei? :heart:", false);
+        check(ui, "pvt");
+        expectHeard(ui, "pvt", "outputSlot", "ci sei? :heart:", ui.find("pvtHost"));
         window->foto_download("_@bea_1700000000000", "@bea");
         check(ui, "photo");
         QVERIFY(ui.tap("chiudi"));
@@ -181,6 +239,7 @@ private slots:
 
         QVERIFY(ui.tap("_btn_msg"));
         check(ui, "conversations");
+        expectHeard(ui, "conversations", "uiList1", "@bea");
         QVERIFY(ui.tap("back"));
 
         QVERIFY(ui.tap("_btn_room"));
@@ -188,6 +247,8 @@ private slots:
         QVERIFY(rooms);
         rooms->roomSO_onSync({slot("Roma_", 12), slot("_SIcasa_mia_", 3)});
         check(ui, "rooms");
+        expectHeard(ui, "rooms", "_lista", "I 3 Zorvel, Stanza aperta a tutti. Ci sono 0 utenti");
+        expectNotHeard(ui, "rooms", "_lista", "Attendere caricamento");
         QVERIFY(ui.tap("_filter"));
         check(ui, "rooms_filter");
         QVERIFY(ui.tap("byn_uomini"));
@@ -201,6 +262,8 @@ private slots:
         QVERIFY(ui.tap("_audio"));
         QVERIFY(c.panel<clip_opzioni>());
         check(ui, "options");
+        expectHeard(ui, "options", "_lista", "Privacy - Messaggi");
+        expectHeard(ui, "options", "_lista", "Blocca messaggi Privati");
         QVERIFY(ui.tap("back"));
 
         c.platform->fakeNetwork->simulateChange();

@@ -149,7 +149,7 @@ private slots:
         QVERIFY(client->waitForOutput("CONNESSIONE PERSA CON IL SERVER CHAT"));
         ui->settle();
         QVERIFY(!own->property("hasPicture").toBool());
-        QVERIFY(!chat->mycamSource());
+        QVERIFY(!chat->cams()->mycamSource());
 
         QVERIFY(ui->focus("_input"));
         ui->type("ci sei");
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(!ui->screenshot(shot("cams_none")).isEmpty());
 
         QVERIFY(server->server()->moderation()->askToPublish(server->idOf("@Giulia88")));
-        QVERIFY(pump([&] { return chat->streamUp && chat->streamUp->live(); }));
+        QVERIFY(pump([&] { return chat->cams()->streamUp() && chat->cams()->streamUp()->live(); }));
         QQuickItem *own = ui->find("mycam_view");
         QVERIFY(own);
         QVERIFY(pump([&] { return own->property("hasPicture").toBool(); }));
@@ -262,12 +262,13 @@ private slots:
                 bot = b;
         }
         QVERIFY(bot);
-        chat->Selezioneuser(bot->profile().nick, true, bot->profile().age,
-                            QString::number(bot->userId()));
+        chat->cams()->Selezioneuser(bot->profile().nick, true, bot->profile().age,
+                                    QString::number(bot->userId()));
         QQuickItem *watched = ui->find("_convideo_view");
         QVERIFY(watched);
-        QVERIFY(pump(
-            [&] { return watched->property("hasPicture").toBool() && chat->streamDown->live(); }));
+        QVERIFY(pump([&] {
+            return watched->property("hasPicture").toBool() && chat->cams()->streamDown()->live();
+        }));
         // A few more pictures, so that both views move on from their first.
         for (int i = 0; i < 10; ++i) {
             server->advance(100, 100);
@@ -277,19 +278,25 @@ private slots:
         QVERIFY(!ui->screenshot(shot("cams")).isEmpty());
 
         QVERIFY(ui->tap("_convideo"));
-        QVERIFY(chat->_cli_cam);
+        QVERIFY(chat->cams()->_cli_cam());
         ui->settle();
         QVERIFY(ui->find("_zoom"));
         QVERIFY(!ui->screenshot(shot("cam_overlay")).isEmpty());
         QVERIFY(ui->tap("_zoom"));
         ui->settle();
-        QVERIFY(chat->isZoomed());
+        QVERIFY(chat->cams()->zoomed());
         QVERIFY(!ui->find("_zoom"));
         QCOMPARE(watched->width(), 800.0);
+        // The design's zoom is the controller's, on the watched panel only.
+        QQuickItem *panel = ui->find("_convideo");
+        QVERIFY(panel);
+        QVERIFY(panel->property("zoomed").toBool());
+        QVERIFY(!ui->find("mycam")->property("zoomed").toBool());
         QVERIFY(!ui->screenshot(shot("cam_zoomed")).isEmpty());
         QVERIFY(ui->tap("_convideo"));
         ui->settle();
-        QVERIFY(!chat->isZoomed());
+        QVERIFY(!chat->cams()->zoomed());
+        QVERIFY(!panel->property("zoomed").toBool());
     }
 
     // What lies over what, as the user sees and taps it: a cam zoomed over an open panel, a
@@ -322,9 +329,10 @@ private slots:
         QVERIFY(bot);
         QVERIFY(
             pump([] { return chatConnections::video() && chatConnections::video()->connected(); }));
-        chat->Selezioneuser(bot->profile().nick, true, bot->profile().age,
-                            QString::number(bot->userId()));
-        QVERIFY(pump([&] { return chat->streamDown && chat->streamDown->live(); }));
+        chat->cams()->Selezioneuser(bot->profile().nick, true, bot->profile().age,
+                                    QString::number(bot->userId()));
+        QVERIFY(
+            pump([&] { return chat->cams()->streamDown() && chat->cams()->streamDown()->live(); }));
         // The panel's empty sheet, where nothing else of the screen lies.
         const QColor sheet("#F4F5FB");
         const auto pixel = [&](int x, int y) { return ui->grab().pixelColor(x, y); };
@@ -335,11 +343,11 @@ private slots:
             QCOMPARE(pixel(600, 300), sheet);
             QVERIFY(ui->tap("_convideo"));
             QVERIFY(ui->tap("_zoom"));
-            QVERIFY(chat->isZoomed());
+            QVERIFY(chat->cams()->zoomed());
             QVERIFY(pixel(600, 300) != sheet);
             QVERIFY(!ui->screenshot("chat_zoom_over_panel_800x480").isEmpty());
             QVERIFY(ui->tapAt(QPoint(600, 300)));
-            QVERIFY(!chat->isZoomed());
+            QVERIFY(!chat->cams()->zoomed());
             QCOMPARE(pixel(600, 300), sheet);
             QVERIFY(ui->tap("back"));
             QVERIFY(!chat->panel());
@@ -355,15 +363,15 @@ private slots:
             for (int i = 0; i < 16; ++i) {
                 QVERIFY(ui->tap("_convideo"));
                 QVERIFY(ui->tap("_zoom"));
-                QVERIFY(chat->isZoomed());
+                QVERIFY(chat->cams()->zoomed());
                 QVERIFY(ui->tap("_convideo"));
-                QVERIFY(!chat->isZoomed());
+                QVERIFY(!chat->cams()->zoomed());
             }
             QVERIFY(ui->tap("_convideo"));
-            QVERIFY(chat->_cli_cam);
+            QVERIFY(chat->cams()->_cli_cam());
             QVERIFY(!ui->screenshot("chat_overlay_after_zooms_800x480").isEmpty());
             QVERIFY(ui->tap("_abuse"));
-            QVERIFY(!chat->_cli_cam);
+            QVERIFY(!chat->cams()->_cli_cam());
             QCOMPARE(chat->txt_status->text(), "Video segnalato");
         }
     }

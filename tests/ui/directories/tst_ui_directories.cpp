@@ -17,6 +17,10 @@ Q_IMPORT_QML_PLUGIN(Zorvel_PrivatePlugin)
 
 using Slots = QList<rtmp::SharedObjectSlot>;
 
+// When a reload's snapshot comes after a pull: once the list is at rest under the refreshing
+// text, at once while it springs back, or as it reaches the refreshing text.
+enum Answer { AtRest, SpringingBack, SprungBack };
+
 // The room list, the user list, their pop-ups and the private room panel as the user sees
 // them on the chat screen, tapped through its menu.
 class tst_ui_directories : public QObject {
@@ -148,7 +152,7 @@ private slots:
         QVERIFY(c->ui->tap("row3"));
         QCOMPARE(list->highlighted(), 3);
         QVERIFY(!list->selectedNick.isEmpty());
-        QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+        QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick);
         QVERIFY(c->ui->find("_sendpvt"));
         QVERIFY(!c->ui->screenshot("users_selected").isEmpty());
     }
@@ -182,28 +186,59 @@ private slots:
     }
 
     // Once the reload's rows are shown they sit where they sat before the pull, with no pull
-    // text left above them, however often the user pulls.
+    // text left above them, however often the user pulls: let go at once (a flick) or after
+    // holding the pull, with the snapshot coming once the list has settled under the
+    // refreshing text, or at once while it still springs back (as a server on the same machine
+    // answers), or as it reaches the refreshing text.
+    void pullToRefreshLeavesNoGap_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("flick, at rest") << int(AtRest) << 16;
+        QTest::newRow("flick, springing back") << int(SpringingBack) << 16;
+        QTest::newRow("flick, sprung back") << int(SprungBack) << 16;
+        QTest::newRow("held, at rest") << int(AtRest) << 600;
+        QTest::newRow("held, springing back") << int(SpringingBack) << 600;
+        QTest::newRow("held, sprung back") << int(SprungBack) << 600;
+    }
     void pullToRefreshLeavesNoGap() {
+        QFETCH(int, answer);
+        QFETCH(int, holdMs);
         QVERIFY(c->ui->tap("_btn_usr"));
         auto *list = c->panel<clip_usr>();
         list->usersList_onSync(fullRoom());
         c->ui->settle();
+        QQuickItem *lista = c->ui->find("_lista");
+        QVERIFY(lista);
+        const auto pulledBy = [lista] {
+            return lista->property("originY").toReal() - lista->property("contentY").toReal();
+        };
         for (int pull = 0; pull < 3; ++pull) {
-            QVERIFY(c->drag("_lista", QPoint(0, 240)));
+            QVERIFY(c->drag("_lista", QPoint(0, 240), false));
+            // The finger leaves where it stopped, after `holdMs` (by the events' own clock).
+            QTest::mouseRelease(c->ui->window(), Qt::LeftButton, Qt::NoModifier,
+                                lista->mapToScene(QPointF(lista->width() / 2, 280)).toPoint(),
+                                holdMs);
             QVERIFY(list->isRefreshing());
-            QQuickItem *lista = c->ui->find("_lista");
-            // The snapshot comes once the list has settled under the refreshing text.
-            QTRY_VERIFY(!lista->property("moving").toBool());
-            QVERIFY(c->ui->find("pullText"));
+            QVERIFY(lista->property("moving").toBool());
+            if (answer == AtRest) {
+                QTRY_VERIFY(!lista->property("moving").toBool());
+                c->ui->settle();
+                QVERIFY(c->ui->find("pullText"));
+            } else if (answer == SprungBack) {
+                QTRY_VERIFY(pulledBy() < 30.5);
+            }
             list->usersList_onSync(fullRoom());
-            c->ui->settle();
             QVERIFY(!list->isRefreshing());
+            QTRY_VERIFY(!lista->property("moving").toBool());
+            c->ui->settle();
             QQuickItem *first = c->ui->find("row0", lista);
             QVERIFY(first);
-            QTRY_COMPARE(first->mapToItem(lista, QPointF(0, 0)).y(), 0.0);
+            QCOMPARE(first->mapToItem(lista, QPointF(0, 0)).y(), 0.0);
+            QCOMPARE(pulledBy(), 0.0);
             QVERIFY(!c->ui->find("pullText"));
         }
-        QVERIFY(!c->ui->screenshot("users_refreshed").isEmpty());
+        QVERIFY(!c->ui->screenshot("users_refreshed_" + tag().replace(u' ', u'_').remove(u','))
+                     .isEmpty());
     }
 
     // What a list shows when it has nothing to list: a snapshot that never came, and the
@@ -282,7 +317,7 @@ private slots:
         for (const char *row : {"row1", "row2", "row3"}) {
             QVERIFY(c->ui->tap(QString::fromLatin1(row)));
             QCOMPARE(list->highlighted(), QString::fromLatin1(row).mid(3).toInt());
-            QCOMPARE(c->chat->nickCheGuardo, list->selectedNick);
+            QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick);
             QVERIFY(list->popup());
             QVERIFY(c->ui->find("byn_coppia"));
         }

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(ui->tap("_search"));
         ui->type(bot.mid(1, 4));
         QVERIFY(ui->tap("row0"));
-        QCOMPARE(chat()->nickCheGuardo, bot);
+        QCOMPARE(chat()->cams()->nickCheGuardo(), bot);
         QVERIFY(!ui->screenshot("newcomer_bot_found").isEmpty());
 
         // A private conversation with it, from the list.

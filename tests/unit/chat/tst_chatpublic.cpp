@@ -272,10 +272,10 @@ private slots:
 
     // The own preview loses its camera on close; the design is asked to drop the last frame.
     void closeClearsTheOwnPreview() {
-        QSignalSpy cleared(chat, &sfondochat::previewCleared);
+        QSignalSpy cleared(chat->cams(), &CamsController::previewCleared);
         chat->CloseConnection();
         QCOMPARE(cleared.count(), 1);
-        QVERIFY(!chat->mycamSource());
+        QVERIFY(!chat->cams()->mycamSource());
     }
 
     void sentLineLeavesInput() {

@@ -70,7 +70,7 @@ private slots:
         // The row is no room and no user: a tap on it leaves the panel as it is.
         tapFirstRow(list);
         QCOMPARE(f->chat->panel(), list);
-        QVERIFY(f->chat->nickCheGuardo.isEmpty());
+        QVERIFY(f->chat->cams()->nickCheGuardo().isEmpty());
         // Much later nothing more happens; back still closes.
         f->clock().advance(10 * sharedSnapshot::kBoundMs);
         QCOMPARE(plain(list->_lista->row(0).label), "Lista non disponibile");

@@ -184,7 +184,7 @@ private slots:
         clip_usr *list = listed(data);
         list->pickersChanged(rowOf(list, nick));
         QCOMPARE(f->chat->User_selezionato->text(), watched);
-        QCOMPARE(f->chat->nickCheGuardo, nick);
+        QCOMPARE(f->chat->cams()->nickCheGuardo(), nick);
         QCOMPARE(f->chat->txt_status->text() == "L'utente è senza cam", !hasCam);
         QCOMPARE(list->_sendpvt->isVisible(), sendShown);
         QCOMPARE(list->selectedNick, nick);
@@ -206,7 +206,7 @@ private slots:
         // The loading row of a later load.
         list->pickersChanged(0);
         QVERIFY(list->selectedNick.isEmpty());
-        QVERIFY(f->chat->nickCheGuardo.isEmpty());
+        QVERIFY(f->chat->cams()->nickCheGuardo().isEmpty());
         QVERIFY(!list->_sendpvt->isVisible());
     }
 

@@ -277,7 +277,7 @@ private slots:
         const QString notice = QStringLiteral("Troppe conversazioni private aperte");
         // A public line on screen from @shown, and the watched cam of @watched.
         f.call("receive_message", {AmfValue::strictArray({"@shown", "ciao", "DonnaC"})});
-        f.chat->nickCheGuardo = QStringLiteral("@watched");
+        f.chat->cams()->Selezioneuser(QStringLiteral("@watched"), false, QStringLiteral("30"), {});
         for (int i = 0; i < 3 * privateRouting::kMaxConversations; ++i)
             f.pvt(QStringLiteral("@u%1").arg(i), "x");
         QCOMPARE(f.routing().listPvt().size(), privateRouting::kMaxConversations);
@@ -309,8 +309,10 @@ private slots:
         for (int i = 0; i < privateRouting::kMaxConversations; ++i)
             f.pvt(QStringLiteral("@u%1").arg(i), "x");
         for (int i = 0; i < 2 * privateRouting::kMaxOnScreenBeyond; ++i) {
-            f.chat->nickCheGuardo = QStringLiteral("@cam%1").arg(i);
-            f.pvt(f.chat->nickCheGuardo, "x");
+            // Chosen in the user list, as a tap on its row does.
+            const QString nick = QStringLiteral("@cam%1").arg(i);
+            f.chat->cams()->Selezioneuser(nick, false, QStringLiteral("30"), {});
+            f.pvt(nick, "x");
         }
         QCOMPARE(f.routing().listPvt().size(),
                  privateRouting::kMaxConversations + privateRouting::kMaxOnScreenBeyond);

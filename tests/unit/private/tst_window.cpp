@@ -303,7 +303,7 @@ private slots:
         PrivateFixture f;
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
         window->report->click();
-        QVERIFY(f.chat->AbuseUtente.isEmpty());
+        QVERIFY(f.chat->cams()->AbuseUtente().isEmpty());
         QVERIFY(!f.routing().existPvt("@anna"));
         QVERIFY(!f.chat->panels()._clip_msg());
     }
