@@ -2,6 +2,7 @@
 
 #include "chatpanels.h"
 #include "clip_pvt.h"
+#include "overlayfield.h"
 #include "privaterouting.h"
 #include "pvtlines.h"
 #include "rowhtml.h"
@@ -150,13 +151,8 @@ QObject *clip_msg::pvtWindow() const {
 }
 
 void clip_msg::dropWindow() {
-    if (!_pvt)
-        return;
-    clip_pvt *old = _pvt;
-    _pvt = nullptr;
-    emit pvtChanged();
-    old->keepOutput();
-    old->deleteLater();
+    if (clip_pvt *old = closeOverlay(*this, _pvt, &clip_msg::pvtChanged))
+        old->keepOutput();
 }
 
 void clip_msg::delete_pvt() {

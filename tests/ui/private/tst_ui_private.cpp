@@ -78,6 +78,29 @@ private slots:
         QVERIFY(ui->find("row0"));
     }
 
+    // The badge is the design's binding to the conversations' unread total: it follows every
+    // line, read or closed, and hides at 0.
+    void badgeFollowsTheTotal() {
+        QVERIFY(showChat());
+        // find() passes over hidden items: the badge is the only item of its name.
+        const QList<QQuickItem *> badges = ui->findAll("_count");
+        QCOMPARE(badges.size(), 1);
+        QQuickItem *badge = badges.first();
+        QVERIFY(!badge->isVisible());
+        f->pvt("@anna", "ciao");
+        f->pvt("@anna", "ci sei?");
+        f->pvt("@bea", "ehi");
+        ui->settle();
+        QVERIFY(badge->isVisible());
+        QCOMPARE(ui->find("count", badge)->property("text").toString(), QString("\u2709 3"));
+        f->routing().readPvtCount("@anna");
+        ui->settle();
+        QCOMPARE(ui->find("count", badge)->property("text").toString(), QString("\u2709 1"));
+        f->routing().chiudiAllPvt();
+        ui->settle();
+        QVERIFY(!badge->isVisible());
+    }
+
     // The list opened again shows its first rows with the row views of the last list, not the
     // place the last list was scrolled to.
     void listOpenedAgain() {
