@@ -142,7 +142,8 @@ void cli_room::onSync_room(const QList<rtmp::SharedObjectSlot> &data) {
         addRow({roomRow::Room, name, !open},
                {rowText::title(name), open ? kRoomNO : kRoomSI,
                 open ? roomTable::openText(qint64(*users)) : roomTable::adultText(qint64(*users)),
-                QString(), QString()});
+                QString(),
+                QString()});
     }
     // Without a private room the view would show its header alone.
     if (m_rows.size() == before)

@@ -166,8 +166,7 @@ private slots:
         for (int i = 46; i <= 70; ++i)
             brunoSays(QStringLiteral("riga %1").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().size(), 21, kNetworkWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().last().mess.contains("riga 70"),
-                                 kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().last().mess.contains("riga 70"), kNetworkWaitMs);
         QCOMPARE(run->client->output(), "");
         chat()->panels().delete_msg_list();
         QCOMPARE(run->client->output().count("@Bruno77"), 21);

@@ -164,7 +164,9 @@ class tst_chat_waysback : public QObject {
     }
     // Lets the network deliver with the client's clock standing still, so that no connect
     // timeout of the client closes what the way itself must have closed.
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 3000); }
+    static bool settle(const std::function<bool()> &done) {
+        return QTest::qWaitFor(done, 3000);
+    }
     static bool connected(rtmp::NetConnection *connection) {
         return connection && connection->connected();
     }

@@ -107,8 +107,8 @@ private slots:
         QFETCH(QVariantList, args);
         QFETCH(bool, acts);
         chat->callbacks().invoke(method, amfArgs(args));
-        const bool acted = !chat->outputBuffer().bufferAll().isEmpty() ||
-                           client->root->alertScreen() || !vars::debug;
+        const bool acted =
+            !chat->outputBuffer().bufferAll().isEmpty() || client->root->alertScreen() || !vars::debug;
         QCOMPARE(acted, acts);
         // Whatever came in, the view holds a bounded line.
         QVERIFY(chat->_output->textfield()->length() < 70000);

@@ -74,8 +74,7 @@ private slots:
         QCOMPARE(shown(), numbered(first, count));
         QCOMPARE(chat->outputBuffer().bufferPos(), bufferPos);
         QCOMPARE(chat->outputBuffer().bufferAll().size(), qMin(count, 21));
-        QCOMPARE(chat->outputBuffer().bufferAll().last().mess,
-                 mess(QStringLiteral("riga %1").arg(count)));
+        QCOMPARE(chat->outputBuffer().bufferAll().last().mess, mess(QStringLiteral("riga %1").arg(count)));
     }
 
     void replayAfterPanel_data() {

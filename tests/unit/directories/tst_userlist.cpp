@@ -1,9 +1,9 @@
 #include "chatconnections.h"
 #include "chatfixture.h"
 #include "clip_usr.h"
-#include "combofilter.h"
 #include "loopbackserver.h"
 #include "netconnection.h"
+#include "combofilter.h"
 #include "rowtext.h"
 
 #include <QSignalSpy>

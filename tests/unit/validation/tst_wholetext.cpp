@@ -1,14 +1,14 @@
 #include "chatclient.h"
 #include "chatservice.h"
 #include "cli_room.h"
-#include "clip_room_pvt.h"
 #include "directoriesmodule.h"
+#include "clip_room_pvt.h"
 #include "login.h"
 #include "manualclock.h"
 #include "privatefixture.h"
 #include "rowhtml.h"
-#include "settings.h"
 #include "sfondochat.h"
+#include "settings.h"
 #include "vars.h"
 #include "webhost.h"
 
@@ -78,8 +78,8 @@ QString privateStatus(const QString &status) {
 
 // The colour of a conversation row's font tag, as the row keeps it.
 QString rowColour(const QString &colour) {
-    const QString html =
-        safeRowHtml(QStringLiteral("<font color=\"") + colour + QStringLiteral("\">x</font>"));
+    const QString html = safeRowHtml(QStringLiteral("<font color=\"") + colour +
+                                     QStringLiteral("\">x</font>"));
     static const QRegularExpression kept(QStringLiteral("color=\"([^\"]*)\""));
     const QRegularExpressionMatch m = kept.match(html);
     return m.hasMatch() ? m.captured(1) : QString();
@@ -89,14 +89,10 @@ QString rowColour(const QString &colour) {
 QString admitted(int position, const QString &value) {
     ManualClock clock;
     devserver::ChatService chat(&clock, nullptr);
-    rtmp::AmfValueList args{QStringLiteral("@Kasia88"),
-                            QStringLiteral("DonnaC"),
-                            QStringLiteral("30"),
-                            QString(),
-                            QStringLiteral("guestAndroid"),
-                            QStringLiteral("android:4"),
-                            QString(),
-                            QString(),
+    rtmp::AmfValueList args{QStringLiteral("@Kasia88"), QStringLiteral("DonnaC"),
+                            QStringLiteral("30"),       QString(),
+                            QStringLiteral("guestAndroid"), QStringLiteral("android:4"),
+                            QString(),                  QString(),
                             QStringLiteral("key")};
     args[position] = position == 0 ? QStringLiteral("@") + value : value;
     return passedIf(
