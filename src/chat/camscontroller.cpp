@@ -5,8 +5,8 @@
 
 #include "approot.h"
 #include "camera.h"
-#include "chatconnections.h"
 #include "chatlog.h"
+#include "chatsession.h"
 #include "clock.h"
 #include "mediadevices.h"
 #include "microphone.h"
@@ -73,11 +73,11 @@ media::MediaChoice CamsController::mediaChoiceOf(const Settings &settings) {
 }
 
 rtmp::NetConnection *CamsController::videoConnection() const {
-    return chatConnections::video();
+    return vars::videoConnection();
 }
 
 rtmp::NetConnection *CamsController::chatConnection() const {
-    return chatConnections::chat();
+    return vars::chatConnection();
 }
 
 QObject *CamsController::mycamSource() const {
@@ -164,7 +164,7 @@ void CamsController::publishStreamSee(const QString &name) {
 }
 
 void CamsController::publish(bool withMicrophone) {
-    const QString name = chatConnections::streamName(vars::nick);
+    const QString name = ChatSession::streamName(vars::nick);
     rtmp::NetConnection *video = videoConnection();
     if (!isC(vars::cam) || m_statoPublisher == kActive || !video || !video->connected() ||
         !vars::stato.endsWith(QLatin1Char('C')))

@@ -4,8 +4,8 @@
 
 #include "approot.h"
 #include "chatcomposer.h"
-#include "chatconnections.h"
 #include "chatlog.h"
+#include "chatsession.h"
 #include "cli_cam.h"
 #include "netconnection.h"
 #include "netstream.h"
@@ -62,7 +62,7 @@ void CamsController::Selezioneuser(const QString &nick, bool hasCam, const QStri
     m_nickCheGuardo = nick;
     User_selezionato->setText(nick + QStringLiteral(" ") + age);
     if (hasCam) {
-        getStream(chatConnections::streamName(nick), id);
+        getStream(ChatSession::streamName(nick), id);
         return;
     }
     stopWatching();
@@ -106,24 +106,23 @@ void CamsController::playWatched(const QString &streamName) {
         if (!m_playConnection) {
             m_playConnection = new rtmp::NetConnection(this);
             m_playConnection->setClock(m_root.platform().clock);
-            m_playConnection->setClient(chatConnections::videoCallbacks());
+            m_playConnection->setClient(vars::videoCallbacks());
         }
         disconnect(m_playConnectionHook);
-        m_playConnectionHook =
-            connect(connection, &rtmp::NetConnection::netStatus, m_playConnection,
-                    [this](const QString &code) {
-                        if (code != QLatin1String("NetConnection.Connect.Success"))
-                            m_playConnection->close();
-                    });
+        m_playConnectionHook = connect(connection, &rtmp::NetConnection::netStatus,
+                                       m_playConnection, [this](const QString &code) {
+                                           if (code != netStatusCode::Success)
+                                               m_playConnection->close();
+                                       });
         if (!m_playConnection->connected()) {
             m_playConnection->disconnect(this);
             connect(m_playConnection, &rtmp::NetConnection::netStatus, this,
                     [this, streamName](const QString &code) {
-                        if (code == QLatin1String("NetConnection.Connect.Success") &&
-                            !m_streamDown && m_playTimeout && m_watchedStream == streamName)
+                        if (code == netStatusCode::Success && !m_streamDown && m_playTimeout &&
+                            m_watchedStream == streamName)
                             playWatched(streamName);
                     });
-            m_playConnection->connect(connection->uri(), chatConnections::videoArgs());
+            m_playConnection->connect(connection->uri(), ChatSession::videoArgs());
             return;
         }
         connection = m_playConnection;

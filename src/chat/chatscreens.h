@@ -12,6 +12,8 @@ public:
         : m_modules(modules) {}
 
     QObject *newChat(appRoot &root) override;
+    // A ChatSession for a login.
+    QObject *newSession(appRoot &root) override;
     QUrl chatDesign() const override;
 
 private:

@@ -4,7 +4,6 @@
 #include "sfondochat.h"
 
 #include "callbacktarget.h"
-#include "chatconnections.h"
 #include "chatlog.h"
 #include "flood.h"
 #include "netconnection.h"
@@ -79,7 +78,7 @@ void PublicChat::send_msg() {
         m_chat._input->setText(QString());
         return;
     }
-    if (rtmp::NetConnection *chat = chatConnections::chat())
+    if (rtmp::NetConnection *chat = vars::chatConnection())
         chat->call(QStringLiteral("message"), {line});
     m_chat.composer().clearAfterSend();
 }

@@ -5,8 +5,8 @@
 #include "allertcon.h"
 #include "approot.h"
 #include "callbacktarget.h"
-#include "chatconnections.h"
 #include "chatlog.h"
+#include "chatsession.h"
 #include "nopvtrouting.h"
 #include "platform.h"
 #include "textrenderer.h"
@@ -80,15 +80,13 @@ QPointer<sfondochat> installedBy;
 } // namespace
 
 sfondochat::~sfondochat() {
-    cancelVideoRetry();
-    stopListeningChat();
-    stopListeningVideo();
     // The cams' streams close with their controller.
     // Calls that come while no chat screen is up find no method and are lost, as before the
-    // first one; the handlers of the modules go with the screen they were installed for.
-    if (installedBy == this) {
-        if (vars::chatCallbacks)
-            callbacks().clear();
+    // first one; the handlers of the modules go with the screen they were installed for, and
+    // so does a video retry that would reconnect for it.
+    if (installedBy == this && m_session) {
+        m_session->cancelVideoRetry();
+        m_session->chatCallbacks()->clear();
     }
 }
 
@@ -105,8 +103,7 @@ void sfondochat::shown() {
     // 4. Room banner.
     labelstanza->setText(QStringLiteral("Stanza: ") + vars::room);
     // 5. Status of both connections (the video connection opened at login reports here).
-    listenChat(&sfondochat::netStatuschat);
-    listenVideo();
+    listenToSession();
     // 6. Input, smiley button, send button.
     _input->setEditable(true);
     connect(btn_add_smi, &ScreenControl::clicked, this, &sfondochat::attachsmi);
@@ -133,7 +130,13 @@ void sfondochat::shown() {
 }
 
 rtmp::CallbackTarget &sfondochat::callbacks() const {
-    return *chatConnections::chatCallbacks();
+    return *session().chatCallbacks();
+}
+
+ChatSession &sfondochat::session() const {
+    if (!m_session)
+        m_session = &ChatSession::of(m_root);
+    return *m_session;
 }
 
 QList<QObject *> sfondochat::alerts() const {

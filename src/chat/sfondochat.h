@@ -28,6 +28,7 @@
 
 #include <memory>
 
+class ChatSession;
 class Timer;
 class allertCon;
 class appRoot;
@@ -133,6 +134,8 @@ public:
     pvtRouting &pvt() const { return *m_pvt; }
     // The callback target of every chat connection (vars::chatCallbacks).
     rtmp::CallbackTarget &callbacks() const;
+    // The connections of this login (made when the screen is shown without one).
+    ChatSession &session() const;
     QObject *conversations() const { return m_pvt->conversationModel(); }
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_composer->keyboardOpen(); }
@@ -170,9 +173,8 @@ public:
     bool bloccaPvt() const { return m_bloccaPvt; }
     void setBloccaPvt(bool on) { m_bloccaPvt = on; }
 
-    // Rooms and connections.
+    // Rooms.
     QString tmpnomeroom;
-    Timer *connessione = nullptr;
 
 signals:
     void alertsChanged();
@@ -184,12 +186,7 @@ signals:
 
 private:
     void installCallbacks();
-    void listenChat(void (sfondochat::*handler)(const QString &));
-    void listenVideo();
-    void stopListeningChat();
-    void stopListeningVideo();
-    void connectVideo();
-    void cancelVideoRetry();
+    void listenToSession();
     // Erases the public output and the replay buffer, shown or behind a panel.
     void eraseOutput();
     void greyNotice(const QString &text);
@@ -203,6 +200,10 @@ private:
     bool m_closed = false;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;
+    // From receive_room until the new chat connection's first report.
+    bool m_roomChange = false;
+    // The session of this screen's login, taken from appRoot on first use.
+    mutable QPointer<ChatSession> m_session;
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;
     bool m_shown = false;

@@ -1,25 +1,17 @@
 // Room changes and the status of both connections on the chat screen. A room change is a full
-// reconnect: both connections close and open again on the new room's endpoints.
+// reconnect, which the session makes; the screen shows what the reports mean.
 #include "sfondochat.h"
 
 #include "allertcon.h"
 #include "approot.h"
-#include "callbacktarget.h"
-#include "chatconnections.h"
-#include "chatlog.h"
-#include "clock.h"
+#include "chatsession.h"
 #include "netconnection.h"
-#include "netstream.h"
-#include "platform.h"
 #include "pvtrouting.h"
 #include "utility.h"
 #include "vars.h"
-#include "zorvelsmiley.h"
 
 namespace {
-const QString kSuccess = QStringLiteral("NetConnection.Connect.Success");
 const QString kWaitTitle = QStringLiteral("CONNESSIONE IN CORSO");
-constexpr int kVideoRetryMs = 30000;
 } // namespace
 
 void sfondochat::cambiostanza(QString name) {
@@ -33,8 +25,7 @@ void sfondochat::cambiostanza(QString name) {
                                      kWaitTitle, false);
     WebcamStato();
     m_askedPvt = false;
-    if (rtmp::NetConnection *chat = chatConnections::chat())
-        chat->call(QStringLiteral("join_Room_"), {name, true});
+    session().requestRoom(name, true);
 }
 
 void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
@@ -47,22 +38,13 @@ void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
     WebcamStato();
     tmpnomeroom = name;
     m_askedPvt = true;
-    if (rtmp::NetConnection *chat = chatConnections::chat())
-        chat->call(QStringLiteral("join_Room_"), {key, false});
+    session().requestRoom(key, false);
 }
 
 void sfondochat::receive_room(const QString &room, bool isPublic) {
-    cancelVideoRetry();
     // The watched cam and the own stream were on the video connection that closes now.
     m_cams->leaveRoom();
     User_selezionato->setText(QStringLiteral("Nessun nick selezionato!"));
-    stopListeningVideo();
-    // Closed even while it is still connecting: an answer from the old room's video host must
-    // not come in after the move.
-    if (rtmp::NetConnection *video = chatConnections::video())
-        video->close();
-    stopListeningChat();
-    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root, m_root.platform().clock);
     // The lines that wait behind an open panel belong to the old room too.
     eraseOutput();
     vars::room = room;
@@ -73,23 +55,13 @@ void sfondochat::receive_room(const QString &room, bool isPublic) {
     if (!isPublic && (m_askedPvt || !vars::statolocation) && !tmpnomeroom.isEmpty())
         vars::room = tmpnomeroom;
     m_askedPvt = false;
-    QString address;
-    if (isPublic) {
-        vars::document_location1 = vars::_roomMap(vars::room);
-        vars::loc_room = true;
-        address = vars::document_location + vars::roomlabel;
-    } else {
-        vars::loc_room = false;
-        address = vars::document_location2 + vars::roomlabel;
-    }
-    chat->setClient(chatConnections::chatCallbacks());
-    listenChat(&sfondochat::netStatuschat_room);
-    chat->connect(address, chatConnections::chatArgs(QString()));
+    // The first report of the new chat connection answers the move.
+    m_roomChange = true;
+    session().changeRoom(isPublic);
 }
 
 void sfondochat::netStatuschat_room(const QString &code) {
-    stopListeningChat();
-    if (code == kSuccess) {
+    if (code == netStatusCode::Success) {
         yesChange();
         return;
     }
@@ -98,7 +70,7 @@ void sfondochat::netStatuschat_room(const QString &code) {
 }
 
 void sfondochat::yesChange() {
-    connectVideo();
+    session().connectVideo();
     if (m_root.newalert)
         m_root.newalert->myclose();
     labelstanza->setText(QStringLiteral("Sei nella stanza: ") + vars::room);
@@ -106,8 +78,6 @@ void sfondochat::yesChange() {
         addToBuffer(QStringLiteral("<FONT COLOR='#0000CC'><B>:warning: avviso: Sei stato spostato "
                                    "in Cantina per avere infranto una o piu' regole.!</B></FONT>"),
                     false);
-    listenVideo();
-    listenChat(&sfondochat::netStatuschat);
 }
 
 void sfondochat::movecantina(const QString &room) {
@@ -115,48 +85,32 @@ void sfondochat::movecantina(const QString &room) {
 }
 
 void sfondochat::netStatuschat(const QString &code) {
-    if (code == kSuccess)
+    if (std::exchange(m_roomChange, false))
+        return netStatuschat_room(code);
+    if (code == netStatusCode::Success)
         return;
-    stopListeningChat();
-    stopListeningVideo();
-    if (rtmp::NetConnection *video = chatConnections::video())
-        video->close();
-    if (rtmp::NetConnection *chat = chatConnections::chat())
-        chat->close();
     CloseConnection();
     greyNotice(QStringLiteral("CONNESSIONE PERSA CON IL SERVER CHAT. RIAVVIARE LA CHAT "));
 }
 
 void sfondochat::netStatusvideo(const QString &code) {
-    rtmp::NetConnection *chat = chatConnections::chat();
+    // Once the chat connection is gone nothing of the video is news.
+    rtmp::NetConnection *chat = vars::chatConnection();
     if (!chat || !chat->connected())
         return;
-    if (code == kSuccess) {
+    if (code == netStatusCode::Success) {
         greyNotice(QStringLiteral("CONNESSIONE RIUSCITA AL  SERVER VIDEO"));
         m_cams->videoBack();
         return;
     }
-    if (code != QLatin1String("NetConnection.Connect.Closed") &&
-        code != QLatin1String("NetConnection.Connect.Failed"))
+    if (code != netStatusCode::Closed && code != netStatusCode::Failed)
         return;
     // The streams went with the connection: the own cam is published again when the server
-    // asks, the watched one played again once the connection is back.
+    // asks, the watched one played again once the connection is back (the session tries it
+    // again in 30 seconds).
     m_cams->videoLost();
     greyNotice(QStringLiteral(
         "CONNESSIONE COL SERVER VIDEO PERSA. SARA' RITENTATA LA CONNESSIONE TRA 30 SECONDI"));
-    // One retry pending at a time: a loss reported while one waits starts the wait again.
-    cancelVideoRetry();
-    Clock *clock = m_root.platform().clock;
-    if (!clock)
-        return;
-    connessione = clock->createTimer(this);
-    connect(connessione, &Timer::timeout, this, [this] {
-        cancelVideoRetry();
-        rtmp::NetConnection *video = chatConnections::video();
-        if (video && !video->connected())
-            connectVideo();
-    });
-    connessione->start(kVideoRetryMs, 1);
 }
 
 void sfondochat::netStatusLose() {
@@ -176,18 +130,12 @@ void sfondochat::banned(const QStringList &message) {
 
 void sfondochat::CloseConnection() {
     m_closed = true;
-    cancelVideoRetry();
+    m_roomChange = false;
     eraseOutput();
     m_cams->closeAll();
-    stopListeningVideo();
-    // Still connecting or connected: either way nothing may outlive the screen.
-    if (rtmp::NetConnection *video = chatConnections::video())
-        video->close();
-    stopListeningChat();
     // A connection still trying (a room change, a login) is stopped too: nothing may outlive
     // the screen.
-    if (rtmp::NetConnection *chat = chatConnections::chat())
-        chat->close();
+    session().close();
     m_pvt->chiudiAllPvt();
     m_pvt->emptyHistory();
 }
@@ -199,45 +147,10 @@ void sfondochat::eraseOutput() {
     m_outputBuffer.erase();
 }
 
-void sfondochat::connectVideo() {
-    rtmp::NetConnection *video = chatConnections::video();
-    if (!video)
-        video = chatConnections::replaceVideo(&m_root, m_root.platform().clock);
-    video->setClient(chatConnections::videoCallbacks());
-    const QString &endpoint = vars::loc_room ? vars::document_location1 : vars::document_location3;
-    video->connect(endpoint + vars::roomlabel, chatConnections::videoArgs());
-}
-
-void sfondochat::cancelVideoRetry() {
-    if (!connessione)
-        return;
-    connessione->stop();
-    connessione->deleteLater();
-    connessione = nullptr;
-}
-
-void sfondochat::listenChat(void (sfondochat::*handler)(const QString &)) {
-    stopListeningChat();
-    rtmp::NetConnection *chat = chatConnections::chat();
-    if (!chat)
-        return;
-    m_chatStatus = connect(chat, &rtmp::NetConnection::netStatus, this,
-                           [this, handler](const QString &code) { (this->*handler)(code); });
-}
-
-void sfondochat::listenVideo() {
-    stopListeningVideo();
-    rtmp::NetConnection *video = chatConnections::video();
-    if (!video)
-        return;
-    m_videoStatus = connect(video, &rtmp::NetConnection::netStatus, this,
-                            [this](const QString &code) { netStatusvideo(code); });
-}
-
-void sfondochat::stopListeningChat() {
+void sfondochat::listenToSession() {
     disconnect(m_chatStatus);
-}
-
-void sfondochat::stopListeningVideo() {
     disconnect(m_videoStatus);
+    m_chatStatus = connect(&session(), &ChatSession::chatStatus, this, &sfondochat::netStatuschat);
+    m_videoStatus =
+        connect(&session(), &ChatSession::videoStatus, this, &sfondochat::netStatusvideo);
 }

@@ -1,11 +1,11 @@
 #include "sharedsnapshot.h"
 
-#include "chatconnections.h"
 #include "clock.h"
 #include "directorieslog.h"
 #include "netconnection.h"
 #include "rtmpsession.h"
 #include "sharedobjectmessage.h"
+#include "vars.h"
 
 #include <QtEndian>
 
@@ -43,7 +43,7 @@ void sharedSnapshot::open(const QString &name) {
         [this](const QList<rtmp::SharedObjectChange> &, bool firstSync) { onSync(firstSync); });
     // A chat connection that is down (lost, or closed by a ban) cannot bring a snapshot: that
     // is said at once. A screen that never had one waits for the bound like a silent server.
-    rtmp::NetConnection *chat = chatConnections::chat();
+    rtmp::NetConnection *chat = vars::chatConnection();
     if (!chat || !m_object->connect(chat)) {
         qCDebug(lcDirectories) << "shared object" << name << "not connected; no snapshot";
         if (chat) {
@@ -57,14 +57,13 @@ void sharedSnapshot::open(const QString &name) {
         m_name = name;
         m_heard = m_taken = false;
         rtmp::RtmpSession *session = chat->session();
-        m_watching = {
-            QObject::connect(session, &rtmp::RtmpSession::messageReceived, this,
-                             &sharedSnapshot::heard),
-            QObject::connect(session, &rtmp::RtmpSession::sharedObjectReceived, this,
-                             [this](const rtmp::SharedObjectMessage &message) {
-                                 if (message.name == m_name)
-                                     m_taken = true;
-                             })};
+        m_watching = {QObject::connect(session, &rtmp::RtmpSession::messageReceived, this,
+                                       &sharedSnapshot::heard),
+                      QObject::connect(session, &rtmp::RtmpSession::sharedObjectReceived, this,
+                                       [this](const rtmp::SharedObjectMessage &message) {
+                                           if (message.name == m_name)
+                                               m_taken = true;
+                                       })};
     }
     if (!m_clock)
         return;

@@ -1,14 +1,13 @@
 #include "connectstep.h"
 
 #include "approot.h"
-#include "callbacktarget.h"
-#include "chatconnections.h"
 #include "deviceservices.h"
 #include "login.h"
 #include "netconnection.h"
 #include "networkinformation.h"
 #include "platform.h"
 #include "rootscreens.h"
+#include "rootsession.h"
 #include "utility.h"
 #include "vars.h"
 
@@ -157,18 +156,19 @@ void connectStep::rtmp_connect() {
     if (const QString id = findID(); !id.isEmpty())
         vars::key = id;
 
-    rtmp::NetConnection *chat = chatConnections::replaceChat(&m_root, m_root.platform().clock);
+    rootSession *session = m_root.beginSession();
+    // Without a chat module there is nothing to connect: as a server that cannot be reached.
+    if (!session)
+        return onChatStatus(netStatusCode::Failed);
+    rtmp::NetConnection *chat = session->connectLogin(m_root.readCookie3());
     m_status = connect(chat, &rtmp::NetConnection::netStatus, this,
                        [this](const QString &code) { onChatStatus(code); });
-    chat->connect(vars::document_location + vars::roomlabel,
-                  chatConnections::chatArgs(m_root.readCookie3()));
-    chat->setClient(chatConnections::chatCallbacks());
 }
 
 void connectStep::onChatStatus(const QString &code) {
     // The first report decides; later ones of the same attempt change nothing.
     disconnect(m_status);
-    if (code == QLatin1String("NetConnection.Connect.Success")) {
+    if (code == netStatusCode::Success) {
         login *screen = loginScreen();
         m_root.saveCookie(QStringLiteral("username"), m_nick);
         m_root.saveCookie(QStringLiteral("eta"), screen ? screen->inputEta->text() : QString());
@@ -176,7 +176,7 @@ void connectStep::onChatStatus(const QString &code) {
         yesConnected();
         return;
     }
-    const QString reason = code == QLatin1String("NetConnection.Connect.Rejected")
+    const QString reason = code == netStatusCode::Rejected
                                ? QStringLiteral("Sei stato bannato riprova tra qualche minuto")
                                : QStringLiteral("Usa un altro username o prova tra qualche minuto");
     if (m_root.newalert)
@@ -188,9 +188,8 @@ void connectStep::yesConnected() {
     if (m_root.newalert)
         m_root.newalert->myclose();
     vars::register_ = QStringLiteral("guestAndroid");
-    rtmp::NetConnection *video = chatConnections::replaceVideo(&m_root, m_root.platform().clock);
-    video->connect(vars::document_location1 + vars::roomlabel, chatConnections::videoArgs());
-    video->setClient(chatConnections::videoCallbacks());
+    if (rootSession *session = m_root.session())
+        session->connectVideo();
     QObject *chat = m_root.screens().newChat(m_root);
     if (login *screen = loginScreen())
         screen->dispose();
@@ -202,6 +201,8 @@ void connectStep::yesConnected() {
 }
 
 void connectStep::noConnected() {
+    // The session was this login's; the next tap begins another.
+    m_root.dropSession();
     if (login *screen = loginScreen()) {
         screen->inputName->setSelectable(true);
         screen->inputName->setText(QString());

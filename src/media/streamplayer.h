@@ -24,7 +24,7 @@ class AudioOutput;
 // Decodes and shows what a played stream carries (`streamDown`), on a worker thread, through a
 // jitter buffer:
 //
-//     streamDown = new rtmp::NetStream(vars::videoConnection);
+//     streamDown = new rtmp::NetStream(vars::videoConnection());
 //     streamDown->setBufferTime(1);
 //     player = new StreamPlayer(streamDown, clock);
 //     videoView->setSource(player);          // the `_video` view

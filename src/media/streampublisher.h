@@ -21,7 +21,7 @@ class TagSink;
 
 // Sends a camera and a microphone on a stream that publishes (`streamUp`):
 //
-//     streamUp = new rtmp::NetStream(vars::videoConnection);
+//     streamUp = new rtmp::NetStream(vars::videoConnection());
 //     streamUp->publish(name, "live");
 //     publisher = new StreamPublisher(streamUp, clock);
 //     publisher->attachCamera(personalCam);

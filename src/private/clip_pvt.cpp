@@ -4,7 +4,6 @@
 
 #include "approot.h"
 #include "boxsmiley.h"
-#include "chatconnections.h"
 #include "conversationmodel.h"
 #include "fotodown.h"
 #include "netconnection.h"
@@ -251,7 +250,7 @@ void clip_pvt::send_msg() {
         line.remove(QChar(13));
         line = ChatComposer::cleanTyped(line);
         m_routing.checkDirectionMy(nick, line, vars::otherSex);
-        if (rtmp::NetConnection *connection = chatConnections::chat()) {
+        if (rtmp::NetConnection *connection = vars::chatConnection()) {
             connection->call(QStringLiteral("Iprivate_message"), {nick, line});
             connection->call(QStringLiteral("Iprivate_mes"), {nick, line});
         }
@@ -271,7 +270,7 @@ void clip_pvt::viewinfo() {
 
 void clip_pvt::usersList_connect(const QString &nick) {
     dropUsersReader();
-    rtmp::NetConnection *connection = chatConnections::chat();
+    rtmp::NetConnection *connection = vars::chatConnection();
     if (!connection)
         return;
     m_users = new rtmp::SharedObject(QStringLiteral("users"), false, this);

@@ -3,7 +3,6 @@
 #include "clip_pvt.h"
 
 #include "approot.h"
-#include "chatconnections.h"
 #include "fotodown.h"
 #include "imageloader.h"
 #include "jpegencoder.h"

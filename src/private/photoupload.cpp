@@ -1,11 +1,11 @@
 #include "photoupload.h"
 
-#include "chatconnections.h"
 #include "clip_pvt.h"
 #include "httpclient.h"
 #include "netconnection.h"
 #include "privatelog.h"
 #include "settings.h"
+#include "vars.h"
 
 #include <QMetaObject>
 
@@ -36,7 +36,7 @@ QUrl photoUpload::uploadAddress(const Settings &settings, const QString &fileNam
 void photoUpload::announce(const QString &peer, const QString &fileName) {
     if (peer.isEmpty())
         return;
-    rtmp::NetConnection *connection = chatConnections::chat();
+    rtmp::NetConnection *connection = vars::chatConnection();
     if (!connection)
         return;
     connection->call(QStringLiteral("Iprivate_message"),

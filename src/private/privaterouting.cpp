@@ -2,7 +2,6 @@
 #include "privaterouting.h"
 
 #include "callbacktarget.h"
-#include "chatconnections.h"
 #include "clip_msg.h"
 #include "clip_pvt.h"
 #include "netconnection.h"
@@ -119,7 +118,7 @@ void privateRouting::riceve_bloccati(const QString &nick) {
 }
 
 void privateRouting::callRefusal(const char *method, const QString &nick) {
-    if (rtmp::NetConnection *connection = chatConnections::chat())
+    if (rtmp::NetConnection *connection = vars::chatConnection())
         connection->call(QString::fromLatin1(method), {nick});
 }
 

@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "rootchat.h"
 #include "rootscreens.h"
+#include "rootsession.h"
 #include "shelllog.h"
 #include "textscale.h"
 #include "vars.h"
@@ -26,6 +27,9 @@ appRoot::~appRoot() {
     // The dialog dies with this object's children; the holder must not reach for it then.
     if (newalert)
         newalert->setAlertHost(nullptr);
+    // The session dies with the children too; vars must not name it meanwhile.
+    if (vars::session() == session())
+        vars::setSession(nullptr);
 }
 
 void appRoot::start(QQuickWindow *stage) {
@@ -217,6 +221,39 @@ void appRoot::setChatTop(double top) {
         return;
     m_chatTop = top;
     emit chatYChanged();
+}
+
+rootSession *appRoot::session() const {
+    return m_session ? qobject_cast<rootSession *>(m_session) : nullptr;
+}
+
+rootSession *appRoot::beginSession() {
+    if (!m_session)
+        adoptSession(m_screens.newSession(*this));
+    return session();
+}
+
+void appRoot::adoptSession(QObject *made) {
+    if (made == m_session)
+        return;
+    dropSession();
+    if (!made || !qobject_cast<rootSession *>(made))
+        return;
+    made->setParent(this);
+    m_session = made;
+    vars::setSession(session());
+}
+
+void appRoot::dropSession() {
+    QObject *old = m_session;
+    if (!old)
+        return;
+    rootSession *going = session();
+    m_session = nullptr;
+    if (vars::session() == going)
+        vars::setSession(nullptr);
+    going->close();
+    old->deleteLater();
 }
 
 rootChat *appRoot::chat() const {

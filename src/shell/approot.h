@@ -19,6 +19,7 @@ class Timer;
 class alert;
 class rootChat;
 class rootScreens;
+class rootSession;
 
 // The application's root screen: owns the login screen or the chat screen (never both) and the
 // alert dialog, shows them stacked in the order they were added or raised, and handles what
@@ -106,6 +107,18 @@ public:
     // the screen's dispose.
     void removeLogin();
 
+    // The chat session of the current login; null between logins. The connect step begins it,
+    // every way back to the login screen drops it.
+    rootSession *session() const;
+    QObject *sessionObject() const { return m_session; }
+    // The current session, else a new one from the screens (null without a chat module).
+    rootSession *beginSession();
+    // Takes a session (implementing rootSession) made by the chat module; the old one goes.
+    void adoptSession(QObject *session);
+    // Closes the session's connections and lets it go; deleted later, since this may run
+    // inside one of its connections' signals.
+    void dropSession();
+
     // The full-area children in drawing order: screens and the alert dialog.
     DisplayList *stack() const { return m_stack; }
 
@@ -170,6 +183,8 @@ private:
     rootScreens &m_screens;
     QObject *_login = nullptr;
     QObject *_sfondochat = nullptr;
+    // Cleared by the session's own end, whoever deletes it (children go in no set order).
+    QPointer<QObject> m_session;
     stageLayout m_layout;
     int m_stageHeight = 0; // stage pixels
     int m_stageX = 0;      // window pixels

@@ -30,6 +30,7 @@ void appRoot::onBackKey() {
         c->CloseConnection();
     showNewLogin();
     dropChat();
+    dropSession();
 }
 
 void appRoot::onDeactivate() {
@@ -117,6 +118,7 @@ void appRoot::removechat() {
     if (newalert)
         newalert->alertWindow(kDuplicateNick, QStringLiteral("Errore"), true);
     dropChat();
+    dropSession();
 }
 
 void appRoot::removechatStandCon() {
@@ -125,6 +127,7 @@ void appRoot::removechatStandCon() {
         c->CloseConnection();
     showNewLogin();
     dropChat();
+    dropSession();
 }
 
 void appRoot::removechatStand() {
@@ -134,4 +137,5 @@ void appRoot::removechatStand() {
     if (newalert)
         newalert->alertWindow(kStandby, QStringLiteral("Avviso"), true);
     dropChat();
+    dropSession();
 }

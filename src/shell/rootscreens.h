@@ -21,6 +21,12 @@ public:
         (void)root;
         return nullptr;
     }
+    // A new chat session (implementing rootSession) for a login; null while no chat module is
+    // installed. appRoot takes it.
+    virtual QObject *newSession(appRoot &root) {
+        (void)root;
+        return nullptr;
+    }
     // The design of the chat screen, empty while there is none.
     virtual QUrl chatDesign() const { return QUrl(); }
 

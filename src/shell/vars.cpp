@@ -1,5 +1,6 @@
 #include "vars.h"
 
+#include "rootsession.h"
 #include "settings.h"
 
 #include <array>
@@ -42,6 +43,22 @@ vars::state::state()
 
 void vars::reset() {
     s = state();
+}
+
+rtmp::NetConnection *vars::chatConnection() {
+    return s.session ? s.session->chatConnection() : nullptr;
+}
+
+rtmp::NetConnection *vars::videoConnection() {
+    return s.session ? s.session->videoConnection() : nullptr;
+}
+
+rtmp::CallbackTarget *vars::chatCallbacks() {
+    return s.session ? s.session->chatCallbacks() : nullptr;
+}
+
+rtmp::CallbackTarget *vars::videoCallbacks() {
+    return s.session ? s.session->videoCallbacks() : nullptr;
 }
 
 void vars::setHosts(const QString &chatHost1, const QString &videoHost1, const QString &chatHost2,

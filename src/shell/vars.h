@@ -3,9 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-class QObject;
 class PreferencesStore;
 class Settings;
+class rootSession;
+
+namespace rtmp {
+class CallbackTarget;
+class NetConnection;
+} // namespace rtmp
 
 // The process-wide state every screen reads and writes. Created with the process: a return to
 // the login screen keeps every field until its own writer changes it. reset() gives every field
@@ -37,10 +42,7 @@ class vars {
         bool statolocation = true;
         bool loc_room = true;
 
-        QObject *chatConnection = nullptr;
-        QObject *videoConnection = nullptr;
-        QObject *chatCallbacks = nullptr;
-        QObject *videoCallbacks = nullptr;
+        rootSession *session = nullptr;
         PreferencesStore *local = nullptr;
 
         bool gMIC = true;
@@ -95,11 +97,15 @@ public:
     static inline bool &statolocation = s.statolocation;
     static inline bool &loc_room = s.loc_room;
 
-    // Connections and callback targets; owned by the connect step and the chat screen.
-    static inline QObject *&chatConnection = s.chatConnection;
-    static inline QObject *&videoConnection = s.videoConnection;
-    static inline QObject *&chatCallbacks = s.chatCallbacks;
-    static inline QObject *&videoCallbacks = s.videoCallbacks;
+    // Connections and callback targets, read through the chat session of the login (appRoot
+    // owns it); null while there is no session.
+    static rtmp::NetConnection *chatConnection();
+    static rtmp::NetConnection *videoConnection();
+    static rtmp::CallbackTarget *chatCallbacks();
+    static rtmp::CallbackTarget *videoCallbacks();
+    static rootSession *session() { return s.session; }
+    // Only appRoot and a session that goes write it.
+    static void setSession(rootSession *session) { s.session = session; }
     static inline PreferencesStore *&local = s.local;
 
     // Feature switches of the options screen.

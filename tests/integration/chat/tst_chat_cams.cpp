@@ -3,10 +3,11 @@
 #include "botcamera.h"
 #include "botcrowd.h"
 #include "camera.h"
-#include "chatconnections.h"
 #include "chatrun.h"
 #include "chatservice.h"
+#include "chatsession.h"
 #include "cli_cam.h"
+#include "commandmessage.h"
 #include "demobot.h"
 #include "liverelay.h"
 #include "loopbackserver.h"
@@ -22,7 +23,6 @@
 #include "sfondochat.h"
 #include "streamcheck.h"
 #include "streamplayer.h"
-#include "commandmessage.h"
 #include "streampublisher.h"
 #include "systemclock.h"
 #include "toolprocess.h"
@@ -108,7 +108,7 @@ class tst_chat_cams : public QObject {
         if (!run->logIn())
             return false;
         return QTest::qWaitFor(
-            [] { return chatConnections::video() && chatConnections::video()->connected(); },
+            [] { return vars::videoConnection() && vars::videoConnection()->connected(); },
             kNetworkWaitMs);
     }
     // Chooses the bot in the user list, as a tap on its row does, and waits for its picture.
@@ -266,7 +266,7 @@ private slots:
         cams()->Selezioneuser("@Bruno77", true, "40", "99");
         QTRY_COMPARE_WITH_TIMEOUT(chat()->txt_status->text(), "Video Mancante", kNetworkWaitMs);
         // Without the video connection nothing is played.
-        chatConnections::video()->close();
+        vars::videoConnection()->close();
         cams()->Selezioneuser("@Bruno77", true, "40", "99");
         QCOMPARE(chat()->txt_status->text(), "Video Down ");
         QVERIFY(!cams()->streamDown());
@@ -499,11 +499,11 @@ private slots:
         QVERIFY(!cams()->streamUp());
         QVERIFY(!cams()->streamDown());
         QCOMPARE(cams()->nickCheGuardo(), b->profile().nick);
-        QVERIFY(chat()->connessione);
+        QVERIFY(chat()->session().connessione());
 
         QVERIFY(run->video1->open(run->video1->port()));
         clientClock()->advance(30000);
-        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(vars::videoConnection()->connected(), kNetworkWaitMs);
         QVERIFY(pump([this] {
             return cams()->streamDownPlayer() && cams()->streamDownPlayer()->picturesShown() > 2;
         }));
@@ -537,10 +537,10 @@ private slots:
         };
         QVERIFY(mute.listen());
         QVERIFY(logIn());
-        chatConnections::video()->close();
-        chatConnections::video()->connect(mute.url("videozorvel/I_3_Zorvel_"),
-                                          chatConnections::videoArgs());
-        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
+        vars::videoConnection()->close();
+        vars::videoConnection()->connect(mute.url("videozorvel/I_3_Zorvel_"),
+                                         ChatSession::videoArgs());
+        QTRY_VERIFY_WITH_TIMEOUT(vars::videoConnection()->connected(), kNetworkWaitMs);
         const auto start = [&] {
             if (publishing)
                 return ask();
@@ -590,7 +590,7 @@ private slots:
                        QStringLiteral("127.0.0.1:%1").arg(nginx.port()), run->chat2->host(),
                        run->video2->host());
         QVERIFY(logIn());
-        QVERIFY(chatConnections::video()->uri().contains(QString::number(nginx.port())));
+        QVERIFY(vars::videoConnection()->uri().contains(QString::number(nginx.port())));
 
         // Another user's cam, published by ffmpeg.
         rtmptest::ToolProcess peer;
@@ -611,8 +611,8 @@ private slots:
         rtmptest::ToolProcess recorder;
         QVERIFY(recorder.start(rtmptest::ffmpegProgram(),
                                {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
-                                nginx.url("videozorvel/I_3_Zorvel_/" + kOwnStream), "-t", "3",
-                                "-c", "copy", "-f", "flv", file}));
+                                nginx.url("videozorvel/I_3_Zorvel_/" + kOwnStream), "-t", "3", "-c",
+                                "copy", "-f", "flv", file}));
         QVERIFY2(recorder.waitForExit(90000), qPrintable(recorder.transcript()));
         QCOMPARE(recorder.exitCode(), 0);
         const mediatest::RecordedStream r = mediatest::probeRecording(file);

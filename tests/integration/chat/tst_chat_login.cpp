@@ -1,6 +1,5 @@
 #include "alert.h"
 #include "allertcon.h"
-#include "chatconnections.h"
 #include "chatrun.h"
 #include "fakedeviceservices.h"
 #include "login.h"
@@ -124,8 +123,10 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, alert);
         QVERIFY(run->logIn());
-        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video() && chatConnections::video()->connected(),
+        QTRY_VERIFY_WITH_TIMEOUT(vars::videoConnection() && vars::videoConnection()->connected(),
                                  kNetworkWaitMs);
+        const QPointer<rtmp::NetConnection> chatLink = vars::chatConnection();
+        const QPointer<rtmp::NetConnection> videoLink = vars::videoConnection();
         if (way == "back") {
             run->client->platform->fakeDevice->pressBack();
         } else if (way == "network") {
@@ -138,8 +139,10 @@ private slots:
         QVERIFY(run->client->loginScreen());
         QVERIFY(!run->client->chat());
         QCOMPARE(run->client->alertText(), alert);
-        QVERIFY(!chatConnections::chat()->connected());
-        QVERIFY(!chatConnections::video()->connected());
+        // The session went with the chat screen, its connections closed.
+        QVERIFY(!vars::session() && !vars::chatConnection() && !vars::videoConnection());
+        QVERIFY(!chatLink || !chatLink->connected());
+        QVERIFY(!videoLink || !videoLink->connected());
         QVERIFY(gone("@Giulia88"));
         // The next login works as the first.
         QVERIFY(run->client->logIn("Giulia88"));
@@ -155,8 +158,8 @@ private slots:
         QVERIFY(run->client->alertText().startsWith("Attenzione: linguaggio offensivo alle ore: "));
         auto *dialog = qobject_cast<alert *>(run->client->root->alertScreen());
         QVERIFY(!dialog->bnt_chiudi->isEnabled());
-        QVERIFY(!chatConnections::chat()->connected());
-        QVERIFY(!chatConnections::video()->connected());
+        QVERIFY(!vars::chatConnection()->connected());
+        QVERIFY(!vars::videoConnection()->connected());
         // The screen stays with its notice until the back key.
         QVERIFY(run->client->chat());
         run->client->platform->fakeDevice->pressBack();

@@ -1,4 +1,3 @@
-#include "chatconnections.h"
 #include "chatrun.h"
 #include "manualclock.h"
 #include "moderation.h"
@@ -166,7 +165,8 @@ private slots:
         for (int i = 46; i <= 70; ++i)
             brunoSays(QStringLiteral("riga %1").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().size(), 21, kNetworkWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().last().mess.contains("riga 70"), kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().last().mess.contains("riga 70"),
+                                 kNetworkWaitMs);
         QCOMPARE(run->client->output(), "");
         chat()->panels().delete_msg_list();
         QCOMPARE(run->client->output().count("@Bruno77"), 21);

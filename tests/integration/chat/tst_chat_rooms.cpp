@@ -1,6 +1,6 @@
 #include "alert.h"
-#include "chatconnections.h"
 #include "chatrun.h"
+#include "chatsession.h"
 #include "login.h"
 #include "manualclock.h"
 #include "moderation.h"
@@ -28,7 +28,7 @@ class tst_chat_rooms : public QObject {
     }
     bool videoUp() const {
         return QTest::qWaitFor(
-            [] { return chatConnections::video() && chatConnections::video()->connected(); },
+            [] { return vars::videoConnection() && vars::videoConnection()->connected(); },
             kNetworkWaitMs);
     }
 
@@ -189,6 +189,7 @@ private slots:
 
     void nickTakenThere() {
         QVERIFY(run->peer("@Giulia88", "Roma_"));
+        const QPointer<ChatSession> held = &chat()->session();
         chat()->cambiostanza("Roma");
         QTRY_VERIFY_WITH_TIMEOUT(run->client->loginScreen(), kNetworkWaitMs);
         QVERIFY(!run->client->chat());
@@ -198,20 +199,21 @@ private slots:
                  "riportato alla pagina di login");
         auto *dialog = qobject_cast<alert *>(run->client->root->alertScreen());
         QVERIFY(dialog->bnt_chiudi->isEnabled());
-        // Nothing of the chat screen is left open.
-        QVERIFY(!chatConnections::chat()->connected());
-        QVERIFY(!chatConnections::video()->connected());
+        // Nothing of the chat screen is left open: the session went, its connections closed.
+        QVERIFY(!vars::session() && !vars::chatConnection() && !vars::videoConnection());
+        QVERIFY(!held || !held->chatConnection() || !held->chatConnection()->connected());
+        QVERIFY(!held || !held->videoConnection() || !held->videoConnection()->connected());
         QCOMPARE(run->idOf("@Giulia88") >= 0, true); // the peer's
         QVERIFY(run->client->root->isStart);
     }
 
     void roomChangeCancelsVideoRetry() {
         run->video1->close();
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->connessione, kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->session().connessione(), kNetworkWaitMs);
         chat()->cambiostanza("Sesso 2");
         QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Sesso 2",
                                   kNetworkWaitMs);
-        QVERIFY(!chat()->connessione);
+        QVERIFY(!chat()->session().connessione());
         QVERIFY(videoUp());
     }
 };

@@ -1,7 +1,6 @@
 #include "approot.h"
 #include "botcamera.h"
 #include "botcrowd.h"
-#include "chatconnections.h"
 #include "chatrun.h"
 #include "cli_cam.h"
 #include "demobot.h"
@@ -13,6 +12,7 @@
 #include "stackingorder.h"
 #include "streamplayer.h"
 #include "utility.h"
+#include "vars.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -122,7 +122,7 @@ private slots:
         run->server.advance(20000);
         run->newClient();
         QVERIFY(run->logIn());
-        QVERIFY(pump([] { return chatConnections::video()->connected(); }));
+        QVERIFY(pump([] { return vars::videoConnection()->connected(); }));
         QVERIFY(watchBot());
     }
     void cleanup() { run.reset(); }

@@ -1,6 +1,6 @@
 #include "amfvalue.h"
-#include "chatconnections.h"
 #include "chatrun.h"
+#include "chatsession.h"
 #include "clock.h"
 #include "fakedeviceservices.h"
 #include "manualclock.h"
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(run->logIn());
         WireClient *bruno = run->peer("@Bruno77");
         QVERIFY(bruno);
-        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(vars::videoConnection()->connected(), kNetworkWaitMs);
         for (int i = 0; i < burst; ++i)
             bruno->call("message", {QStringLiteral("riga %1 :smile: :wink:").arg(i)});
         if (burst)
@@ -59,14 +59,14 @@ private slots:
         QVERIFY(run->client->waitForOutput(kLost));
         QCOMPARE(run->client->output().trimmed(), kLost.trimmed());
         QCOMPARE(chat()->outputBuffer().bufferAll().size(), 1);
-        QVERIFY(!chatConnections::chat()->connected());
-        QVERIFY(!chatConnections::video()->connected());
+        QVERIFY(!vars::chatConnection()->connected());
+        QVERIFY(!vars::videoConnection()->connected());
         QCOMPARE(chat()->pvt().CountTotale(), 0);
-        QVERIFY(!chat()->connessione);
+        QVERIFY(!chat()->session().connessione());
         // The screen stays until the back key; a video report now changes nothing.
         chat()->netStatusvideo("NetConnection.Connect.Failed");
         QCOMPARE(count(kVideoLost), 0);
-        QVERIFY(!chat()->connessione);
+        QVERIFY(!chat()->session().connessione());
         run->client->platform->fakeDevice->pressBack();
         QVERIFY(run->client->loginScreen());
     }
@@ -78,7 +78,7 @@ private slots:
         const int firstAttempts = run->video1->connections();
         // Each loss is shown and one retry waits 30 seconds, never two at once.
         for (int retry = 1; retry <= 3; ++retry) {
-            QVERIFY(chat()->connessione && chat()->connessione->isActive());
+            QVERIFY(chat()->session().connessione() && chat()->session().connessione()->isActive());
             clock()->advance(29999);
             QCOMPARE(count(kVideoLost), retry);
             clock()->advance(1);
@@ -90,8 +90,8 @@ private slots:
         QVERIFY(run->video1->open(run->video1->port()));
         clock()->advance(30000);
         QVERIFY(run->client->waitForOutput(kVideoUp));
-        QTRY_VERIFY_WITH_TIMEOUT(chatConnections::video()->connected(), kNetworkWaitMs);
-        QVERIFY(!chat()->connessione);
+        QTRY_VERIFY_WITH_TIMEOUT(vars::videoConnection()->connected(), kNetworkWaitMs);
+        QVERIFY(!chat()->session().connessione());
         QCOMPARE(count(kVideoLost), 4);
         QCOMPARE(run->connectsTo("videozorvel").last().instance, "I_3_Zorvel_");
     }
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(vars::debug);
         QVERIFY(!run->client->root->alertScreen());
         QCOMPARE(chat()->labelstanza->text(), "Stanza: I 3 Zorvel");
-        QVERIFY(chatConnections::chat()->connected());
+        QVERIFY(vars::chatConnection()->connected());
     }
 };
 

@@ -3,8 +3,8 @@
 #include "botcamera.h"
 #include "botcrowd.h"
 #include "camera.h"
-#include "chatconnections.h"
 #include "chatrun.h"
+#include "chatsession.h"
 #include "demobot.h"
 #include "fakedeviceservices.h"
 #include "fakenetworkinformation.h"
@@ -164,9 +164,7 @@ class tst_chat_waysback : public QObject {
     }
     // Lets the network deliver with the client's clock standing still, so that no connect
     // timeout of the client closes what the way itself must have closed.
-    static bool settle(const std::function<bool()> &done) {
-        return QTest::qWaitFor(done, 3000);
-    }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 3000); }
     static bool connected(rtmp::NetConnection *connection) {
         return connection && connection->connected();
     }
@@ -254,9 +252,9 @@ private slots:
         if (videoState == State::connecting)
             QVERIFY(pump([&] { return silentVideo->accepted() == 1; }));
         if (videoState == State::idle && chatState != State::connecting)
-            QVERIFY(pump([&] { return chat()->connessione != nullptr; }));
+            QVERIFY(pump([&] { return chat()->session().connessione() != nullptr; }));
         if (videoUp) {
-            QVERIFY(pump([] { return connected(chatConnections::video()); }));
+            QVERIFY(pump([] { return connected(vars::videoConnection()); }));
             // Our cam published, the bot's watched.
             run->server.advance(20000);
             devserver::DemoBot *b = bot();
@@ -286,7 +284,7 @@ private slots:
             vars::statolocation = false;
             chat()->cambiostanzapvt("Festa", "Festa");
             QVERIFY(pump([&] { return silentChat->accepted() == 1; }));
-            QVERIFY(!connected(chatConnections::video()));
+            QVERIFY(!connected(vars::videoConnection()));
         } else if (chatState == State::idle) {
             QVERIFY(run->moderation().dropConnection(id));
             QVERIFY(waitForLine(kLost));
@@ -383,8 +381,8 @@ private:
     // Back on the login screen: nothing of the chat screen goes on.
     void checkNothingLeft(const QPointer<QObject> &camera) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!connected(chatConnections::chat()));
-        QVERIFY(!connected(chatConnections::video()));
+        QVERIFY(!connected(vars::chatConnection()));
+        QVERIFY(!connected(vars::videoConnection()));
         QVERIFY(settle([&] { return silentVideo->openFrom(0) == 0; }));
         QVERIFY(settle([&] { return silentChat->openFrom(0) == 0; }));
         QVERIFY(pump([&] { return run->idOf(nick) < 0; }));
@@ -399,8 +397,8 @@ private:
         pump([] { return false; }, 300);
         QCOMPARE(int(run->connects.size()), connects);
         QCOMPARE(silentVideo->accepted() + silentChat->accepted(), silent);
-        QVERIFY(!connected(chatConnections::chat()));
-        QVERIFY(!connected(chatConnections::video()));
+        QVERIFY(!connected(vars::chatConnection()));
+        QVERIFY(!connected(vars::videoConnection()));
     }
 
     // In the new room: the old room's sockets and streams gone, the camera and the
@@ -413,7 +411,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: " + room,
                                   kNetworkWaitMs);
         QCOMPARE(vars::room, room);
-        QVERIFY(connected(chatConnections::chat()));
+        QVERIFY(connected(vars::chatConnection()));
         QVERIFY(!run->client->root->alertScreen());
         // The old video connection is closed, answered or not.
         QVERIFY(settle([&] {

@@ -1,4 +1,3 @@
-#include "chatconnections.h"
 #include "chatdirectory.h"
 #include "cli_room.h"
 #include "clip_room_pvt.h"
@@ -103,7 +102,7 @@ private slots:
         // A snapshot: later arrivals show only at the next load. A reader of the same store on
         // the same connection tells when they have arrived.
         rtmp::SharedObject watcher(QStringLiteral("roomList"));
-        QVERIFY(watcher.connect(chatConnections::chat()));
+        QVERIFY(watcher.connect(vars::chatConnection()));
         d->fill("Napoli_", 5);
         d->fill("Coppie_", 5, "coppia", {"Coppia"});
         d->fill("_SIcasa_mia_", 5, "casa");

@@ -1,7 +1,6 @@
 #include "audiooutput.h"
 #include "botcamera.h"
 #include "botcrowd.h"
-#include "chatconnections.h"
 #include "chatdirectory.h"
 #include "clip_opzioni.h"
 #include "demobot.h"

@@ -1,7 +1,6 @@
 #include "botcamera.h"
 #include "botcrowd.h"
 #include "chatclient.h"
-#include "chatconnections.h"
 #include "cli_cam.h"
 #include "demobot.h"
 #include "demotour.h"
@@ -328,7 +327,7 @@ private slots:
         }
         QVERIFY(bot);
         QVERIFY(
-            pump([] { return chatConnections::video() && chatConnections::video()->connected(); }));
+            pump([] { return vars::videoConnection() && vars::videoConnection()->connected(); }));
         chat->cams()->Selezioneuser(bot->profile().nick, true, bot->profile().age,
                                     QString::number(bot->userId()));
         QVERIFY(

@@ -1,4 +1,3 @@
-#include "chatconnections.h"
 #include "callbacktarget.h"
 #include "cli_room.h"
 #include "clip_msg.h"
@@ -7,6 +6,7 @@
 #include "loginscreens.h"
 #include "privatemodule.h"
 #include "uichat.h"
+#include "vars.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -190,7 +190,7 @@ private slots:
         ui.settle();
 
         // Private lines from a peer whose nick is markup, with markup in the line.
-        QVERIFY(chatConnections::chatCallbacks()->invoke(
+        QVERIFY(vars::chatCallbacks()->invoke(
             QStringLiteral("receive_pvt"),
             {rtmp::AmfValue::strictArray({"@" + h.picture, h.all(), "Donna"})}));
         QVERIFY(ui.tap("_btn_msg"));

@@ -1,7 +1,7 @@
 #include "camscontroller.h"
 #include "camstream.h"
 #include "chatclient.h"
-#include "chatconnections.h"
+#include "chatsession.h"
 #include "cli_cam.h"
 #include "commandmessage.h"
 #include "loopbackserver.h"
@@ -58,10 +58,12 @@ class tst_chatcams : public QObject {
         };
         if (!server->listen())
             return false;
-        rtmp::NetConnection *video =
-            chatConnections::replaceVideo(client->root.get(), client->root->platform().clock);
-        video->connect(server->url(QStringLiteral("videozorvel/I_3_Zorvel_")),
-                       chatConnections::videoArgs());
+        // The session's own video connection, to this room on the test's server.
+        vars::document_location1 = server->url(QStringLiteral("videozorvel"));
+        vars::loc_room = true;
+        vars::roomlabel = QStringLiteral("/I_3_Zorvel_");
+        ChatSession::of(*client->root).connectVideo();
+        rtmp::NetConnection *video = vars::videoConnection();
         return QTest::qWaitFor([video] { return video->connected(); }, kNetworkWaitMs);
     }
     int streamsAlive() const { return cams()->findChildren<rtmp::NetStream *>().size(); }

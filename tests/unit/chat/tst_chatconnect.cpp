@@ -103,7 +103,7 @@ private slots:
             QCOMPARE(client->alertTitle(), "Errore");
             QCOMPARE(client->alertText(), alert);
             // Nothing was connected; the next tap asks again.
-            QVERIFY(!vars::chatConnection);
+            QVERIFY(!vars::chatConnection());
             const qsizetype before = permissions()->requested().size();
             client->enter("Giulia88");
             QTRY_VERIFY(permissions()->requested().size() > before);
@@ -215,7 +215,7 @@ private slots:
             QCOMPARE(client->alertTitle(), "Errore");
             QCOMPARE(client->alertText(), alert);
             QCOMPARE(focus.count(), 1);
-            QVERIFY(!vars::chatConnection);
+            QVERIFY(!vars::chatConnection());
         }
     }
 
@@ -257,6 +257,8 @@ private slots:
         QCOMPARE(focus.count(), 1);
         QCOMPARE(vars::nick, "@Giulia88");
         QVERIFY(!client->chat());
+        // The failed login's session went with it; the next tap begins another.
+        QVERIFY(!vars::session() && !vars::chatConnection());
     }
 
     void silentServer() {

@@ -1,8 +1,9 @@
-#include "chatconnections.h"
 #include "chatfixture.h"
+#include "chatsession.h"
 #include "cli_room.h"
 #include "clip_usr.h"
 #include "sharedsnapshot.h"
+#include "vars.h"
 
 #include <QTest>
 
@@ -82,7 +83,7 @@ private slots:
     void downConnectionSaysSoAtOnce() {
         QFETCH(QString, kind);
         // What a lost chat connection leaves: a connection that is not connected.
-        chatConnections::replaceChat(f->root.get(), &f->clock());
+        ChatSession::of(*f->root).renewChat();
         directoryList *list = open(kind);
         QVERIFY(list);
         QCOMPARE(list->_lista->rowCount(), 1);

@@ -1,10 +1,11 @@
-#include "chatconnections.h"
 #include "chatfixture.h"
+#include "chatsession.h"
 #include "clip_usr.h"
+#include "combofilter.h"
 #include "loopbackserver.h"
 #include "netconnection.h"
-#include "combofilter.h"
 #include "rowtext.h"
+#include "vars.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -466,7 +467,7 @@ void tst_userList::snapshotRefusedByALimit() {
     QFETCH(bool, refused);
     rtmptest::LoopbackServer server;
     QVERIFY(server.listen());
-    rtmp::NetConnection *chat = chatConnections::replaceChat(f->root.get(), &f->clock());
+    rtmp::NetConnection *chat = ChatSession::of(*f->root).renewChat();
     QSignalSpy status(chat, &rtmp::NetConnection::netStatus);
     chat->connect(server.url(QStringLiteral("videozorvelchat/I_3_Zorvel_")));
     QVERIFY(status.wait(10000));

@@ -3,7 +3,6 @@
 #include "amfvalue.h"
 #include "approot.h"
 #include "callbacktarget.h"
-#include "chatconnections.h"
 #include "chatmodule.h"
 #include "chatscreens.h"
 #include "clip_msg.h"
@@ -34,7 +33,6 @@ public:
         vars::ignorautente.clear();
         vars::autoMessage = true;
         vars::gPRIVACY = false;
-        vars::chatConnection = nullptr;
         modules.add(&module);
         root = std::make_unique<appRoot>(*platform, screens);
         chat = new sfondochat(*root, modules, root.get());
@@ -46,7 +44,7 @@ public:
 
     // A server call through the chat screen's callback target.
     bool call(const QString &method, const QList<rtmp::AmfValue> &args) const {
-        return chatConnections::chatCallbacks()->invoke(method, args);
+        return vars::chatCallbacks()->invoke(method, args);
     }
     void pvt(const QString &sender, const QString &line, const QString &status = "Donna") const {
         call(QStringLiteral("receive_pvt"), {rtmp::AmfValue::strictArray({sender, line, status})});

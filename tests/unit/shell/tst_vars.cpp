@@ -1,4 +1,5 @@
 #include "memorypreferencesstore.h"
+#include "rootsession.h"
 #include "settings.h"
 #include "vars.h"
 
@@ -6,6 +7,18 @@
 #include <QTest>
 
 namespace {
+
+// A session with nothing connected, for what vars reads through it.
+class standInSession : public rootSession {
+public:
+    rtmp::NetConnection *chatConnection() const override { return nullptr; }
+    rtmp::NetConnection *videoConnection() const override { return nullptr; }
+    rtmp::CallbackTarget *chatCallbacks() const override { return nullptr; }
+    rtmp::CallbackTarget *videoCallbacks() const override { return nullptr; }
+    rtmp::NetConnection *connectLogin(const QString &) override { return nullptr; }
+    void connectVideo() override {}
+    void close() override {}
+};
 
 // The values of a fresh process.
 void compareInitialValues() {
@@ -26,8 +39,8 @@ void compareInitialValues() {
           &vars::document_location4})
         QVERIFY(text->isEmpty());
     QVERIFY(vars::ignorautente.isEmpty());
-    QVERIFY(!vars::chatConnection && !vars::videoConnection && !vars::chatCallbacks &&
-            !vars::videoCallbacks && !vars::local);
+    QVERIFY(!vars::session() && !vars::chatConnection() && !vars::videoConnection() &&
+            !vars::chatCallbacks() && !vars::videoCallbacks() && !vars::local);
     // No configured address is left for the room map either.
     QCOMPARE(vars::_roomMap("Sesso 2"), "");
     QCOMPARE(vars::_roomMap("Zorvel"), "");
@@ -108,7 +121,6 @@ private slots:
     }
 
     void resetRestoresEveryField() {
-        QObject object;
         MemoryPreferencesStore store("zorvel");
         vars::_large = vars::_alte = vars::_keybo = 7;
         for (QString *text :
@@ -120,8 +132,8 @@ private slots:
                            &vars::gCam, &vars::gSwitch, &vars::autoMessage, &vars::debug})
             *flag = false;
         vars::gPRIVACY = vars::bold = vars::italic = true;
-        vars::chatConnection = vars::videoConnection = &object;
-        vars::chatCallbacks = vars::videoCallbacks = &object;
+        standInSession session;
+        vars::setSession(&session);
         vars::local = &store;
         vars::ignorautente = {"@Mario"};
         vars::setHosts("a.test", "b.test", "c.test", "d.test");

@@ -38,8 +38,6 @@ ChatClient::ChatClient(QSize stage, bool startNow, const QVariantMap &stored)
 
 ChatClient::~ChatClient() {
     root.reset();
-    vars::chatConnection = nullptr;
-    vars::videoConnection = nullptr;
 }
 
 ::login *ChatClient::loginScreen() const {

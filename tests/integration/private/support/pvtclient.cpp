@@ -1,7 +1,6 @@
 #include "pvtclient.h"
 
 #include "callbacktarget.h"
-#include "chatconnections.h"
 #include "clip_msg.h"
 #include "clip_pvt.h"
 #include "fotodown.h"
@@ -39,10 +38,9 @@ PvtClient::PvtClient(const QString &settingsFile)
 
 PvtClient::~PvtClient() {
     // Calls for the next client of this process must not reach this one's screens.
-    chatConnections::chatCallbacks()->clear();
+    if (rtmp::CallbackTarget *callbacks = vars::chatCallbacks())
+        callbacks->clear();
     root.reset();
-    vars::chatConnection = nullptr;
-    vars::videoConnection = nullptr;
 }
 
 bool PvtClient::logIn(const QString &nick, const QString &sex) {
