@@ -8,6 +8,34 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_PRELOAD=${ZORVEL_EMULATION_PRELOAD})
 endif()
 
+# zorvel_screen_module(TARGET t URI Zorvel.X QML files... DEPENDENCIES uris... LIBS ...)
+# A screen module: a static library of every .cpp and .h in the calling folder, and a QML module
+# of its designs (under their own names) that imports QtQuick and the shell's types.
+function(zorvel_screen_module)
+    cmake_parse_arguments(M "" "TARGET;URI" "QML;DEPENDENCIES;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(file ${M_QML})
+        get_filename_component(name ${file} NAME)
+        set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${name})
+    endforeach()
+    string(REPLACE "." "/" folder ${M_URI})
+    qt_add_library(${M_TARGET} STATIC)
+    qt_add_qml_module(${M_TARGET}
+        URI ${M_URI}
+        VERSION 1.0
+        RESOURCE_PREFIX /qt/qml
+        SOURCES ${sources}
+        QML_FILES ${M_QML}
+        OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${folder}
+        IMPORT_PATH ${CMAKE_BINARY_DIR}/qml
+        DEPENDENCIES QtQuick ${M_DEPENDENCIES}
+        IMPORTS QtQuick Zorvel.Shell
+    )
+    target_include_directories(${M_TARGET} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${M_TARGET} PUBLIC ${M_LIBS} Qt6::Quick)
+endfunction()
+
 # zorvel_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # A QtTest executable registered with CTest, run offscreen with the software renderer.
 function(zorvel_add_test)

@@ -78,7 +78,7 @@ struct Ours {
         root->start(QSize(800, 480));
         auto *chat = new sfondochat(*root, modules, root.get());
         chat->shown();
-        chat->create_user_list();
+        chat->panels().create_user_list();
         list = qobject_cast<clip_usr *>(chat->panel());
         engine.addImportPath(u"qrc:/qt/qml"_qs);
         QQmlComponent component(&engine, QUrl(u"qrc:/qt/qml/Zorvel/Directories/ClipUsr.qml"_qs));

@@ -126,9 +126,9 @@ struct Ours {
         design.reset();
         root.reset();
     }
-    clip_msg *list() const { return qobject_cast<clip_msg *>(chat->_clip_msg); }
+    clip_msg *list() const { return qobject_cast<clip_msg *>(chat->panels()._clip_msg()); }
     void openList() {
-        chat->_btn_msg->click();
+        chat->panels()._btn_msg->click();
         benchmark::DoNotOptimize(window.grabWindow());
     }
     void closeList() {

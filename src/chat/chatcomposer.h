@@ -6,6 +6,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("placedcontrol.h")
+Q_MOC_INCLUDE("boxsmiley.h")
+
 class appRoot;
 class boxsmiley;
 class FocusCatchingButton;
@@ -20,6 +23,12 @@ class ChatComposer : public QObject, public boxsmileyHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by its screen")
+    // The controls of the input row (ComposerRow.qml) and the open smiley picker, whichever
+    // screen the row sits on.
+    Q_PROPERTY(ScreenControl *_input READ input CONSTANT)
+    Q_PROPERTY(FocusCatchingButton *sendBTN READ sendButton CONSTANT)
+    Q_PROPERTY(FocusCatchingButton *btn_add_smi READ smileyButton CONSTANT)
+    Q_PROPERTY(boxsmiley *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
 
 public:
     struct Controls {
@@ -58,6 +67,9 @@ public:
     // After a send: the input empty and focused again.
     void clearAfterSend();
 
+    ScreenControl *input() const { return m_controls.input; }
+    FocusCatchingButton *sendButton() const { return m_controls.send; }
+    FocusCatchingButton *smileyButton() const { return m_controls.smiley; }
     boxsmiley *smileyBox() const { return m_smileys; }
     void openSmileys();
 

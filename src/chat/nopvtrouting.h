@@ -11,6 +11,8 @@ public:
     void chiudiPvt(const QString &) override {}
     bool existPvt(const QString &) const override { return false; }
     void readPvtCount(const QString &) override {}
+    int CountTotale() const override { return 0; }
+    QObject *conversationModel() const override { return nullptr; }
     void emptyHistory() override {}
     QObject *newPvtWindow(pvtOwner &, const QString &, const QString &) override { return nullptr; }
     QUrl pvtWindowDesign() const override { return QUrl(); }

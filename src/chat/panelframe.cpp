@@ -33,16 +33,16 @@ void panelFrame::onBack() {
     back->disconnect(this);
     switch (m_kind) {
     case chatPanelKind::user_list:
-        m_owner.delete_user_list();
+        m_owner.panels().delete_user_list();
         break;
     case chatPanelKind::msg_list:
-        m_owner.delete_msg_list();
+        m_owner.panels().delete_msg_list();
         break;
     case chatPanelKind::room_list:
-        m_owner.delete_room_list();
+        m_owner.panels().delete_room_list();
         break;
     case chatPanelKind::opzioni_list:
-        m_owner.delete_opzionilist();
+        m_owner.panels().delete_opzionilist();
         break;
     }
 }

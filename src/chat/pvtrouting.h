@@ -27,6 +27,10 @@ public:
     virtual bool existPvt(const QString &nick) const = 0;
     // The peer's lines count as read (a list has just opened its private window).
     virtual void readPvtCount(const QString &nick) = 0;
+    // The total of unread lines, what the unread badge shows.
+    virtual int CountTotale() const = 0;
+    // The conversations as the badge binds to them: a model with an `unreadTotal` property.
+    virtual QObject *conversationModel() const = 0;
     // Empties pvtHistory, so that no conversation outlives the chat screen: called by
     // CloseConnection, which every way back to the login screen runs.
     virtual void emptyHistory() = 0;

@@ -4,16 +4,12 @@
 
 #include "allertcon.h"
 #include "approot.h"
-#include "boxsmiley.h"
 #include "callbacktarget.h"
 #include "chatlog.h"
-#include "chatpanel.h"
 #include "chatsession.h"
-#include "flood.h"
 #include "nopvtrouting.h"
 #include "platform.h"
 #include "textrenderer.h"
-#include "utility.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
 
@@ -47,18 +43,8 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , _output(ChatOutputBuffer::makeView(this, 490))
     , sendBTN(new FocusCatchingButton(QStringLiteral("sendBTN"), this, QStringLiteral("Invia")))
     , btn_add_smi(new FocusCatchingButton(QStringLiteral("btn_add_smi"), this))
-    , _btn_usr(new ScreenControl(QStringLiteral("_btn_usr"), this, QStringLiteral("Utenti")))
-    , _btn_msg(new ScreenControl(QStringLiteral("_btn_msg"), this, QStringLiteral("Privati")))
-    , _btn_room(new ScreenControl(QStringLiteral("_btn_room"), this, QStringLiteral("Stanze")))
-    , _audio(new ScreenControl(QStringLiteral("_audio"), this, QStringLiteral("Opzioni")))
-    , _exit(new ScreenControl(QStringLiteral("_exit"), this, QStringLiteral("Esci")))
-    , _count(new ScreenControl(QStringLiteral("_count"), this))
-    , count(new ScreenControl(QStringLiteral("count"), this, QStringLiteral("0")))
     , _info_room(new PlacedControl(QStringLiteral("_info_room"), this, 225, 392, 78, 76))
     , labelstanza(new ScreenControl(QStringLiteral("labelstanza"), this))
-    , colore(QStringLiteral("<font color='") + vars::color + QStringLiteral("'>"))
-    , newalert(new utility(root.platform().clock, this))
-    , floodTime(new flood(root.platform().clock, this))
     , m_root(root)
     , m_modules(modules)
     , m_stacking(new StackingOrder(this))
@@ -69,11 +55,13 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
           root, modules.mediaDevices(),
           CamsController::Controls{mycam, txt_Mystatus, User_selezionato, _convideo, txt_status,
                                    txt_sensibile, _video},
-          *m_stacking, *m_composer, this)) {
+          *m_stacking, *m_composer, this))
+    , m_panels(new ChatPanels(*this, modules, *m_stacking, _info_room))
+    , m_public(std::make_unique<PublicChat>(*this, root.platform().clock)) {
+    setColore(vars::color);
     setObjectName(QStringLiteral("sfondochat"));
     if (!m_pvt)
         m_pvt = std::make_unique<noPvtRouting>();
-    _count->setVisible(false);
     btn_add_smi->_sendfake->setVisible(false);
     sendBTN->_sendfake->setVisible(false);
     // Until the screen is shown its input only displays its design text.
@@ -82,7 +70,6 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     connect(m_composer, &ChatComposer::softKeyboardRequested, this,
             &sfondochat::softKeyboardRequested);
     connect(m_composer, &ChatComposer::focusCleared, this, &sfondochat::focusCleared);
-    connect(m_composer, &ChatComposer::smileyBoxChanged, this, &sfondochat::smileyBoxChanged);
     followKeyboard(*m_composer);
     connect(m_composer, &ChatComposer::keyboardOpenChanged, this, &sfondochat::keyboardOpenChanged);
 }
@@ -112,8 +99,7 @@ void sfondochat::shown() {
     m_cams->setUpCams();
     // 2. Own nick.
     my_nick->setText(vars::nick);
-    // 3. No conversation yet: the badge hidden.
-    _count->setVisible(false);
+    // 3. No conversation yet: the badge, bound to the unread total, is hidden.
     // 4. Room banner.
     labelstanza->setText(QStringLiteral("Stanza: ") + vars::room);
     // 5. Status of both connections (the video connection opened at login reports here).
@@ -128,19 +114,19 @@ void sfondochat::shown() {
     addToBuffer(kRules, false);
     // 8. Banner on top, menu buttons.
     m_stacking->raise(StackingOrder::Layer::banner);
-    setMenuListening(true);
+    m_panels->setMenuListening(true);
     // 9. Wrappers and flags.
-    nerettoF();
-    corsivoF();
-    muto = false;
-    bloccaPvt = false;
+    m_public->nerettoF();
+    m_public->corsivoF();
+    m_public->setMuto(false);
+    m_bloccaPvt = false;
     // 10. Callbacks: the chat screen's own, then those of the modules above it.
     callbacks().clear();
     installCallbacks();
     m_modules.installCallbacks(*this, callbacks());
     installedBy = this;
     // 11. A tap on the banner hides it.
-    connect(_info_room, &ScreenControl::clicked, this, &sfondochat::hideinfo);
+    connect(_info_room, &ScreenControl::clicked, m_panels, &ChatPanels::hideinfo);
 }
 
 rtmp::CallbackTarget &sfondochat::callbacks() const {
@@ -153,18 +139,6 @@ ChatSession &sfondochat::session() const {
     return *m_session;
 }
 
-QObject *sfondochat::panel() const {
-    for (QObject *open : {_clip_usr, _clip_msg, _clip_room, _clip_opzioni}) {
-        if (open)
-            return open;
-    }
-    return nullptr;
-}
-
-QObject *sfondochat::smileyBox() const {
-    return m_composer->smileyBox();
-}
-
 QList<QObject *> sfondochat::alerts() const {
     return {_clip_alert.cbegin(), _clip_alert.cend()};
 }
@@ -174,11 +148,7 @@ void sfondochat::addAllertCon() {
 }
 
 void sfondochat::from_back() {
-    // The options hold no list to lay out again.
-    for (QObject *open : {_clip_usr, _clip_room, _clip_msg}) {
-        if (auto *list = qobject_cast<chatPanel *>(open))
-            list->from_back();
-    }
+    m_panels->from_back();
 }
 
 void sfondochat::greyNotice(const QString &text) {

@@ -8,8 +8,10 @@
 #include "chatcomposer.h"
 #include "chatmodule.h"
 #include "chatoutputbuffer.h"
+#include "chatpanels.h"
 #include "displaylist.h"
 #include "placedcontrol.h"
+#include "publicchat.h"
 #include "pvtrouting.h"
 #include "richline.h"
 #include "rootchat.h"
@@ -30,9 +32,6 @@ class ChatSession;
 class Timer;
 class allertCon;
 class appRoot;
-class boxsmiley;
-class flood;
-class utility;
 
 namespace rtmp {
 class AmfValue;
@@ -54,22 +53,14 @@ class sfondochat : public QObject, public rootChat {
     Q_PROPERTY(ScreenControl *_video MEMBER _video CONSTANT)
     // The cams column: the pictures, the overlay and the zoom.
     Q_PROPERTY(CamsController *cams READ cams CONSTANT)
-    Q_PROPERTY(ScreenControl *_input MEMBER _input CONSTANT)
     Q_PROPERTY(smiley::zorvelSmiley *_output MEMBER _output CONSTANT)
-    Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
-    Q_PROPERTY(FocusCatchingButton *btn_add_smi MEMBER btn_add_smi CONSTANT)
-    Q_PROPERTY(ScreenControl *_btn_usr MEMBER _btn_usr CONSTANT)
-    Q_PROPERTY(ScreenControl *_btn_msg MEMBER _btn_msg CONSTANT)
-    Q_PROPERTY(ScreenControl *_btn_room MEMBER _btn_room CONSTANT)
-    Q_PROPERTY(ScreenControl *_audio MEMBER _audio CONSTANT)
-    Q_PROPERTY(ScreenControl *_exit MEMBER _exit CONSTANT)
-    Q_PROPERTY(ScreenControl *_count MEMBER _count CONSTANT)
-    Q_PROPERTY(ScreenControl *count MEMBER count CONSTANT)
+    // The menu and its open panel.
+    Q_PROPERTY(ChatPanels *panels MEMBER m_panels CONSTANT)
+    // The private conversations whose unread total the badge shows (null: none are routed).
+    Q_PROPERTY(QObject *conversations READ conversations CONSTANT)
     Q_PROPERTY(PlacedControl *_info_room MEMBER _info_room CONSTANT)
     Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
-    Q_PROPERTY(QObject *panel READ panel NOTIFY panelChanged)
-    Q_PROPERTY(QUrl panelDesign READ panelDesign NOTIFY panelChanged)
-    Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    // The input row's controls and the smiley picker.
     Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QList<QObject *> _clip_alert READ alerts NOTIFY alertsChanged)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY keyboardOpenChanged)
@@ -88,19 +79,16 @@ public:
     // The screen's own set-up; its design calls it once it is on the stage.
     Q_INVOKABLE void shown();
 
-    // Public chat.
-    Q_INVOKABLE void send_msg();
+    // Public chat: sending and the room's lines (PublicChat), the output and its buffers.
+    PublicChat &publicChat() const { return *m_public; }
+    Q_INVOKABLE void send_msg() { m_public->send_msg(); }
+    void receive_message(const QStringList &message) { m_public->receive_message(message); }
+    void receive_topic(const QStringList &message) { m_public->receive_topic(message); }
+    void welcome(const QString &text) { m_public->welcome(text); }
+    void receive_messagestanza(const QStringList &m) { m_public->receive_messagestanza(m); }
     void addToBuffer(const QString &line, bool erase);
     void delBufferAll();
     void recoverBufferAll();
-    void msgflodtime();
-    void nerettoF();
-    void corsivoF();
-    bool FindSesso(const QString &status) const;
-    void receive_message(const QStringList &message);
-    void receive_topic(const QStringList &message);
-    void welcome(const QString &text);
-    void receive_messagestanza(const QStringList &message);
     void user_clear();
     void receive_muto();
     void leva_muto();
@@ -125,26 +113,11 @@ public:
     // Room requests, bans and muting stop the watched cam.
     void WebcamStato() { m_cams->WebcamStato(); }
 
-    // Menu and panels.
-    void attachusr();
-    void attachmsg();
-    void attacroom();
-    void attacopzioni();
-    void create_user_list();
-    void delete_user_list();
-    void create_msg_list();
-    void delete_msg_list();
-    void create_room_list();
-    void delete_room_list();
-    void create_opzioni_list();
-    void delete_opzionilist();
-    void disposeMenu();
-    void ricreaMenu();
+    // The menu and its panels; the chat shown, or hidden while a panel is open.
+    ChatPanels &panels() const { return *m_panels; }
+    QObject *panel() const { return m_panels->panel(); }
     void create_chat(bool visible);
-    void forceMemory();
-    void exitApp();
     void attachsmi();
-    void hideinfo();
 
     // rootChat
     void addAllertCon() override;
@@ -163,9 +136,7 @@ public:
     rtmp::CallbackTarget &callbacks() const;
     // The connections of this login (made when the screen is shown without one).
     ChatSession &session() const;
-    QObject *panel() const;
-    QUrl panelDesign() const { return m_panelDesign; }
-    QObject *smileyBox() const;
+    QObject *conversations() const { return m_pvt->conversationModel(); }
     QList<QObject *> alerts() const;
     bool keyboardOpen() const { return m_composer->keyboardOpen(); }
     StackingOrder *stacking() const { return m_stacking; }
@@ -181,46 +152,31 @@ public:
     ScreenControl *txt_sensibile;
     // The watched video inside _convideo: hidden under the restricted mode's cover.
     ScreenControl *_video;
-    ScreenControl *_input;
-    smiley::zorvelSmiley *_output;
-    FocusCatchingButton *sendBTN;
-    FocusCatchingButton *btn_add_smi;
-    ScreenControl *_btn_usr;
-    ScreenControl *_btn_msg;
-    ScreenControl *_btn_room;
-    ScreenControl *_audio;
-    ScreenControl *_exit;
-    ScreenControl *_count;
-    ScreenControl *count;
-    PlacedControl *_info_room;
-    ScreenControl *labelstanza;
+    ScreenControl *const _input;
+    smiley::zorvelSmiley *const _output;
+    FocusCatchingButton *const sendBTN;
+    FocusCatchingButton *const btn_add_smi;
+    PlacedControl *const _info_room;
+    ScreenControl *const labelstanza;
 
-    // The open panel (at most one is set) and the open smiley picker.
-    QObject *_clip_usr = nullptr;
-    QObject *_clip_msg = nullptr;
-    QObject *_clip_room = nullptr;
-    QObject *_clip_opzioni = nullptr;
-    QList<allertCon *> _clip_alert;
-
+    // The alert dialogs the screen shows, oldest first.
+    const QList<allertCon *> &alertDialogs() const { return _clip_alert; }
     // Public output: its bounded view and the replay shown again when a panel closes.
     const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
-    bool muto = false;
-    QString corsivo, end_corsivo;
-    QString neretto, end_neretto;
-    // The options screen rewrites colore when the user picks a colour.
-    QString colore;
-    QString end_colore = QStringLiteral("</font>");
-    utility *newalert;
-    flood *floodTime;
-    // Written by the options switch that blocks private messages.
-    bool bloccaPvt = false;
+    bool muto() const { return m_public->muto(); }
+    // The opening tag of the user's colour before every public line sent (the options' colour).
+    QString colore() const { return m_public->colore(); }
+    void setColore(const QString &color) { m_public->setColore(color); }
+    // Everything is closed (CloseConnection): nothing typed can be sent any more.
+    bool isClosed() const { return m_closed; }
+    // Private messages are refused (the options switch that blocks them).
+    bool bloccaPvt() const { return m_bloccaPvt; }
+    void setBloccaPvt(bool on) { m_bloccaPvt = on; }
 
     // Rooms.
     QString tmpnomeroom;
 
 signals:
-    void panelChanged();
-    void smileyBoxChanged();
     void alertsChanged();
     void keyboardOpenChanged();
     // Asks the design for the soft keyboard over _input.
@@ -234,9 +190,6 @@ private:
     // Erases the public output and the replay buffer, shown or behind a panel.
     void eraseOutput();
     void greyNotice(const QString &text);
-    void setMenuListening(bool on);
-    void openPanel(chatPanelKind kind, QObject *&field);
-    void closePanel(QObject *&field);
     void placeCamsColumn(bool keyboardOpen);
 
     appRoot &m_root;
@@ -251,7 +204,6 @@ private:
     bool m_roomChange = false;
     // The session of this screen's login, taken from appRoot on first use.
     mutable QPointer<ChatSession> m_session;
-    QUrl m_panelDesign;
     QMetaObject::Connection m_chatStatus;
     QMetaObject::Connection m_videoStatus;
     bool m_shown = false;
@@ -260,4 +212,8 @@ private:
     ChatComposer *m_composer;
     // After the controls, the stacking order and the composer it is given.
     std::unique_ptr<CamsController> m_cams;
+    ChatPanels *m_panels;
+    QList<allertCon *> _clip_alert;
+    std::unique_ptr<PublicChat> m_public;
+    bool m_bloccaPvt = false;
 };

@@ -234,5 +234,5 @@ void cli_room::removeList() {
         _clip_room_pvt->dispose();
         removepvt();
     }
-    m_chat.delete_room_list();
+    m_chat.panels().delete_room_list();
 }

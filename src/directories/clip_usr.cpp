@@ -318,7 +318,7 @@ void clip_usr::removeList() {
     disconnect(_sendpvt, &ScreenControl::clicked, this, &clip_usr::createPvt);
     _search->disconnect(this);
     removeFilter();
-    m_chat.delete_user_list();
+    m_chat.panels().delete_user_list();
 }
 
 void clip_usr::setRefreshing(bool refreshing) {

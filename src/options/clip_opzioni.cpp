@@ -80,7 +80,7 @@ void clip_opzioni::shown() {
     m_built = true;
     emit rowsChanged();
     hookHandlers(true);
-    group0->setChecked(m_chat.bloccaPvt);
+    group0->setChecked(m_chat.bloccaPvt());
     group1->setChecked(m_chat.root().readCookie6());
     group2->setChecked(vars::gPRIVACY);
     group71->setChecked(vars::autoMessage);
@@ -112,7 +112,7 @@ void clip_opzioni::hookHandlers(bool on) {
 }
 
 void clip_opzioni::toggleActivity0(bool on) {
-    m_chat.bloccaPvt = on;
+    m_chat.setBloccaPvt(on);
 }
 
 void clip_opzioni::toggleActivity1(bool on) {
@@ -189,7 +189,7 @@ void clip_opzioni::setValue(qreal x, qreal y) {
     vars::color = colorText(picked);
     setColourFill(picked);
     closePicker();
-    m_chat.colore = QStringLiteral("<font color='") + vars::color + QStringLiteral("'>");
+    m_chat.setColore(vars::color);
 }
 
 void clip_opzioni::closePicker() {
@@ -233,7 +233,7 @@ void clip_opzioni::removeList() {
     m_built = false;
     emit rowsChanged();
     disconnect(back, &ScreenControl::clicked, this, &clip_opzioni::removeList);
-    m_chat.delete_opzionilist();
+    m_chat.panels().delete_opzionilist();
 }
 
 QColor clip_opzioni::colorOf(const QString &value) {

@@ -1,9 +1,11 @@
 #include "clip_msg.h"
 
+#include "chatpanels.h"
 #include "clip_pvt.h"
+#include "overlayfield.h"
 #include "privaterouting.h"
+#include "pvtlines.h"
 #include "rowhtml.h"
-#include "sfondochat.h"
 #include "smileypictures.h"
 #include "vars.h"
 
@@ -16,18 +18,19 @@ const RowRecord kInfoRow{QStringLiteral("Informazione"), QStringLiteral("info"),
                          QStringLiteral("Nessuna conversazione aperta"), QString(), QString()};
 
 // Rows change one at a time while the list is redrawn whole: each text is made safe once.
-QString shownText(const QString &html) {
+template <QString (*make)(const QString &)> QString shown(const QString &text) {
     static QHash<QString, QString> made;
-    if (const auto hit = made.constFind(html); hit != made.cend())
+    if (const auto hit = made.constFind(text); hit != made.cend())
         return hit.value();
     if (made.size() >= 8192)
         made.clear();
-    return made.insert(html, safeRowHtml(html)).value();
+    return made.insert(text, make(text)).value();
 }
 
+// The rows are plain; their colours and bold are made here, for the list's styled text.
 RowRecord shownForm(const RowRecord &row) {
-    return {shownText(row.label), row.image, shownText(row.label2), QString(),
-            shownText(row.label3)};
+    return {shown<safeRowHtml>(row.label), row.image, shown<pvtLines::rowLabel2Html>(row.label2),
+            QString(), shown<pvtLines::rowLabel3Html>(row.label3)};
 }
 
 // The rows shown last, with their safe forms, kept from one list to the next: a list opens and
@@ -148,13 +151,8 @@ QObject *clip_msg::pvtWindow() const {
 }
 
 void clip_msg::dropWindow() {
-    if (!_pvt)
-        return;
-    clip_pvt *old = _pvt;
-    _pvt = nullptr;
-    emit pvtChanged();
-    old->keepOutput();
-    old->deleteLater();
+    if (clip_pvt *old = closeOverlay(*this, _pvt, &clip_msg::pvtChanged))
+        old->keepOutput();
 }
 
 void clip_msg::delete_pvt() {
@@ -179,7 +177,7 @@ void clip_msg::removeList() {
     m_refreshPending = false;
     // The rows stay in the chat screen's list rows, for the next list to start from.
     m_shownRows.clear();
-    m_routing.chat().delete_msg_list();
+    m_routing.panels().delete_msg_list();
 }
 
 void clip_msg::from_back() {

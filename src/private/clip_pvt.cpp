@@ -77,7 +77,6 @@ clip_pvt::clip_pvt(privateRouting &routing, pvtOwner &owner, QObject *parent)
     connect(m_composer, &ChatComposer::softKeyboardRequested, this,
             &clip_pvt::softKeyboardRequested);
     connect(m_composer, &ChatComposer::focusCleared, this, &clip_pvt::focusCleared);
-    connect(m_composer, &ChatComposer::smileyBoxChanged, this, &clip_pvt::smileyBoxChanged);
     // The chat screen's cams column makes room for the keyboard over this window too.
     routing.chat().followKeyboard(*m_composer);
     // Until the window is set up its input only shows its design text.
@@ -259,10 +258,6 @@ void clip_pvt::send_msg() {
     m_composer->clearAfterSend();
     btn_add_upload->setVisible(true);
     sendBTN->setVisible(false);
-}
-
-QObject *clip_pvt::smileyBox() const {
-    return m_composer->smileyBox();
 }
 
 QObject *clip_pvt::fotoViewer() const {

@@ -43,16 +43,13 @@ class clip_pvt : public QObject {
     Q_PROPERTY(ScreenControl *_info_room MEMBER _info_room CONSTANT)
     Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
     Q_PROPERTY(smiley::zorvelSmiley *_output READ output NOTIFY outputChanged)
-    Q_PROPERTY(ScreenControl *_input MEMBER _input CONSTANT)
-    Q_PROPERTY(FocusCatchingButton *sendBTN MEMBER sendBTN CONSTANT)
     Q_PROPERTY(ScreenControl *btn_add_upload MEMBER btn_add_upload CONSTANT)
-    Q_PROPERTY(FocusCatchingButton *btn_add_smi MEMBER btn_add_smi CONSTANT)
     Q_PROPERTY(ScreenControl *view MEMBER view CONSTANT)
     Q_PROPERTY(ScreenControl *_ignora MEMBER _ignora CONSTANT)
     Q_PROPERTY(ScreenControl *report MEMBER report CONSTANT)
     Q_PROPERTY(ScreenControl *close MEMBER close CONSTANT)
     Q_PROPERTY(ScreenControl *back MEMBER back CONSTANT)
-    Q_PROPERTY(QObject *clip_smi READ smileyBox NOTIFY smileyBoxChanged)
+    // The input row's controls and the smiley picker.
     Q_PROPERTY(ChatComposer *composer MEMBER m_composer CONSTANT)
     Q_PROPERTY(QObject *_fotoDown READ fotoViewer NOTIFY fotoDownChanged)
     Q_PROPERTY(int maxInput READ maxInput CONSTANT)
@@ -127,7 +124,6 @@ public:
 
     QString peer() const { return User1_selezionato->text(); }
     smiley::zorvelSmiley *output() const { return _output; }
-    QObject *smileyBox() const;
     QObject *fotoViewer() const;
     int maxInput() const { return kMaxInput; }
     privateRouting &routing() const { return m_routing; }
@@ -162,7 +158,6 @@ public:
 
 signals:
     void outputChanged();
-    void smileyBoxChanged();
     void fotoDownChanged();
     // Asks the design for the soft keyboard over _input.
     void softKeyboardRequested();

@@ -7,13 +7,13 @@
 #include "imageloader.h"
 #include "jpegencoder.h"
 #include "netconnection.h"
+#include "overlayfield.h"
 #include "photogallery.h"
 #include "photoplatform.h"
 #include "photoupload.h"
 #include "platform.h"
 #include "privatelog.h"
 #include "privaterouting.h"
-#include "sfondochat.h"
 #include "textrenderer.h"
 #include "vars.h"
 #include "zorvelsmiley.h"
@@ -150,11 +150,11 @@ void clip_pvt::fixPerfomace(const QImage &picture, const QSize &size) {
         filename = photoFileName(vars::nick, m_routing.photos().currentEpochMs());
         jpeg = m_routing.photos().jpegEncoder().encode(canvas, kJpegQuality);
     }
-    const Platform &platform = chat().root().platform();
+    const Platform &platform = m_routing.root().platform();
     const QUrl address = photoUpload::uploadAddress(platform.settings, filename);
     nome = address.toString();
     // The upload belongs to the chat screen: leaving the window does not stop it.
-    loader = new photoUpload(platform.http, address, jpeg, peer(), filename, &chat());
+    loader = new photoUpload(platform.http, address, jpeg, peer(), filename, &m_routing.screen());
     connect(loader, &photoUpload::completed, this, &clip_pvt::sendComplete);
     connect(loader, &photoUpload::failed, this, &clip_pvt::onFileError);
     btn_add_upload->setEnabled(false);
@@ -206,20 +206,15 @@ void clip_pvt::linkClicked(qreal x, qreal y) {
 void clip_pvt::foto_download(const QString &fileName, const QString &nick) {
     if (_fotoDown)
         return;
-    const Platform &platform = chat().root().platform();
+    const Platform &platform = m_routing.root().platform();
     _fotoDown = new fotoDown(*this, platform.http, m_routing.photos(), this);
     _fotoDown->loadImage(fotoDown::downloadAddress(platform.settings, fileName), nick);
     emit fotoDownChanged();
 }
 
 void clip_pvt::chiudiImage() {
-    if (!_fotoDown)
-        return;
-    fotoDown *old = _fotoDown;
-    _fotoDown = nullptr;
-    emit fotoDownChanged();
-    old->dispose();
-    old->deleteLater();
+    if (fotoDown *old = closeOverlay(*this, _fotoDown, &clip_pvt::fotoDownChanged))
+        old->dispose();
 }
 
 void clip_pvt::restorePrivacy() {

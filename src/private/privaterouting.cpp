@@ -45,9 +45,6 @@ privateRouting::privateRouting(sfondochat &chat, PhotoPlatform &photos)
     , m_order(new ConversationOrder(*m_conversations, this))
     , m_listRows(new RowModel(this)) {
     m_listRows->setObjectName(QStringLiteral("uiList1"));
-    // The badge follows the total of the conversations.
-    connect(m_conversations, &ConversationModel::unreadTotalChanged, this,
-            &privateRouting::checkCount);
 }
 
 // The conversations are the routing's: however the chat screen was left, nobody's lines stay
@@ -87,7 +84,7 @@ void privateRouting::receive_pvt(const QStringList &msg) {
         return;
     }
     const QString &sender = msg.at(0);
-    if (m_chat.bloccaPvt) {
+    if (m_chat.bloccaPvt()) {
         m_chat.addToBuffer(QStringLiteral("<FONT COLOR='#666666'>") + sender +
                                QStringLiteral(" ti ha inviato un messaggio, hai pvt bloccati") +
                                QStringLiteral("</FONT>"),
@@ -151,7 +148,6 @@ void privateRouting::WindowPvt(const QStringList &msg) {
         }
         m_conversations->open({sender, status, pvtLines::receivedLabel2(text), 1, {line}, {}, {}});
     }
-    checkCount();
     clip_msg *list = conversationList();
     if (list && !list->_pvt && vars::autoMessage)
         list->requestCheckNew();
@@ -159,10 +155,11 @@ void privateRouting::WindowPvt(const QStringList &msg) {
 
 void privateRouting::WindowmyPvt(const QStringList &msg) {
     const QString &peer = msg.at(0);
-    if (m_conversations->contains(peer) && (m_chat._clip_usr || m_chat._clip_msg)) {
+    const ChatPanels &panels = m_chat.panels();
+    if (m_conversations->contains(peer) && (panels._clip_usr() || panels._clip_msg())) {
         const QString copy = pvtLines::ownCopy(msg.at(1));
         // The user list's window when the user list is open, else the conversation list's.
-        clip_pvt *window = windowOf(m_chat._clip_usr ? m_chat._clip_usr : m_chat._clip_msg);
+        clip_pvt *window = windowOf(panels._clip_usr() ? panels._clip_usr() : panels._clip_msg());
         if (window) {
             // A copy for another conversation (a photo announced after its window was left)
             // is kept in its own history, not shown in this one.
@@ -173,7 +170,6 @@ void privateRouting::WindowmyPvt(const QStringList &msg) {
             history.append(copy);
         }
     }
-    checkCount();
 }
 
 void privateRouting::PvtSatus(const QString &nick, const QString &text) {
@@ -183,11 +179,10 @@ void privateRouting::PvtSatus(const QString &nick, const QString &text) {
     m_conversations->historyOf(nick).append(line);
     // The count a status line adds shows at once, on the badge and on the row.
     checkTarget(nick, line);
-    checkCount();
 }
 
 void privateRouting::checkTarget(const QString &nick, const QString &line) {
-    for (QObject *panel : {m_chat._clip_msg, m_chat._clip_usr}) {
+    for (QObject *panel : {m_chat.panels()._clip_msg(), m_chat.panels()._clip_usr()}) {
         if (clip_pvt *window = windowOf(panel); window && window->peer() == nick) {
             window->addToBuffer(line, false);
             return;
@@ -222,17 +217,10 @@ int privateRouting::getPvtCount(const QString &nick) const {
 
 void privateRouting::readPvtCount(const QString &nick) {
     m_conversations->markRead(nick);
-    checkCount();
 }
 
 void privateRouting::delPvtCount(const QString &nick) {
     m_conversations->setUnread(nick, 0);
-}
-
-void privateRouting::checkCount() {
-    const int total = CountTotale();
-    m_chat._count->setVisible(total != 0);
-    m_chat.count->setText(QString::number(total));
 }
 
 void privateRouting::chiudiPvt(const QString &nick) {
@@ -246,7 +234,6 @@ void privateRouting::chiudiPvt(const QString &nick) {
 void privateRouting::chiudiAllPvt() {
     m_conversations->clear();
     m_toldFull = false;
-    checkCount();
 }
 
 bool privateRouting::onScreen(const QString &nick) const {
@@ -305,6 +292,18 @@ clip_pvt *privateRouting::windowOf(QObject *panel) {
     return owner ? qobject_cast<clip_pvt *>(owner->pvtWindow()) : nullptr;
 }
 
+appRoot &privateRouting::root() const {
+    return m_chat.root();
+}
+
+ChatPanels &privateRouting::panels() const {
+    return m_chat.panels();
+}
+
+QObject &privateRouting::screen() const {
+    return m_chat;
+}
+
 clip_msg *privateRouting::conversationList() const {
-    return qobject_cast<clip_msg *>(m_chat._clip_msg);
+    return qobject_cast<clip_msg *>(m_chat.panels()._clip_msg());
 }

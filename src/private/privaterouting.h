@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+class ChatPanels;
 class PhotoPlatform;
+class appRoot;
 class clip_msg;
 class clip_pvt;
 class sfondochat;
@@ -73,12 +75,11 @@ public:
     void checkDirection(const QString &nick, const QString &line, const QString &status);
     void checkDirectionMy(const QString &nick, const QString &line, const QString &status);
 
-    // Counting: the unread lines of each conversation, their total on the badge.
+    // Counting: the unread lines of each conversation (the badge binds to their total).
     void registerPvtCount(const QString &nick);
     int getPvtCount(const QString &nick) const;
     void readPvtCount(const QString &nick) override;
     void delPvtCount(const QString &nick);
-    void checkCount();
 
     // Closing.
     void chiudiPvt(const QString &nick) override;
@@ -95,12 +96,19 @@ public:
     // Sorts that order by the unread note (the list does when it sorts itself).
     void sortListPvt() { m_order->sort(); }
     // The total of unread lines, what the badge shows.
-    int CountTotale() const { return m_conversations->unreadTotal(); }
+    int CountTotale() const override { return m_conversations->unreadTotal(); }
+    QObject *conversationModel() const override { return m_conversations; }
 
     QObject *newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) override;
     QUrl pvtWindowDesign() const override;
 
     sfondochat &chat() const { return m_chat; }
+    // What the panels and windows of this module reach of the chat screen, without its class:
+    // the shell's root, the menu that closes the conversation list, the screen as the owner of
+    // what outlives a window (a photo upload).
+    appRoot &root() const;
+    ChatPanels &panels() const;
+    QObject &screen() const;
     PhotoPlatform &photos() const { return m_photos; }
     // The private window open in a hosting panel, or null.
     static clip_pvt *windowOf(QObject *panel);

@@ -8,9 +8,10 @@ import Zorvel.Shell
 Item {
     id: row
 
-    // The screen's controller: its _input, sendBTN and btn_add_smi, its composer, and its
+    // The screen's controller: its composer (with _input, sendBTN and btn_add_smi), and its
     // focusCleared() and softKeyboardRequested().
     property QtObject screen
+    readonly property QtObject composer: screen ? screen.composer : null
     property string inputName
     property int inputWidth
     property int maxLength: 32767
@@ -25,8 +26,8 @@ Item {
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: "Faccine"
-        Accessible.onPressAction: row.screen.btn_add_smi.click()
-        Keys.onSpacePressed: row.screen.btn_add_smi.click()
+        Accessible.onPressAction: row.composer.btn_add_smi.click()
+        Keys.onSpacePressed: row.composer.btn_add_smi.click()
         color: smiTap.pressed ? Theme.primaryLight : "#FFFFFF"
         border.color: Theme.divider
 
@@ -43,8 +44,8 @@ Item {
 
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onPressed: if (row.screen.btn_add_smi._sendfake.visible) smiCatcher.forceActiveFocus()
-            onClicked: row.screen.btn_add_smi.click()
+            onPressed: if (row.composer.btn_add_smi._sendfake.visible) smiCatcher.forceActiveFocus()
+            onClicked: row.composer.btn_add_smi.click()
         }
 
         TextInput {
@@ -53,12 +54,12 @@ Item {
             objectName: "_sendfake"
             Accessible.ignored: true
             anchors.fill: parent
-            visible: row.screen.btn_add_smi._sendfake.visible
+            visible: row.composer.btn_add_smi._sendfake.visible
             readOnly: true
             selectByMouse: false
             color: "transparent"
-            text: row.screen.btn_add_smi._sendfake.text
-            onActiveFocusChanged: row.screen.btn_add_smi._sendfake.setFocused(activeFocus)
+            text: row.composer.btn_add_smi._sendfake.text
+            onActiveFocusChanged: row.composer.btn_add_smi._sendfake.setFocused(activeFocus)
         }
     }
 
@@ -74,9 +75,9 @@ Item {
         bottomPadding: 8
         leftPadding: 14
         rightPadding: 14
-        text: row.screen._input.text
+        text: row.composer._input.text
         maximumLength: row.maxLength
-        readOnly: !row.screen._input.editable
+        readOnly: !row.composer._input.editable
         inputMethodHints: Qt.ImhNoPredictiveText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.px(16)
@@ -88,12 +89,12 @@ Item {
             border.color: input.activeFocus ? Theme.primary : Theme.divider
             border.width: input.activeFocus ? 2 : 1
         }
-        onTextEdited: row.screen._input.edit(text)
-        onActiveFocusChanged: row.screen._input.setFocused(activeFocus)
-        Keys.onPressed: (event) => row.screen.composer.onKeyEvent(event.key)
+        onTextEdited: row.composer._input.edit(text)
+        onActiveFocusChanged: row.composer._input.setFocused(activeFocus)
+        Keys.onPressed: (event) => row.composer.onKeyEvent(event.key)
 
         Connections {
-            target: row.screen._input
+            target: row.composer._input
 
             function onFocusRequested() {
                 input.forceActiveFocus()
@@ -111,26 +112,26 @@ Item {
         x: input.x + input.width + 8
         width: row.width - x
         height: 44
-        visible: row.screen.sendBTN.visible
-        text: row.screen.sendBTN.text
+        visible: row.composer.sendBTN.visible
+        text: row.composer.sendBTN.text
         fill: Theme.primary
-        onClicked: row.screen.sendBTN.click()
+        onClicked: row.composer.sendBTN.click()
 
         // Look 2: a focus catcher over the button while the soft keyboard is open.
         TextInput {
             objectName: "_sendfake"
             Accessible.ignored: true
             anchors.fill: parent
-            visible: row.screen.sendBTN.look === 2
+            visible: row.composer.sendBTN.look === 2
             readOnly: true
             selectByMouse: false
             color: "transparent"
-            onActiveFocusChanged: row.screen.sendBTN._sendfake.setFocused(activeFocus)
+            onActiveFocusChanged: row.composer.sendBTN._sendfake.setFocused(activeFocus)
 
             MouseArea {
                 anchors.fill: parent
                 onPressed: parent.forceActiveFocus()
-                onClicked: row.screen.sendBTN.click()
+                onClicked: row.composer.sendBTN.click()
             }
         }
     }
@@ -152,9 +153,9 @@ Item {
 
         function onVisibleChanged() {
             if (Qt.inputMethod.visible && input.activeFocus)
-                row.screen.composer.onDisplayAreaChangeMove()
+                row.composer.onDisplayAreaChangeMove()
             else if (!Qt.inputMethod.visible)
-                row.screen.composer.onDisplayAreaChange()
+                row.composer.onDisplayAreaChange()
         }
     }
 }

@@ -143,7 +143,10 @@ Item {
 
         Rectangle {
             objectName: "_count"
-            visible: root.screen._count.visible
+            // The unread total of the conversations; hidden at 0.
+            readonly property int total: root.screen.conversations
+                                         ? root.screen.conversations.unreadTotal : 0
+            visible: total !== 0
             x: 0
             anchors.verticalCenter: parent.verticalCenter
             width: 88
@@ -154,7 +157,7 @@ Item {
             Label {
                 objectName: "count"
                 anchors.centerIn: parent
-                text: "\u2709 " + root.screen.count.text
+                text: "\u2709 " + parent.total
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.px(15)
@@ -170,18 +173,18 @@ Item {
             width: 96
             height: 38
             radius: 19
-            visible: root.screen._exit.visible
+            visible: root.screen.panels._exit.visible
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
-            Accessible.name: root.screen._exit.text
-            Accessible.onPressAction: root.screen._exit.click()
-            Keys.onSpacePressed: root.screen._exit.click()
+            Accessible.name: root.screen.panels._exit.text
+            Accessible.onPressAction: root.screen.panels._exit.click()
+            Keys.onSpacePressed: root.screen.panels._exit.click()
             color: exitTap.pressed ? "#33FFFFFF" : "#1FFFFFFF"
             border.color: "#66FFFFFF"
 
             Label {
                 anchors.centerIn: parent
-                text: "\u2715  " + root.screen._exit.text
+                text: "\u2715  " + root.screen.panels._exit.text
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.px(14)
@@ -194,7 +197,7 @@ Item {
 
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.screen._exit.click()
+                onClicked: root.screen.panels._exit.click()
             }
         }
     }
@@ -208,22 +211,22 @@ Item {
 
         MenuButton {
             objectName: "_btn_usr"
-            control: root.screen._btn_usr
+            control: root.screen.panels._btn_usr
             glyph: "\u263A"
         }
         MenuButton {
             objectName: "_btn_msg"
-            control: root.screen._btn_msg
+            control: root.screen.panels._btn_msg
             glyph: "\u2709"
         }
         MenuButton {
             objectName: "_btn_room"
-            control: root.screen._btn_room
+            control: root.screen.panels._btn_room
             glyph: "\u2302"
         }
         MenuButton {
             objectName: "_audio"
-            control: root.screen._audio
+            control: root.screen.panels._audio
             glyph: "\u2699"
         }
     }
@@ -235,7 +238,7 @@ Item {
         width: 494
         height: 428
         color: "#FFFFFF"
-        visible: root.screen._input.visible
+        visible: root.screen.composer._input.visible
 
         Rectangle {
             width: 1
@@ -330,7 +333,7 @@ Item {
         y: 432
         x: 310
         width: 486
-        visible: root.screen._input.visible
+        visible: root.screen.composer._input.visible
         screen: root.screen
         inputName: "Messaggio pubblico"
         inputWidth: 336
@@ -342,9 +345,9 @@ Item {
         x: 306
         y: 249
         z: root.screen.stacking.smileyPicker.z
-        active: root.screen.clip_smi !== null
+        active: root.screen.composer.clip_smi !== null
         sourceComponent: Boxsmiley {}
-        onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
+        onLoaded: item.controller = Qt.binding(() => root.screen.composer.clip_smi)
     }
 
     // The open panel covers the rail and the chat.
@@ -353,8 +356,8 @@ Item {
         x: 224
         width: 576
         z: root.screen.stacking.panel.z
-        screen: root.screen.panel
-        design: root.screen.panelDesign
+        screen: root.screen.panels.panel
+        design: root.screen.panels.panelDesign
     }
 
     // Network-loss dialogs, over everything on the screen; the newest, made last, on top.

@@ -147,10 +147,10 @@ Item {
         x: 70
         y: 270
         z: 20
-        active: root.screen.clip_smi !== null
+        active: root.screen.composer.clip_smi !== null
         sourceComponent: Boxsmiley {}
         // Bound from here: the loaded design does not see this file's ids.
-        onLoaded: item.controller = Qt.binding(() => root.screen.clip_smi)
+        onLoaded: item.controller = Qt.binding(() => root.screen.composer.clip_smi)
     }
 
     // The photo viewer over the whole window.

@@ -131,7 +131,7 @@ private slots:
             run->client->platform->fakeDevice->pressBack();
         } else if (way == "network") {
             run->client->chat()->netStatusLose();
-            run->client->chat()->_clip_alert.first()->back->click();
+            run->client->chat()->alertDialogs().first()->back->click();
         } else {
             vars::gPRIVACY = true;
             run->client->root->onSuspend();

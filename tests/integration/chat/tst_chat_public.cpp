@@ -161,14 +161,14 @@ private slots:
         QVERIFY(run->client->output().contains("riga 21"));
         QVERIFY(!run->client->output().contains("riga 20"));
 
-        chat()->_btn_msg->click();
+        chat()->panels()._btn_msg->click();
         for (int i = 46; i <= 70; ++i)
             brunoSays(QStringLiteral("riga %1").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().size(), 21, kNetworkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(chat()->outputBuffer().bufferAll().last().mess.contains("riga 70"),
                                  kNetworkWaitMs);
         QCOMPARE(run->client->output(), "");
-        chat()->delete_msg_list();
+        chat()->panels().delete_msg_list();
         QCOMPARE(run->client->output().count("@Bruno77"), 21);
         QVERIFY(run->client->output().contains("riga 50"));
         QVERIFY(!run->client->output().contains("riga 49"));
@@ -177,12 +177,12 @@ private slots:
     void mutedByTheServer() {
         QVERIFY(run->logIn());
         QVERIFY(run->moderation().mute(run->idOf("@Giulia88")));
-        QTRY_VERIFY_WITH_TIMEOUT(chat()->muto, kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chat()->muto(), kNetworkWaitMs);
         chat()->_input->setText("mi sentite?");
         chat()->send_msg();
         QCOMPARE(chat()->_input->text(), "mi sentite?");
         QVERIFY(run->moderation().unmute(run->idOf("@Giulia88")));
-        QTRY_VERIFY_WITH_TIMEOUT(!chat()->muto, kNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat()->muto(), kNetworkWaitMs);
         chat()->send_msg();
         QTRY_COMPARE_WITH_TIMEOUT(lastLine().value(1), "<font color='0x000000'>mi sentite?</font>",
                                   kNetworkWaitMs);

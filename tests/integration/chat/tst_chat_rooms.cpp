@@ -124,12 +124,12 @@ private slots:
 
     // The lines that waited behind the panel were the old room's: the replay brings none.
     void movedToCantinaWithAPanelOpen() {
-        chat()->_btn_room->click();
+        chat()->panels()._btn_room->click();
         QVERIFY(chat()->panel());
         QVERIFY(run->moderation().moveToCantina(run->idOf("@Giulia88")));
         QTRY_COMPARE_WITH_TIMEOUT(chat()->labelstanza->text(), "Sei nella stanza: Cantina",
                                   kNetworkWaitMs);
-        chat()->delete_room_list();
+        chat()->panels().delete_room_list();
         const QString shown = run->client->output();
         QVERIFY2(shown.contains("Sei stato spostato in Cantina"), qPrintable(shown));
         QVERIFY2(!shown.contains("Consigli per una esperienza"), qPrintable(shown));

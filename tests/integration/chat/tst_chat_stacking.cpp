@@ -35,7 +35,8 @@ class tst_chat_stacking : public QObject {
     StackingOrder *stacking() const { return chat()->stacking(); }
     int z(Layer layer) const { return stacking()->z(layer); }
     QList<ScreenControl *> panelButtons() const {
-        return {chat()->_btn_usr, chat()->_btn_msg, chat()->_btn_room, chat()->_audio};
+        return {chat()->panels()._btn_usr, chat()->panels()._btn_msg, chat()->panels()._btn_room,
+                chat()->panels()._audio};
     }
 
     bool pump(const std::function<bool()> &done) {
@@ -153,14 +154,14 @@ private slots:
             closePanel();
             QVERIFY(z(Layer::banner) > z(Layer::panel));
         }
-        chat()->_btn_room->click();
+        chat()->panels()._btn_room->click();
         QVERIFY(z(Layer::panel) > z(Layer::banner));
         QCOMPARE(z(Layer::panel), StackingOrder::count() - 2);
     }
 
     // The zoom puts the cam on top of the screen, over a panel that is open.
     void zoomedCamOverAnOpenPanel() {
-        chat()->_btn_usr->click();
+        chat()->panels()._btn_usr->click();
         QVERIFY(chat()->panel());
         zoom();
         QVERIFY(z(Layer::watchedCam) > z(Layer::panel));

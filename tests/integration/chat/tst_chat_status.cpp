@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(chat()->outputBuffer().bufferAll().size(), 1);
         QVERIFY(!vars::chatConnection()->connected());
         QVERIFY(!vars::videoConnection()->connected());
-        QVERIFY(!chat()->_count->isVisible());
+        QCOMPARE(chat()->pvt().CountTotale(), 0);
         QVERIFY(!chat()->session().connessione());
         // The screen stays until the back key; a video report now changes nothing.
         chat()->netStatusvideo("NetConnection.Connect.Failed");

@@ -271,7 +271,7 @@ private slots:
                                          {AmfValue::strictArray({"@Bruno77", "ciao", "Uomo"})}));
         QVERIFY(pump([this] { return pvtHistories() == 1; }));
         if (panelOpen) {
-            chat()->_btn_room->click();
+            chat()->panels()._btn_room->click();
             QVERIFY(chat()->panel());
         }
         vars::statolocation = way != Way::cantinaFromUserRooms;
@@ -325,8 +325,8 @@ private slots:
             break;
         case Way::networkChange:
             run->client->platform->fakeNetwork->simulateChange();
-            QCOMPARE(chat()->_clip_alert.size(), 1);
-            chat()->_clip_alert.last()->back->click();
+            QCOMPARE(chat()->alertDialogs().size(), 1);
+            chat()->alertDialogs().last()->back->click();
             break;
         case Way::privacy:
             vars::gPRIVACY = true;
@@ -427,7 +427,7 @@ private:
         pump([] { return false; }, 300);
         if (panelOpen) {
             QVERIFY(chat()->panel());
-            chat()->delete_room_list();
+            chat()->panels().delete_room_list();
         }
         const QString shown = run->client->output();
         QVERIFY2(!shown.contains("Consigli per una esperienza"), qPrintable(shown));

@@ -20,9 +20,9 @@ class tst_directories_server : public QObject {
     // The panel of that kind opened from the menu, once its first snapshot is shown.
     template <typename List> List *openList(chatPanelKind kind) {
         if (kind == chatPanelKind::room_list)
-            d->chat()->create_room_list();
+            d->chat()->panels().create_room_list();
         else
-            d->chat()->create_user_list();
+            d->chat()->panels().create_user_list();
         auto *list = qobject_cast<List *>(d->chat()->panel());
         if (!list)
             return nullptr;
@@ -246,14 +246,14 @@ private slots:
 
     void listClosedBeforeItsSnapshot() {
         QVERIFY(d->run->logIn());
-        d->chat()->create_user_list();
+        d->chat()->panels().create_user_list();
         auto *list = qobject_cast<clip_usr *>(d->chat()->panel());
         list->shown();
         QVERIFY(list->isLoading());
         list->back->click();
         QVERIFY(!d->chat()->panel());
         QVERIFY(!list->isLoading());
-        QVERIFY(d->chat()->_btn_usr->isVisible());
+        QVERIFY(d->chat()->panels()._btn_usr->isVisible());
     }
 };
 

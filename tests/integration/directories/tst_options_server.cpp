@@ -78,7 +78,7 @@ class tst_options_server : public QObject {
         return std::sqrt(sum / (want / 2));
     }
     clip_opzioni *open() {
-        chat()->create_opzioni_list();
+        chat()->panels().create_opzioni_list();
         auto *screen = qobject_cast<clip_opzioni *>(chat()->panel());
         if (screen)
             screen->shown();
@@ -278,7 +278,7 @@ private slots:
     void privateMessagesBlocked() {
         clip_opzioni *screen = open();
         flip(screen->group0);
-        QVERIFY(chat()->bloccaPvt);
+        QVERIFY(chat()->bloccaPvt());
         screen->back->click();
         QVERIFY(open()->group0->isChecked());
     }

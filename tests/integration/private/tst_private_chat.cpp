@@ -123,7 +123,7 @@ private slots:
         QVERIFY(bruno->waitState([](const QJsonObject &s) {
             return s["badge"].toInt() == 1 &&
                    rowOf(s, "@Anna")["label3"].toString() ==
-                       "<FONT COLOR='#FF0000'>(1) da leggere</FONT>" &&
+                       "(1) da leggere" &&
                    lastLine(rowOf(s, "@Anna")).endsWith("@Anna: </FONT></B>ciao bRight :smile:");
         }));
         QCOMPARE(bruno->ask("open @Anna"), QString("ok"));
@@ -142,9 +142,9 @@ private slots:
         QCOMPARE(bruno->ask("send ci sei?"), QString("ok"));
         QTRY_COMPARE_WITH_TIMEOUT(anna->state()["badge"].toInt(), 1, 20000);
         QCOMPARE(annaRow("@Bruno")["label3"].toString(),
-                 QString("<FONT COLOR='#FF0000'>(1) da leggere</FONT>"));
+                 QString("(1) da leggere"));
         QVERIFY(
-            annaRow("@Bruno")["label2"].toString().contains("Ultimo Msg Ricevuto: </b>ci sei?..."));
+            annaRow("@Bruno")["label2"].toString().contains("Ultimo Msg Ricevuto: ci sei?..."));
         // Spaces only travel as an empty line; the window of one's own nick sends nothing.
         anna->open("@Bruno");
         anna->send("   ");
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(lastLine(annaRow("@Bruno")),
                  QString("<FONT COLOR='#666666'>[ @Bruno DISCONNESSO]</FONT>"));
         QCOMPARE(annaRow("@Bruno")["label3"].toString(),
-                 QString("<FONT COLOR='#FF0000'>(2) da leggere</FONT>"));
+                 QString("(2) da leggere"));
     }
 
     void conversationsEnded() {
@@ -204,14 +204,14 @@ private slots:
         QVERIFY(PvtClient::plain(window->_output).contains("@Bruno: due"));
         QCOMPARE(anna->state()["badge"].toInt(), 0);
         anna->closeWindow();
-        QVERIFY(!anna->chat()->_clip_msg);
+        QVERIFY(!anna->chat()->panels()._clip_msg());
         QVERIFY(anna->state()["rows"].toObject().isEmpty());
         bruno->ask("send tre");
         QTRY_COMPARE_WITH_TIMEOUT(anna->state()["badge"].toInt(), 1, 20000);
         anna->closeAll();
         QCOMPARE(anna->state()["badge"].toInt(), 0);
         QVERIFY(anna->state()["rows"].toObject().isEmpty());
-        QVERIFY(!anna->chat()->_clip_msg);
+        QVERIFY(!anna->chat()->panels()._clip_msg());
     }
 
     void photo() {

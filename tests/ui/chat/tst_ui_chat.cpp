@@ -97,12 +97,12 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(enterRoom(size));
         QVERIFY(ui->tap("_btn_room"));
-        QVERIFY(client->chat()->_clip_room);
+        QVERIFY(client->chat()->panels()._clip_room());
         ui->settle();
         QVERIFY(!ui->find("_btn_usr"));
         QVERIFY(!ui->screenshot(shot("panel")).isEmpty());
         QVERIFY(ui->tap("back"));
-        QVERIFY(!client->chat()->_clip_room);
+        QVERIFY(!client->chat()->panels()._clip_room());
         ui->settle();
         QVERIFY(ui->find("_btn_usr"));
     }

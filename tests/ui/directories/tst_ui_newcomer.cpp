@@ -174,7 +174,7 @@ private slots:
         screen->group10->click();
         screen->setValue(400, 100);
         ui->settle();
-        QVERIFY(chat()->bloccaPvt);
+        QVERIFY(chat()->bloccaPvt());
         QVERIFY(vars::gPRIVACY && !vars::autoMessage && !vars::gAUDIO && vars::bold &&
                 vars::italic && !vars::gCam && !vars::gMIC);
         QCOMPARE(vars::filterRullo, "Coppia");

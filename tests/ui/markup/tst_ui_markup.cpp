@@ -154,7 +154,7 @@ private slots:
         UiHarness &ui = *c.ui;
         c.chat->labelstanza->setText(QStringLiteral("Stanza: ") + h.all());
         c.chat->my_nick->setText(h.all());
-        c.chat->count->setText(h.bold);
+        // The unread badge shows a number, the conversations' unread total: nothing sent reaches it.
         expectPlain(ui, "markup_chat");
 
         vars::room = h.all();

@@ -83,7 +83,7 @@ private slots:
         QVERIFY(c->ui->find("group0"));
         QVERIFY(!c->ui->screenshot("options").isEmpty());
         QVERIFY(c->ui->tap("group0"));
-        QVERIFY(c->chat->bloccaPvt);
+        QVERIFY(c->chat->bloccaPvt());
         QVERIFY(c->ui->find("group0")->property("checked").toBool());
         // Without the camera the microphone springs back.
         QVERIFY(c->ui->tap(bringIntoView("group3")));
@@ -112,7 +112,7 @@ private slots:
         const QImage picture(":/pictures/piker.png");
         QCOMPARE(vars::color, clip_opzioni::colorText(picture.pixelColor(100, 300)));
         QVERIFY(vars::color != "#FFFFFF");
-        QCOMPARE(c->chat->colore, "<font color='" + vars::color + "'>");
+        QCOMPARE(c->chat->colore(), "<font color='" + vars::color + "'>");
         QVERIFY(!c->ui->screenshot("options_colour").isEmpty());
 
         QVERIFY(c->ui->tap("back"));

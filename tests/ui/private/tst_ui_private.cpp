@@ -68,7 +68,7 @@ private slots:
         // row opens its window over the list.
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        auto *list = qobject_cast<clip_msg *>(f->chat->_clip_msg);
+        auto *list = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg());
         QVERIFY(list->_pvt);
         QCOMPARE(list->_pvt->peer(), QString("@Giulia88"));
         QCOMPARE(f->badge(), 13);
@@ -76,6 +76,29 @@ private slots:
         ui->settle();
         QVERIFY(!list->_pvt);
         QVERIFY(ui->find("row0"));
+    }
+
+    // The badge is the design's binding to the conversations' unread total: it follows every
+    // line, read or closed, and hides at 0.
+    void badgeFollowsTheTotal() {
+        QVERIFY(showChat());
+        // find() passes over hidden items: the badge is the only item of its name.
+        const QList<QQuickItem *> badges = ui->findAll("_count");
+        QCOMPARE(badges.size(), 1);
+        QQuickItem *badge = badges.first();
+        QVERIFY(!badge->isVisible());
+        f->pvt("@anna", "ciao");
+        f->pvt("@anna", "ci sei?");
+        f->pvt("@bea", "ehi");
+        ui->settle();
+        QVERIFY(badge->isVisible());
+        QCOMPARE(ui->find("count", badge)->property("text").toString(), QString("\u2709 3"));
+        f->routing().readPvtCount("@anna");
+        ui->settle();
+        QCOMPARE(ui->find("count", badge)->property("text").toString(), QString("\u2709 1"));
+        f->routing().chiudiAllPvt();
+        ui->settle();
+        QVERIFY(!badge->isVisible());
     }
 
     // The list opened again shows its first rows with the row views of the last list, not the
@@ -105,7 +128,8 @@ private slots:
         QVERIFY(!ui->screenshot("private_list_again_800x480").isEmpty());
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        QCOMPARE(qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt->peer(), QString("@utente0"));
+        QCOMPARE(qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt->peer(),
+                 QString("@utente0"));
     }
 
     void emptyList() {
@@ -124,7 +148,7 @@ private slots:
         ui->settle();
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
         QVERIFY(window && window->isShown());
         f->mypvt("@Giulia88", "tutto bene :grin: sono di Roma");
         f->pvt("@Giulia88", "che bello :heart: ci sentiamo dopo");
@@ -147,7 +171,7 @@ private slots:
         ui->settle();
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
         window->foto_download("_@Sara_1700000000000", "@Sara");
         ui->settle();
         QVERIFY(ui->find("infoload"));
@@ -174,7 +198,7 @@ private slots:
         QVERIFY(showChat());
         QVERIFY(ui->tap("_btn_msg"));
         QVERIFY(ui->tap("row0"));
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->_clip_msg)->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
         QVERIFY(window);
         QFile photo(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/private/photo-1000x800.jpg"));
         QVERIFY(photo.open(QIODevice::ReadOnly));

@@ -227,7 +227,7 @@ private slots:
         QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         QVERIFY(!client->root->alertScreen());
         QVERIFY(vars::debug);
-        QVERIFY(!chat->muto);
+        QVERIFY(!chat->muto());
         QCOMPARE(chat->labelstanza->text(), banner);
         QVERIFY(chat->_info_room->isVisible());
     }
@@ -253,9 +253,9 @@ private slots:
 
     void mutedUser() {
         chat->callbacks().invoke("receive_muto", {});
-        QVERIFY(chat->muto);
+        QVERIFY(chat->muto());
         chat->callbacks().invoke("leva_muto", {1, 2});
-        QVERIFY(!chat->muto);
+        QVERIFY(!chat->muto());
         QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
     }
 };

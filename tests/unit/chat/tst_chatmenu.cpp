@@ -38,6 +38,8 @@ public:
     void chiudiPvt(const QString &nick) override { m_log << "chiudiPvt " + nick; }
     bool existPvt(const QString &nick) const override { return nick == "@Luca81"; }
     void readPvtCount(const QString &nick) override { m_log << "readPvtCount " + nick; }
+    int CountTotale() const override { return 0; }
+    QObject *conversationModel() const override { return nullptr; }
     void emptyHistory() override { m_log << "emptyHistory"; }
     QObject *newPvtWindow(pvtOwner &, const QString &, const QString &) override { return nullptr; }
     QUrl pvtWindowDesign() const override { return QUrl(); }
@@ -84,7 +86,8 @@ class tst_chatmenu : public QObject {
     sfondochat *chat = nullptr;
 
     QList<ScreenControl *> panelButtons() const {
-        return {chat->_btn_usr, chat->_btn_msg, chat->_btn_room, chat->_audio};
+        return {chat->panels()._btn_usr, chat->panels()._btn_msg, chat->panels()._btn_room,
+                chat->panels()._audio};
     }
 
 private slots:
@@ -97,9 +100,9 @@ private slots:
     void firstShown() {
         QCOMPARE(chat->my_nick->text(), "@Giulia88");
         QCOMPARE(chat->labelstanza->text(), "Stanza: I 3 Zorvel");
-        QVERIFY(!chat->_count->isVisible());
+        QCOMPARE(chat->pvt().CountTotale(), 0);
         QCOMPARE(chat->_input->text(), "Scrivi qualcosa...");
-        QCOMPARE(chat->colore, "<font color='0x000000'>");
+        QCOMPARE(chat->colore(), "<font color='0x000000'>");
         QVERIFY(chat->_output->isVisible());
     }
 
@@ -115,19 +118,19 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, title);
         QSignalSpy quit(client->root.get(), &appRoot::quitRequested);
-        chat->hideinfo();
+        chat->panels().hideinfo();
         panelButtons().at(button)->click();
         auto *frame = qobject_cast<panelFrame *>(chat->panel());
         QVERIFY(frame);
         QCOMPARE(frame->title(), title);
-        QCOMPARE(chat->panelDesign(), panelFrame::design());
+        QCOMPARE(chat->panels().panelDesign(), panelFrame::design());
         for (ScreenControl *other : panelButtons())
             QVERIFY(!other->isVisible());
         QVERIFY(!chat->_input->isVisible());
         QVERIFY(!chat->_output->isVisible());
         // The exit button stays, inert; the other buttons hear nothing.
-        QVERIFY(chat->_exit->isVisible());
-        chat->_exit->click();
+        QVERIFY(chat->panels()._exit->isVisible());
+        chat->panels()._exit->click();
         QCOMPARE(quit.count(), 0);
         QObject *open = chat->panel();
         for (ScreenControl *other : panelButtons())
@@ -139,14 +142,14 @@ private slots:
         QPointer<QObject> alive(open);
         frame->back->click();
         QVERIFY(!chat->panel());
-        QCOMPARE(chat->panelDesign(), QUrl());
+        QCOMPARE(chat->panels().panelDesign(), QUrl());
         QVERIFY(chat->_info_room->isVisible());
         for (ScreenControl *other : panelButtons())
             QVERIFY(other->isVisible());
         QVERIFY(chat->_input->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        chat->_exit->click();
+        chat->panels()._exit->click();
         QCOMPARE(quit.count(), 1);
     }
 
@@ -155,10 +158,10 @@ private slots:
         using Layer = StackingOrder::Layer;
         chat->_info_room->click();
         QVERIFY(!chat->_info_room->isVisible());
-        chat->create_opzioni_list();
+        chat->panels().create_opzioni_list();
         // The panel opens over the banner, which shows again over everything when it closes.
         QVERIFY(stacking->z(Layer::panel) > stacking->z(Layer::banner));
-        chat->delete_opzionilist();
+        chat->panels().delete_opzionilist();
         QVERIFY(chat->_info_room->isVisible());
         QVERIFY(stacking->z(Layer::banner) > stacking->z(Layer::panel));
         QCOMPARE(stacking->z(Layer::banner), StackingOrder::count() - 2);
@@ -244,8 +247,8 @@ private slots:
     void networkLossDialogs() {
         client->platform->fakeNetwork->simulateChange();
         client->platform->fakeNetwork->simulateChange();
-        QCOMPARE(chat->_clip_alert.size(), 2);
-        chat->_clip_alert.last()->back->click();
+        QCOMPARE(chat->alertDialogs().size(), 2);
+        chat->alertDialogs().last()->back->click();
         QVERIFY(client->loginScreen());
         QVERIFY(!client->chat());
         QCOMPARE(vars::register_, "user");
@@ -267,18 +270,18 @@ private slots:
         chat->callbacks().invoke("receive_pvt", amfArgs({QStringList{"@a", "ciao", "Uomo"}}));
         QCOMPARE(module.privateLines, 1);
 
-        chat->_btn_usr->click();
-        QCOMPARE(chat->_clip_usr, module.list.data());
-        QCOMPARE(chat->panelDesign(), QUrl("qrc:/fake/UserList.qml"));
+        chat->panels()._btn_usr->click();
+        QCOMPARE(chat->panels()._clip_usr(), module.list.data());
+        QCOMPARE(chat->panels().panelDesign(), QUrl("qrc:/fake/UserList.qml"));
         QCOMPARE(module.list->parent(), chat);
         client->root->onDeactivate();
         client->root->onActivate();
         QCOMPARE(module.list->layouts, 1);
-        chat->delete_user_list();
+        chat->panels().delete_user_list();
         // Kinds the module does not make still open their frame.
-        chat->_btn_msg->click();
-        QVERIFY(qobject_cast<panelFrame *>(chat->_clip_msg));
-        chat->delete_msg_list();
+        chat->panels()._btn_msg->click();
+        QVERIFY(qobject_cast<panelFrame *>(chat->panels()._clip_msg()));
+        chat->panels().delete_msg_list();
 
         QVERIFY(chat->pvt().existPvt("@Luca81"));
         chat->callbacks().invoke("disconnected", amfArgs({"@Luca81"}));

@@ -90,12 +90,12 @@ private slots:
         QFETCH(int, during);
         QFETCH(QStringList, after);
         lines(1, before);
-        chat->_btn_usr->click();
-        QVERIFY(chat->_clip_usr);
+        chat->panels()._btn_usr->click();
+        QVERIFY(chat->panels()._clip_usr());
         QVERIFY(shown().isEmpty());
         lines(before + 1, before + during);
         QVERIFY(shown().isEmpty());
-        chat->delete_user_list();
+        chat->panels().delete_user_list();
         QCOMPARE(shown(), after);
         // The counting goes on from where the panel left it.
         QCOMPARE(chat->outputBuffer().bufferPos(), 0);
@@ -103,9 +103,9 @@ private slots:
 
     void eraseWhileHidden() {
         lines(1, 3);
-        chat->create_room_list();
+        chat->panels().create_room_list();
         chat->user_clear();
-        chat->delete_room_list();
+        chat->panels().delete_room_list();
         // The erase was recorded as an empty line, which shows nothing.
         QCOMPARE(shown(), numbered(1, 3));
         QCOMPARE(chat->outputBuffer().bufferAll().size(), 4);
@@ -286,7 +286,7 @@ private slots:
         // Not shown until the server sends it back.
         QVERIFY(chat->outputBuffer().bufferAll().isEmpty());
         chat->leva_muto();
-        QVERIFY(!chat->muto);
+        QVERIFY(!chat->muto());
     }
 
     void enterKey() {

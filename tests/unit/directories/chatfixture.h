@@ -36,6 +36,8 @@ public:
     }
     bool existPvt(const QString &nick) const override { return open.contains(nick); }
     void readPvtCount(const QString &nick) override { read.append(nick); }
+    int CountTotale() const override { return 0; }
+    QObject *conversationModel() const override { return nullptr; }
     void emptyHistory() override {}
     QObject *newPvtWindow(pvtOwner &owner, const QString &nick, const QString &status) override {
         auto *host = dynamic_cast<QObject *>(&owner);

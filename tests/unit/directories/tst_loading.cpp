@@ -17,11 +17,11 @@ class tst_loading : public QObject {
 
     directoryList *open(const QString &kind) {
         if (kind == QLatin1String("users")) {
-            f->chat->create_user_list();
+            f->chat->panels().create_user_list();
         } else {
             vars::roomWhere = kind;
             vars::statolocation = kind != QLatin1String("uomo");
-            f->chat->create_room_list();
+            f->chat->panels().create_room_list();
         }
         auto *list = qobject_cast<directoryList *>(f->chat->panel());
         if (list)

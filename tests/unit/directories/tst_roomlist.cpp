@@ -25,7 +25,7 @@ class tst_roomList : public QObject {
     cli_room *open(const QString &roomWhere = QStringLiteral("tutti")) {
         vars::roomWhere = roomWhere;
         vars::statolocation = roomWhere != QLatin1String("uomo");
-        f->chat->create_room_list();
+        f->chat->panels().create_room_list();
         auto *list = f->panel<cli_room>();
         if (list)
             list->shown();

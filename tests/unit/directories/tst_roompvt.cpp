@@ -13,7 +13,7 @@ class tst_roomPvt : public QObject {
     cli_room *list = nullptr;
 
     clip_room_pvt *openPanel() {
-        f->chat->create_room_list();
+        f->chat->panels().create_room_list();
         list = f->panel<cli_room>();
         list->shown();
         list->create_room_pvt->click();

@@ -21,7 +21,7 @@ class tst_userList : public QObject {
     std::unique_ptr<chatFixture> f;
 
     clip_usr *open() {
-        f->chat->create_user_list();
+        f->chat->panels().create_user_list();
         auto *list = f->panel<clip_usr>();
         if (list)
             list->shown();
@@ -439,7 +439,7 @@ private slots:
         QVERIFY(!f->chat->panel());
         QVERIFY(!list->isLoading());
         QVERIFY(!list->isListening());
-        QVERIFY(f->chat->_btn_usr->isVisible());
+        QVERIFY(f->chat->panels()._btn_usr->isVisible());
     }
 
     void backToTheForeground() {

@@ -30,7 +30,7 @@ class tst_options : public QObject {
     std::unique_ptr<chatFixture> f;
 
     clip_opzioni *open() {
-        f->chat->create_opzioni_list();
+        f->chat->panels().create_opzioni_list();
         auto *screen = f->panel<clip_opzioni>();
         if (screen)
             screen->shown();
@@ -86,7 +86,7 @@ private slots:
     void opensWithTheStatesLastSet() {
         QFETCH(bool, changed);
         if (changed) {
-            f->chat->bloccaPvt = true;
+            f->chat->setBloccaPvt(true);
             f->root->saveCookie("nick_privacy", true);
             vars::gPRIVACY = true;
             vars::autoMessage = false;
@@ -122,7 +122,7 @@ private slots:
         clip_opzioni *screen = open();
         const auto value = [&]() -> bool {
             if (name == "group0")
-                return f->chat->bloccaPvt;
+                return f->chat->bloccaPvt();
             if (name == "group1")
                 return stored("nick_privacy").toBool() && f->root->readCookie6();
             if (name == "group2")
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(!screen->isPickerOpen());
         QCOMPARE(vars::color, clip_opzioni::colorText(expected));
         QCOMPARE(screen->colourFill(), expected.toRgb());
-        QCOMPARE(f->chat->colore, "<font color='" + vars::color + "'>");
+        QCOMPARE(f->chat->colore(), "<font color='" + vars::color + "'>");
         // Only the first release counts.
         screen->setValue(10, 10);
         QCOMPARE(vars::color, clip_opzioni::colorText(expected));
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(!f->chat->panel());
         QVERIFY(screen->rows().isEmpty());
         QVERIFY(!screen->isPickerOpen());
-        QVERIFY(f->chat->_audio->isVisible());
+        QVERIFY(f->chat->panels()._audio->isVisible());
         // Nothing listens any more.
         flip(screen, "group8");
         QVERIFY(!vars::bold);
@@ -306,7 +306,7 @@ private slots:
         QVERIFY(!screen->group6->isChecked());
         QVERIFY(!screen->group20->isChecked());
         // The chat screen's own value starts afresh with every chat screen.
-        f->chat->bloccaPvt = false;
+        f->chat->setBloccaPvt(false);
         screen->back->click();
         QVERIFY(!open()->group0->isChecked());
     }

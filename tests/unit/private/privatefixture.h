@@ -55,8 +55,8 @@ public:
 
     // The conversation list, opened through the message button and set up.
     clip_msg *openList() const {
-        chat->_btn_msg->click();
-        auto *list = qobject_cast<clip_msg *>(chat->_clip_msg);
+        chat->panels()._btn_msg->click();
+        auto *list = qobject_cast<clip_msg *>(chat->panels()._clip_msg());
         if (list)
             list->shown();
         return list;
@@ -83,7 +83,8 @@ public:
         return out;
     }
     QString publicOutput() const { return text(chat->_output); }
-    int badge() const { return chat->_count->isVisible() ? chat->count->text().toInt() : 0; }
+    // What the badge binds to: the unread total of the conversations.
+    int badge() const { return chat->conversations()->property("unreadTotal").toInt(); }
     std::optional<RowRecord> row(const QString &nick) const {
         for (const RowRecord &r : routing().listPvt()) {
             if (r.label == nick)

@@ -146,9 +146,7 @@ private slots:
         window->back->click();
         QCOMPARE(list->uiList1->rowCount(), 1);
         QCOMPARE(list->shownRows().first().label2,
-                 pvtLines::midle +
-                     "Ultimo Msg inviato: </b>una riga che supera di molto i quaranta ...  "
-                     "</font>");
+                 QString("Ultimo Msg inviato: una riga che supera di molto i quaranta ..."));
         QCOMPARE(list->shownRows().first().label3, QString());
     }
 
@@ -158,9 +156,9 @@ private slots:
         f.pvt("@bob", "b");
         clip_msg *list = f.openList();
         list->_removePvt->click();
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QCOMPARE(f.badge(), 0);
-        QVERIFY(f.chat->_btn_msg->isVisible()); // the menu is back
+        QVERIFY(f.chat->panels()._btn_msg->isVisible()); // the menu is back
         PrivateFixture::settle();
         list = f.openList();
         QCOMPARE(list->uiList1->row(0).label, QString("Informazione"));
@@ -172,7 +170,7 @@ private slots:
         f.pvt("@bob", "b");
         clip_msg *list = f.openList();
         f.openWindow(list, "@anna")->close->click();
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QVERIFY(!f.routing().existPvt("@anna"));
         QVERIFY(f.routing().existPvt("@bob"));
         QCOMPARE(f.badge(), 1);
@@ -182,16 +180,54 @@ private slots:
         PrivateFixture f;
         clip_msg *list = f.openList();
         list->back->click();
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QVERIFY(!list->isListening());
+    }
+
+    // The rows hold plain text; the list shows them in the colours and bold they always had.
+    void rowsPlainShownStyled_data() {
+        QTest::addColumn<QString>("label2");
+        QTest::addColumn<QString>("label3");
+        QTest::addColumn<QString>("shown2");
+        QTest::addColumn<QString>("shown3");
+        const QString grey = "<font color=\"#666666\"><b>";
+        QTest::newRow("received") << pvtLines::receivedLabel2("ciao") << pvtLines::unreadNote(3)
+                                  << grey + "Ultimo Msg Ricevuto: </b>ciao...  </font>"
+                                  << "<font color=\"#FF0000\">(3) da leggere</font>";
+        QTest::newRow("sent") << pvtLines::sentLabel2("a te") << pvtLines::unreadNote(0)
+                              << grey + "Ultimo Msg inviato: </b>a te...  </font>" << QString();
+        QTest::newRow("opened") << pvtLines::openedLabel2() << QString()
+                                << grey + "Stato messaggio:</b>  Aperto solo finestra... </font>"
+                                << QString();
+        QTest::newRow("photo")
+            << pvtLines::receivedLabel2(" foto ricevuta da @bob  <FONT COLOR='#0099CC'>:x:")
+            << QString() << grey + "Ultimo Msg Ricevuto: </b>Hai ricevuto una foto!  </font>"
+            << QString();
+        // The summary is the peer's line as it came: its few safe tags style it, any other tag
+        // and what is left of one cut shows as text.
+        QTest::newRow("peer's tags")
+            << pvtLines::receivedLabel2("<b>ciao</b> <img src=x>") << QString()
+            << grey + "Ultimo Msg Ricevuto: </b><b>ciao</b> &lt;img src=x&gt;...  </font>"
+            << QString();
+        QTest::newRow("cut tag") << pvtLines::receivedLabel2(QString(33, 'a') + "<img src=x>")
+                                 << QString()
+                                 << grey + "Ultimo Msg Ricevuto: </b>" + QString(33, 'a') +
+                                        "&lt;img sr...  </font>"
+                                 << QString();
+    }
+    void rowsPlainShownStyled() {
+        QFETCH(QString, label2);
+        QFETCH(QString, label3);
+        QFETCH(QString, shown2);
+        QFETCH(QString, shown3);
+        QVERIFY(!label3.contains('<'));
+        QCOMPARE(pvtLines::rowLabel2Html(label2), shown2);
+        QCOMPARE(pvtLines::rowLabel3Html(label3), shown3);
     }
 
     void rowsShownSafely_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("our summary")
-            << pvtLines::receivedLabel2("ciao")
-            << "<font color=\"#666666\"><b>Ultimo Msg Ricevuto: </b>ciao...  </font>";
         QTest::newRow("bold") << "<b>x</b>"
                               << "<b>x</b>";
         QTest::newRow("colour") << "<FONT COLOR='#FF0000'>(3)</FONT>"

@@ -17,11 +17,11 @@ private slots:
     void firstLinesAreCounted() {
         PrivateFixture f;
         f.pvt("@anna", "ciao :smile:");
-        QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(1) da leggere</FONT>"));
+        QCOMPARE(f.row("@anna")->label3, QString("(1) da leggere"));
         QCOMPARE(f.row("@anna")->image, QString("Donna"));
         QCOMPARE(f.badge(), 1);
         f.pvt("@anna", "ci sei?");
-        QCOMPARE(f.row("@anna")->label3, QString("<FONT COLOR='#FF0000'>(2) da leggere</FONT>"));
+        QCOMPARE(f.row("@anna")->label3, QString("(2) da leggere"));
         QCOMPARE(f.badge(), 2);
         QCOMPARE(f.routing().listPvt().size(), 1);
         QCOMPARE(f.routing().pvtHistory().lines("@anna"),
@@ -51,12 +51,11 @@ private slots:
         const QString fifty = QString("abcdefghij").repeated(5);
         QTest::newRow("50 characters")
             << fifty
-            << pvtLines::midle + "Ultimo Msg Ricevuto: </b>" + fifty.left(40) + "...  </font>";
+            << "Ultimo Msg Ricevuto: " + fifty.left(40) + "...";
         QTest::newRow("short") << "ciao"
-                               << pvtLines::midle + "Ultimo Msg Ricevuto: </b>ciao...  </font>";
+                               << QString("Ultimo Msg Ricevuto: ciao...");
         QTest::newRow("photo") << " foto ricevuta da @bob  <FONT COLOR='#0099CC'>:FoToSend: "
-                               << pvtLines::midle +
-                                      "Ultimo Msg Ricevuto: </b>Hai ricevuto una foto!  </font>";
+                               << QString("Ultimo Msg Ricevuto: Hai ricevuto una foto!");
     }
     void summaries() {
         QFETCH(QString, line);
@@ -83,7 +82,7 @@ private slots:
         PrivateFixture f;
         // The user's own ignore list and blocking do not apply to the notices.
         vars::ignorautente = {"@bob"};
-        f.chat->bloccaPvt = true;
+        f.chat->setBloccaPvt(true);
         QVERIFY(f.call(method, {AmfValue::strictArray({"@bob", "Uomo"})}));
         QCOMPARE(f.row("@bob")->image, QString("poop"));
         QCOMPARE(f.routing().pvtHistory().lines("@bob"),
@@ -93,17 +92,17 @@ private slots:
 
     void blockedAndIgnoredLinesEnterNothing() {
         PrivateFixture f;
-        f.chat->bloccaPvt = true;
+        f.chat->setBloccaPvt(true);
         f.pvt("@anna", "ciao");
         QVERIFY(f.publicOutput().contains("@anna ti ha inviato un messaggio, hai pvt bloccati"));
-        f.chat->bloccaPvt = false;
+        f.chat->setBloccaPvt(false);
         vars::ignorautente = {"@bob"};
         f.pvt("@bob", "ciao");
         QVERIFY(!f.publicOutput().contains("@bob"));
         QVERIFY(f.routing().listPvt().isEmpty());
         QCOMPARE(f.routing().pvtHistory().count(), 0);
         QCOMPARE(f.badge(), 0);
-        QVERIFY(!f.chat->_count->isVisible());
+        QCOMPARE(f.badge(), 0);
     }
 
     void countsGoDownAndNeverBelowZero() {
@@ -121,7 +120,7 @@ private slots:
         // The total is the conversations' sum: closing one takes exactly its count away.
         f.routing().chiudiPvt("@bob");
         QCOMPARE(f.routing().CountTotale(), 0);
-        QVERIFY(!f.chat->_count->isVisible());
+        QCOMPARE(f.badge(), 0);
         QVERIFY(!f.routing().existPvt("@bob"));
         QVERIFY(!f.routing().pvtHistory().contains("@bob"));
         QVERIFY(f.routing().existPvt("@anna"));
@@ -256,7 +255,7 @@ private slots:
         }
         // The open list redraws once for the whole burst, sorted.
         PrivateFixture::settle();
-        auto *list = qobject_cast<clip_msg *>(f.chat->_clip_msg);
+        auto *list = qobject_cast<clip_msg *>(f.chat->panels()._clip_msg());
         QCOMPARE(list->uiList1->rowCount(), 500);
     }
 

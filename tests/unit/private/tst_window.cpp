@@ -39,7 +39,7 @@ private slots:
         clip_pvt *window = f.openWindow(list, "@anna", "DonnaC");
         QCOMPARE(vars::otherSex, QString("DonnaC"));
         QCOMPARE(f.row("@anna")->label2, pvtLines::openedLabel2());
-        QVERIFY(pvtLines::openedLabel2().contains("Stato messaggio:</b>  Aperto solo finestra..."));
+        QVERIFY(pvtLines::openedLabel2().contains("Stato messaggio:  Aperto solo finestra..."));
         QCOMPARE(f.row("@anna")->image, QString("DonnaC"));
         QVERIFY(f.routing().pvtHistory().contains("@anna"));
         QCOMPARE(window->peer(), QString("@anna"));
@@ -157,20 +157,20 @@ private slots:
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("label2"); // empty: the row stays as it was
-        const QString sent = pvtLines::midle + "Ultimo Msg inviato: </b>";
+        const QString sent = "Ultimo Msg inviato: ";
         QTest::newRow("plain") << "@anna"
-                               << "ciao bella" << sent + "ciao bella...  </font>";
+                               << "ciao bella" << sent + "ciao bella...";
         QTest::newRow("renamed") << "@anna"
-                                 << "bright left" << sent + "bRight Left...  </font>";
+                                 << "bright left" << sent + "bRight Left...";
         QTest::newRow("spaces only") << "@anna"
-                                     << "   " << sent + "...  </font>";
+                                     << "   " << sent + "...";
         QTest::newRow("carriage return") << "@anna"
-                                         << "a\rb" << sent + "ab...  </font>";
+                                         << "a\rb" << sent + "ab...";
         QTest::newRow("own window") << "@me"
                                     << "ciao" << QString();
         // Typed, the placeholder's words are a line like any other.
         QTest::newRow("typed placeholder")
-            << "@anna" << clip_pvt::kPlaceholder << sent + clip_pvt::kPlaceholder + "...  </font>";
+            << "@anna" << clip_pvt::kPlaceholder << sent + clip_pvt::kPlaceholder + "...";
     }
     void sending() {
         QFETCH(QString, peer);
@@ -288,7 +288,7 @@ private slots:
         window->_ignora->click();
         // Ignored, the conversation ended and the list closed.
         QCOMPARE(vars::_checkignore("@anna"), QString("B"));
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
         QVERIFY(!f.routing().existPvt("@anna"));
         PrivateFixture::settle();
         list = f.openList();
@@ -305,7 +305,7 @@ private slots:
         window->report->click();
         QVERIFY(f.chat->cams()->AbuseUtente().isEmpty());
         QVERIFY(!f.routing().existPvt("@anna"));
-        QVERIFY(!f.chat->_clip_msg);
+        QVERIFY(!f.chat->panels()._clip_msg());
     }
 
     void leavingKeepsTheConversation() {
@@ -315,7 +315,7 @@ private slots:
         clip_pvt *window = f.openWindow(list, "@anna");
         window->back->click();
         QVERIFY(!list->_pvt);
-        QCOMPARE(f.chat->_clip_msg, list);
+        QCOMPARE(f.chat->panels()._clip_msg(), list);
         QVERIFY(f.routing().existPvt("@anna"));
         QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);
         // Lines for a window that was left are counted again.

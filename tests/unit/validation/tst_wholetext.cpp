@@ -55,7 +55,7 @@ QString privateRoomName(const QString &name) {
     ChatClient client;
     client.modules.add(&directories);
     sfondochat *chat = client.openChat();
-    chat->create_room_list();
+    chat->panels().create_room_list();
     auto *list = qobject_cast<cli_room *>(chat->panel());
     if (!list)
         return QStringLiteral("no room list");

@@ -68,16 +68,16 @@ privateRouting *PvtClient::routing() const {
 clip_msg *PvtClient::list() {
     if (!chat())
         return nullptr;
-    if (!chat()->_clip_msg)
-        chat()->attachmsg();
-    auto *panel = qobject_cast<clip_msg *>(chat()->_clip_msg);
+    if (!chat()->panels()._clip_msg())
+        chat()->panels().attachmsg();
+    auto *panel = qobject_cast<clip_msg *>(chat()->panels()._clip_msg());
     if (panel)
         panel->shown();
     return panel;
 }
 
 clip_pvt *PvtClient::window() const {
-    auto *panel = chat() ? qobject_cast<clip_msg *>(chat()->_clip_msg) : nullptr;
+    auto *panel = chat() ? qobject_cast<clip_msg *>(chat()->panels()._clip_msg()) : nullptr;
     return panel ? panel->_pvt : nullptr;
 }
 
@@ -126,7 +126,7 @@ void PvtClient::closeAll() {
 
 void PvtClient::setBlocked(bool blocked) {
     if (chat())
-        chat()->bloccaPvt = blocked;
+        chat()->setBloccaPvt(blocked);
 }
 
 void PvtClient::pickPhoto(const QString &file) {
@@ -165,7 +165,7 @@ QJsonObject PvtClient::state() const {
     sfondochat *screen = chat();
     if (!screen)
         return out;
-    out[QStringLiteral("badge")] = screen->_count->isVisible() ? screen->count->text().toInt() : 0;
+    out[QStringLiteral("badge")] = screen->pvt().CountTotale();
     out[QStringLiteral("public")] = plain(screen->_output);
     QJsonObject rows;
     for (const RowRecord &row : routing()->listPvt()) {
@@ -177,7 +177,7 @@ QJsonObject PvtClient::state() const {
                          QJsonArray::fromStringList(routing()->pvtHistory().lines(row.label))}};
     }
     out[QStringLiteral("rows")] = rows;
-    out[QStringLiteral("listOpen")] = screen->_clip_msg != nullptr;
+    out[QStringLiteral("listOpen")] = screen->panels()._clip_msg() != nullptr;
     if (clip_pvt *w = window()) {
         out[QStringLiteral("window")] = w->peer();
         out[QStringLiteral("windowText")] = plain(w->_output);
