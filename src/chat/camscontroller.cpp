@@ -5,6 +5,7 @@
 
 #include "approot.h"
 #include "camera.h"
+#include "chatcomposer.h"
 #include "chatlog.h"
 #include "chatsession.h"
 #include "clock.h"
@@ -27,6 +28,11 @@ constexpr int kStreamTimeoutMs = 10000;
 constexpr int kCamWidth = 192;
 constexpr int kCamHeight = 162;
 constexpr int kCamFps = 10;
+// The places of the column with the soft keyboard closed and open.
+constexpr qreal kLowerLabel = 263;
+constexpr qreal kLowerCam = 290;
+constexpr qreal kUpperLabel = 4;
+constexpr qreal kUpperCam = 31;
 
 bool isC(const QString &text) {
     return text == QLatin1String("C");
@@ -38,6 +44,7 @@ CamsController::CamsController(appRoot &root, media::MediaDevices *devices,
                                const ChatComposer &composer, QObject *parent)
     : QObject(parent)
     , m_root(root)
+    , my_nick(controls.my_nick)
     , mycam(controls.mycam)
     , txt_Mystatus(controls.txt_Mystatus)
     , User_selezionato(controls.User_selezionato)
@@ -54,6 +61,19 @@ CamsController::CamsController(appRoot &root, media::MediaDevices *devices,
                                                            root.platform().clock);
         m_media = m_ownMedia.get();
     }
+}
+
+void CamsController::followKeyboard(const ChatComposer &composer) {
+    connect(&composer, &ChatComposer::keyboardOpenChanged, this, &CamsController::placeColumn);
+}
+
+void CamsController::placeColumn(bool keyboardOpen) {
+    my_nick->setY(keyboardOpen ? kUpperLabel : kLowerLabel);
+    mycam->setY(keyboardOpen ? kUpperCam : kLowerCam);
+    User_selezionato->setY(keyboardOpen ? kLowerLabel : kUpperLabel);
+    // A zoomed cam keeps the whole canvas.
+    if (!m_zoomed)
+        _convideo->setY(keyboardOpen ? kLowerCam : kUpperCam);
 }
 
 // The streams close as their owners go, before the camera and microphone they send.

@@ -56,6 +56,7 @@ public:
 
     // The chat screen's controls of the cams column that the cams show, hide and move.
     struct Controls {
+        PlacedControl *my_nick;
         PlacedControl *mycam;
         ScreenControl *txt_Mystatus;
         PlacedControl *User_selezionato;
@@ -105,6 +106,9 @@ public:
     void abuso() override;
     bool _checkAbuse(const QString &nick) const;
     bool zoomed() const { return m_zoomed; }
+    // The column makes room for the soft keyboard whenever `composer` (the chat screen's or a
+    // private window's over it) says it opened or closed.
+    void followKeyboard(const ChatComposer &composer);
 
     // The room is left (receive_room): the watched cam stops, the own stream closes and the
     // server's next publishStream publishes again.
@@ -148,6 +152,7 @@ private:
     rtmp::NetConnection *chatConnection() const;
     bool keyboardOpen() const;
     void setZoomed(bool zoomed);
+    void placeColumn(bool keyboardOpen);
     void closeStreamUp();
     void closeStreamDown();
     bool openCamera(const QString &index);
@@ -168,6 +173,7 @@ private:
 
     appRoot &m_root;
     // The chat screen's controls, under their own names.
+    PlacedControl *my_nick;
     PlacedControl *mycam;
     ScreenControl *txt_Mystatus;
     PlacedControl *User_selezionato;

@@ -5,6 +5,7 @@
 #include "allertcon.h"
 #include "approot.h"
 #include "callbacktarget.h"
+#include "chatcallbacks.h"
 #include "chatlog.h"
 #include "chatsession.h"
 #include "nopvtrouting.h"
@@ -53,8 +54,8 @@ sfondochat::sfondochat(appRoot &root, const chatModules &modules, QObject *paren
     , m_composer(new ChatComposer(root, {_input, sendBTN, btn_add_smi}, kPlaceholder, this))
     , m_cams(std::make_unique<CamsController>(
           root, modules.mediaDevices(),
-          CamsController::Controls{mycam, txt_Mystatus, User_selezionato, _convideo, txt_status,
-                                   txt_sensibile, _video},
+          CamsController::Controls{my_nick, mycam, txt_Mystatus, User_selezionato, _convideo,
+                                   txt_status, txt_sensibile, _video},
           *m_stacking, *m_composer, this))
     , m_panels(new ChatPanels(*this, modules, *m_stacking, _info_room))
     , m_public(std::make_unique<PublicChat>(*this, root.platform().clock)) {
@@ -122,7 +123,7 @@ void sfondochat::shown() {
     m_bloccaPvt = false;
     // 10. Callbacks: the chat screen's own, then those of the modules above it.
     callbacks().clear();
-    installCallbacks();
+    installChatCallbacks(*this, callbacks());
     m_modules.installCallbacks(*this, callbacks());
     installedBy = this;
     // 11. A tap on the banner hides it.

@@ -82,10 +82,6 @@ public:
     // Public chat: sending and the room's lines (PublicChat), the output and its buffers.
     PublicChat &publicChat() const { return *m_public; }
     Q_INVOKABLE void send_msg() { m_public->send_msg(); }
-    void receive_message(const QStringList &message) { m_public->receive_message(message); }
-    void receive_topic(const QStringList &message) { m_public->receive_topic(message); }
-    void welcome(const QString &text) { m_public->welcome(text); }
-    void receive_messagestanza(const QStringList &m) { m_public->receive_messagestanza(m); }
     void addToBuffer(const QString &line, bool erase);
     void delBufferAll();
     void recoverBufferAll();
@@ -127,7 +123,7 @@ public:
     ChatComposer &composer() const { return *m_composer; }
     // The cams column makes room for the keyboard whenever `composer` (this screen's or a
     // private window's over it) says it opened or closed.
-    void followKeyboard(ChatComposer &composer);
+    void followKeyboard(ChatComposer &composer) { m_cams->followKeyboard(composer); }
 
     appRoot &root() const { return m_root; }
     // The private routing (a routing without conversations when no module makes one).
@@ -143,15 +139,15 @@ public:
     bool isShown() const { return m_shown; }
 
     // Controls.
-    PlacedControl *my_nick;
-    PlacedControl *mycam;
-    ScreenControl *txt_Mystatus;
-    PlacedControl *User_selezionato;
-    PlacedControl *_convideo;
-    ScreenControl *txt_status;
-    ScreenControl *txt_sensibile;
+    PlacedControl *const my_nick;
+    PlacedControl *const mycam;
+    ScreenControl *const txt_Mystatus;
+    PlacedControl *const User_selezionato;
+    PlacedControl *const _convideo;
+    ScreenControl *const txt_status;
+    ScreenControl *const txt_sensibile;
     // The watched video inside _convideo: hidden under the restricted mode's cover.
-    ScreenControl *_video;
+    ScreenControl *const _video;
     ScreenControl *const _input;
     smiley::zorvelSmiley *const _output;
     FocusCatchingButton *const sendBTN;
@@ -172,9 +168,8 @@ public:
     // Private messages are refused (the options switch that blocks them).
     bool bloccaPvt() const { return m_bloccaPvt; }
     void setBloccaPvt(bool on) { m_bloccaPvt = on; }
-
-    // Rooms.
-    QString tmpnomeroom;
+    // The name a private room was asked by, shown once it is entered.
+    const QString &tmpnomeroom() const { return m_tmpnomeroom; }
 
 signals:
     void alertsChanged();
@@ -185,21 +180,19 @@ signals:
     void focusCleared();
 
 private:
-    void installCallbacks();
     void listenToSession();
     // Erases the public output and the replay buffer, shown or behind a panel.
     void eraseOutput();
     void greyNotice(const QString &text);
-    void placeCamsColumn(bool keyboardOpen);
 
     appRoot &m_root;
     const chatModules &m_modules;
     StackingOrder *m_stacking;
     std::unique_ptr<pvtRouting> m_pvt;
-    // Everything is closed (CloseConnection): nothing typed can be sent any more.
     bool m_closed = false;
     // The private room asked for through cambiostanzapvt, until its receive_room.
     bool m_askedPvt = false;
+    QString m_tmpnomeroom;
     // From receive_room until the new chat connection's first report.
     bool m_roomChange = false;
     // The session of this screen's login, taken from appRoot on first use.

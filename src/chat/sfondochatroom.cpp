@@ -36,7 +36,7 @@ void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
                                          QStringLiteral("\nStiamo verificando i nick presenti"),
                                      kWaitTitle, false);
     WebcamStato();
-    tmpnomeroom = name;
+    m_tmpnomeroom = name;
     m_askedPvt = true;
     session().requestRoom(key, false);
 }
@@ -52,8 +52,8 @@ void sfondochat::receive_room(const QString &room, bool isPublic) {
     // A private room shows the name it was asked by, whatever the room list shows: the
     // server's room text for it is not a name to show. A public room keeps the server's name,
     // even when the room list was left on the rooms users made.
-    if (!isPublic && (m_askedPvt || !vars::statolocation) && !tmpnomeroom.isEmpty())
-        vars::room = tmpnomeroom;
+    if (!isPublic && (m_askedPvt || !vars::statolocation) && !m_tmpnomeroom.isEmpty())
+        vars::room = m_tmpnomeroom;
     m_askedPvt = false;
     // The first report of the new chat connection answers the move.
     m_roomChange = true;

@@ -131,7 +131,7 @@ private slots:
         c->ui->type("casa mia");
         QVERIFY(c->ui->tap("btn_creaPvt"));
         QVERIFY(!c->chat->panel());
-        QCOMPARE(c->chat->tmpnomeroom, "casa mia");
+        QCOMPARE(c->chat->tmpnomeroom(), "casa mia");
         QVERIFY(!c->ui->screenshot("private_room_entering").isEmpty());
     }
 

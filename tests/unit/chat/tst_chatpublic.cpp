@@ -182,17 +182,17 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, shown);
         vars::filterRullo = filter;
-        chat->receive_message({nick, "ciao", status});
+        chat->publicChat().receive_message({nick, "ciao", status});
         QCOMPARE(chat->outputBuffer().bufferAll().size(), shown ? 1 : 0);
     }
 
     void ignoreList() {
         vars::ignorautente = {"@Luca81"};
-        chat->receive_message({"@Luca81", "ciao", "UomoC"});
-        chat->receive_message({"@luca81", "ciao", "UomoC"});
+        chat->publicChat().receive_message({"@Luca81", "ciao", "UomoC"});
+        chat->publicChat().receive_message({"@luca81", "ciao", "UomoC"});
         QCOMPARE(chat->outputBuffer().bufferAll().size(), 1);
         // Server notices are shown whoever sends them.
-        chat->receive_topic({"@Luca81", "avviso"});
+        chat->publicChat().receive_topic({"@Luca81", "avviso"});
         QCOMPARE(chat->outputBuffer().bufferAll().size(), 2);
     }
 

@@ -244,7 +244,7 @@ private slots:
                              slot("_SIcasa_mia_", 3), slot("_NObig_", 500)});
         list->pickersChanged(row);
         QCOMPARE(f->alertText().section("Stiamo", 0, 0), alert);
-        QCOMPARE(f->chat->tmpnomeroom, tmpnomeroom);
+        QCOMPARE(f->chat->tmpnomeroom(), tmpnomeroom);
         // The list closes 10 ms after a tap that changes room, not inside the tap.
         QCOMPARE(f->chat->panel(), list);
         f->clock().advance(9);

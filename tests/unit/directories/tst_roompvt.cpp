@@ -89,7 +89,7 @@ private slots:
             // The chat screen enters the room; the panel and the room list are gone.
             QCOMPARE(f->alertText(), "Stai entrando nella stanza:\n" + entered +
                                          "\nStiamo verificando i nick presenti");
-            QCOMPARE(f->chat->tmpnomeroom, entered);
+            QCOMPARE(f->chat->tmpnomeroom(), entered);
             QCOMPARE(panel->imputpvt->text(), entered);
             QVERIFY(!list->_clip_room_pvt);
             QVERIFY(!f->chat->panel());

@@ -65,7 +65,7 @@ QString privateRoomName(const QString &name) {
     panel->shown();
     panel->imputpvt->edit(name);
     panel->btn_creaPvt->click();
-    return passedIf(!list->_clip_room_pvt, chat->tmpnomeroom);
+    return passedIf(!list->_clip_room_pvt, chat->tmpnomeroom());
 }
 
 // A private line's status code, which names the sender's icon.

@@ -1,10 +1,12 @@
 // The callbacks the chat server calls on the chat screen. Every argument comes from the
 // network: a call whose arguments do not have the expected kinds is dropped with one log line.
-#include "sfondochat.h"
+#include "chatcallbacks.h"
 
 #include "callbacktarget.h"
 #include "chatlog.h"
+#include "publicchat.h"
 #include "pvtrouting.h"
+#include "sfondochat.h"
 #include "utility.h"
 #include "vars.h"
 
@@ -20,8 +22,8 @@ QStringList oneLine(QStringList fields) {
 }
 } // namespace
 
-void sfondochat::installCallbacks() {
-    rtmp::CallbackTarget &target = callbacks();
+void installChatCallbacks(sfondochat &chat, rtmp::CallbackTarget &target) {
+    sfondochat *screen = &chat;
     const auto none = [&target](const char *method) {
         target.setHandler(QString::fromLatin1(method), [](const rtmp::CallArgs &) {});
     };
@@ -55,7 +57,7 @@ void sfondochat::installCallbacks() {
     };
 
     // Cams.
-    CamsController *cams = m_cams.get();
+    CamsController *cams = chat.cams();
     plain("publishStream", [cams] { cams->publishStream(); });
     target.setHandler(QStringLiteral("publishStreamSee"), [cams](const rtmp::CallArgs &a) {
         cams->publishStreamSee(a.field(0, Field::Text).value_or(QString()));
@@ -65,40 +67,41 @@ void sfondochat::installCallbacks() {
 
     // Rooms and bans.
     target.setHandler(QStringLiteral("receive_room"), {Kind::Text, Kind::Boolean},
-                      [this](const rtmp::CallArgs &a) {
+                      [screen](const rtmp::CallArgs &a) {
                           if (const auto room = a.field(0, Field::Room))
-                              receive_room(utility::oneLine(*room), a.boolean(1));
+                              screen->receive_room(utility::oneLine(*room), a.boolean(1));
                           else
                               qCDebug(lcChat) << "receive_room dropped: room name too long";
                       });
-    text("movecantina", Field::Room, [this](const QString &room) { movecantina(room); });
+    text("movecantina", Field::Room, [screen](const QString &room) { screen->movecantina(room); });
     // [time of day, nick (not read), reason]
     array("banned", {Field::Text, Field::Unread, Field::Text},
-          [this](const QStringList &m) { banned(m); });
+          [screen](const QStringList &m) { screen->banned(m); });
     array("banned_time", {Field::Text, Field::Unread, Field::Text},
-          [this](const QStringList &m) { banned(m); });
+          [screen](const QStringList &m) { screen->banned(m); });
 
     // Public chat.
+    PublicChat *lines = &chat.publicChat();
     array("receive_message", {Field::Nick, Field::Line, Field::Status},
-          [this](const QStringList &m) { receive_message(m); });
+          [lines](const QStringList &m) { lines->receive_message(m); });
     // [nick (not read), text]
     array("receive_topic", {Field::Unread, Field::Line},
-          [this](const QStringList &m) { receive_topic(m); });
+          [lines](const QStringList &m) { lines->receive_topic(m); });
     array("receive_messagestanza", {Field::Line, Field::Line},
-          [this](const QStringList &m) { receive_messagestanza(m); });
-    text("welcome", Field::Line, [this](const QString &line) { welcome(line); });
-    plain("user_clear", [this] { user_clear(); });
-    plain("receive_muto", [this] { receive_muto(); });
-    plain("leva_muto", [this] { leva_muto(); });
+          [lines](const QStringList &m) { lines->receive_messagestanza(m); });
+    text("welcome", Field::Line, [lines](const QString &line) { lines->welcome(line); });
+    plain("user_clear", [screen] { screen->user_clear(); });
+    plain("receive_muto", [screen] { screen->receive_muto(); });
+    plain("leva_muto", [screen] { screen->leva_muto(); });
 
     // Users leaving: the watched cam and their conversation hear of it.
-    text("disconnected", Field::Nick, [this](const QString &nick) {
-        m_cams->WebcamStatus(nick);
-        m_pvt->PvtSatus(nick, QStringLiteral(" DISCONNESSO"));
+    text("disconnected", Field::Nick, [screen](const QString &nick) {
+        screen->cams()->WebcamStatus(nick);
+        screen->pvt().PvtSatus(nick, QStringLiteral(" DISCONNESSO"));
     });
-    array("join_room", {Field::Nick, Field::Room}, [this](const QStringList &m) {
-        m_cams->WebcamStatus(m.at(0));
-        m_pvt->PvtSatus(m.at(0), QStringLiteral(" esce ed entra nella stanza ") + m.at(1));
+    array("join_room", {Field::Nick, Field::Room}, [screen](const QStringList &m) {
+        screen->cams()->WebcamStatus(m.at(0));
+        screen->pvt().PvtSatus(m.at(0), QStringLiteral(" esce ed entra nella stanza ") + m.at(1));
     });
 
     // Restricted mode.
