@@ -54,7 +54,7 @@ QUrl cli_room::pvtPanelDesign() const {
 }
 
 void cli_room::roomList_connect(const QString &view) {
-    type_room = view;
+    m_typeRoom = view;
     showLoading();
     store()->open(QStringLiteral("roomList"));
 }
@@ -95,11 +95,11 @@ void cli_room::roomSO_onSync(const QList<rtmp::SharedObjectSlot> &data) {
             QStringLiteral("info"),
             rowText::detail(QStringLiteral("Clicca su una stanza per cambiare room   "), true),
             QString(), QString()});
-    if (type_room == kTutti)
+    if (m_typeRoom == kTutti)
         onSync_room_init(counts);
-    else if (type_room == kDonna)
+    else if (m_typeRoom == kDonna)
         onSync_room_tema(counts);
-    else if (type_room == kUomo)
+    else if (m_typeRoom == kUomo)
         onSync_room(data);
     showRows(m_records);
     setHighlighted(-1);
@@ -163,7 +163,7 @@ void cli_room::addRow(roomRow row, RowRecord record) {
 
 void cli_room::pickersChanged(int index) {
     // One room change per list: a second tap before the list closes goes nowhere.
-    if (!isShown() || fixClik || index < 0 || index >= m_rows.size())
+    if (!isShown() || m_fixClik || index < 0 || index >= m_rows.size())
         return;
     const roomRow row = m_rows.at(index);
     if (row.kind != roomRow::Room)
@@ -180,16 +180,16 @@ void cli_room::pickersChanged(int index) {
         removeList();
         return;
     }
-    fixClik = clock->createTimer(this);
-    connect(fixClik, &Timer::timeout, this, &cli_room::removefixClik);
-    fixClik->start(kCloseDelayMs, 1);
+    m_fixClik = clock->createTimer(this);
+    connect(m_fixClik, &Timer::timeout, this, &cli_room::removefixClik);
+    m_fixClik->start(kCloseDelayMs, 1);
 }
 
 void cli_room::removefixClik() {
-    if (fixClik) {
-        fixClik->stop();
-        fixClik->deleteLater();
-        fixClik = nullptr;
+    if (m_fixClik) {
+        m_fixClik->stop();
+        m_fixClik->deleteLater();
+        m_fixClik = nullptr;
     }
     removeList();
 }
@@ -205,17 +205,17 @@ void cli_room::refreshReset(const QString &caption, const QString &view) {
 }
 
 void cli_room::createpvt() {
-    if (_clip_room_pvt)
+    if (m_clipRoomPvt)
         return;
-    _clip_room_pvt = new clip_room_pvt(*this, m_chat, this);
+    m_clipRoomPvt = new clip_room_pvt(*this, m_chat, this);
     emit pvtPanelChanged();
 }
 
 void cli_room::removepvt() {
-    if (!_clip_room_pvt)
+    if (!m_clipRoomPvt)
         return;
-    clip_room_pvt *old = _clip_room_pvt;
-    _clip_room_pvt = nullptr;
+    clip_room_pvt *old = m_clipRoomPvt;
+    m_clipRoomPvt = nullptr;
     emit pvtPanelChanged();
     old->deleteLater();
 }
@@ -230,8 +230,8 @@ void cli_room::removeList() {
     hookButtons(false);
     disconnect(create_room_pvt, &ScreenControl::clicked, this, &cli_room::createpvt);
     removeFilter();
-    if (_clip_room_pvt) {
-        _clip_room_pvt->dispose();
+    if (m_clipRoomPvt) {
+        m_clipRoomPvt->dispose();
         removepvt();
     }
     m_chat.panels().delete_room_list();

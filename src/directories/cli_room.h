@@ -24,7 +24,7 @@ class cli_room : public directoryList {
     QML_NAMED_ELEMENT(RoomList)
     QML_UNCREATABLE("made by the chat screen")
     Q_PROPERTY(ScreenControl *create_room_pvt MEMBER create_room_pvt CONSTANT)
-    Q_PROPERTY(QObject *_clip_room_pvt READ pvtPanel NOTIFY pvtPanelChanged)
+    Q_PROPERTY(QObject *_clip_room_pvt READ _clip_room_pvt NOTIFY pvtPanelChanged)
     Q_PROPERTY(QUrl pvtPanelDesign READ pvtPanelDesign CONSTANT)
 
 public:
@@ -63,13 +63,13 @@ public:
     // The back button, the close timer, removepvtC.
     void removeList() override;
 
-    QString type_room;
-    ScreenControl *create_room_pvt;
-    clip_room_pvt *_clip_room_pvt = nullptr;
-    Timer *fixClik = nullptr;
+    ScreenControl *const create_room_pvt;
 
+    // The view shown or loading ("tutti", "donna" or "uomo").
+    const QString &type_room() const { return m_typeRoom; }
     const QList<roomRow> &rows() const { return m_rows; }
-    clip_room_pvt *pvtPanel() const { return _clip_room_pvt; }
+    // The open creation panel, null when none is open.
+    clip_room_pvt *_clip_room_pvt() const { return m_clipRoomPvt; }
     QUrl pvtPanelDesign() const;
 
 signals:
@@ -90,6 +90,10 @@ private:
     void showLoading();
     void showUnavailable(sharedSnapshot::Missing why);
 
+    QString m_typeRoom;
+    clip_room_pvt *m_clipRoomPvt = nullptr;
+    // The one-shot close timer after a room tap (fixClik), null when none runs.
+    Timer *m_fixClik = nullptr;
     QList<roomRow> m_rows;
     QList<RowRecord> m_records;
 };

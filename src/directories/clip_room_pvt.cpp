@@ -26,7 +26,7 @@ void clip_room_pvt::shown() {
     // The whole text must match: anchored, so that no line break slips in before the end. The
     // rule spells out both cases: case-insensitive, [a-zA-Z] would also take the Kelvin sign and
     // the long s.
-    very_Nick = QRegularExpression(QRegularExpression::anchoredPattern(NICKNAME_REGEX));
+    m_veryNick = QRegularExpression(QRegularExpression::anchoredPattern(NICKNAME_REGEX));
     hookButtons(true);
 }
 
@@ -47,7 +47,7 @@ void clip_room_pvt::crea() {
     name.remove(QChar(13));
     name = utility::noSpazio(name);
     imputpvt->setText(name);
-    if (!very_Nick.match(name).hasMatch()) {
+    if (!m_veryNick.match(name).hasMatch()) {
         refuse(QStringLiteral(" il nome della stanza deve contenere solo lettere,numeneri e "
                               "spazi. Non sono ammessi altri tipi di caratteri."));
         return;

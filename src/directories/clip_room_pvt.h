@@ -50,16 +50,17 @@ public:
     bool isShown() const { return m_shown; }
     bool isLifted() const { return m_lifted; }
 
-    ScreenControl *imputpvt;
-    ScreenControl *info;
-    ScreenControl *btn_creaPvt;
-    ScreenControl *back;
-    QRegularExpression very_Nick;
+    ScreenControl *const imputpvt;
+    ScreenControl *const info;
+    ScreenControl *const btn_creaPvt;
+    ScreenControl *const back;
 
 private:
     void refuse(const QString &why);
     void hookButtons(bool on);
 
+    // NICKNAME_REGEX compiled (very_Nick).
+    QRegularExpression m_veryNick;
     cli_room &m_owner;
     sfondochat &m_chat;
     bool m_shown = false;

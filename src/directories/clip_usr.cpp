@@ -42,8 +42,8 @@ void clip_usr::setUp() {
     emit textsChanged();
     _search->setText(kPlaceholder);
     _search->setVisible(false);
-    userID.clear();
-    numberOfUsers = 0;
+    m_userID.clear();
+    m_numberOfUsers = 0;
     _sendpvt->setVisible(false);
     usersList_connect();
     hookButtons(true);
@@ -61,7 +61,7 @@ filterPopup *clip_usr::newFilterPopup() {
 }
 
 QUrl clip_usr::pvtDesign() const {
-    return _pvt ? m_chat.pvt().pvtWindowDesign() : QUrl();
+    return m_pvt ? m_chat.pvt().pvtWindowDesign() : QUrl();
 }
 
 void clip_usr::usersList_connect() {
@@ -96,19 +96,19 @@ void clip_usr::usersList_onSync(const QList<rtmp::SharedObjectSlot> &data) {
                      [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     m_users.clear();
     m_users.reserve(entries.size());
-    userID.clear();
-    userID.reserve(entries.size());
+    m_userID.clear();
+    m_userID.reserve(entries.size());
     for (const usersEntry &entry : entries)
-        userID.append({entry.nick, entry.id});
+        m_userID.append({entry.nick, entry.id});
     for (int i : order) {
         const usersEntry &entry = entries.at(i);
         m_users.append({entry, vars::_checkignore(entry.nick) == QLatin1String("B"),
                         m_chat.pvt().existPvt(entry.nick)});
     }
     // Entries of another shape are left out, so the total counts the users listed.
-    numberOfUsers = int(m_users.size());
+    m_numberOfUsers = int(m_users.size());
     m_header = {
-        rowText::title(QStringLiteral(" Utenti on-line: ") + QString::number(numberOfUsers)),
+        rowText::title(QStringLiteral(" Utenti on-line: ") + QString::number(m_numberOfUsers)),
         QStringLiteral("info"),
         rowText::detail(QStringLiteral("  Nella stanza: ") + vars::room + QStringLiteral("  "),
                         true),
@@ -207,8 +207,8 @@ void clip_usr::pickersChanged(int index) {
     const QString status = user.entry.status;
     const QString age = ageText(user.entry.age, user.blocked);
     setMark(nick, false);
-    selectedNick = nick;
-    selectedStatus = status;
+    m_selectedNick = nick;
+    m_selectedStatus = status;
     _sendpvt->setVisible(nick != vars::nick);
     if (status.endsWith(QLatin1Char('C')))
         m_chat.camControl().Selezioneuser(nick, true, age, checkID(nick));
@@ -238,7 +238,7 @@ void clip_usr::pickersrefresh() {
 }
 
 QString clip_usr::checkID(const QString &nick) const {
-    for (const auto &[userNick, id] : userID) {
+    for (const auto &[userNick, id] : m_userID) {
         if (userNick == nick)
             return id;
     }
@@ -246,14 +246,14 @@ QString clip_usr::checkID(const QString &nick) const {
 }
 
 void clip_usr::createPvt() {
-    if (selectedNick.isEmpty() || _pvt)
+    if (m_selectedNick.isEmpty() || m_pvt)
         return;
-    QObject *window = m_chat.pvt().newPvtWindow(*this, selectedNick, selectedStatus);
+    QObject *window = m_chat.pvt().newPvtWindow(*this, m_selectedNick, m_selectedStatus);
     if (!window)
         return;
-    _pvt = window;
+    m_pvt = window;
     emit pvtChanged();
-    setMark(selectedNick, true);
+    setMark(m_selectedNick, true);
 }
 
 void clip_usr::onSearchPressed() {
@@ -302,10 +302,10 @@ void clip_usr::close_pvt(const QString &nick) {
 }
 
 void clip_usr::removeWindow() {
-    if (!_pvt)
+    if (!m_pvt)
         return;
-    QObject *old = _pvt;
-    _pvt = nullptr;
+    QObject *old = m_pvt;
+    m_pvt = nullptr;
     emit pvtChanged();
     // Its own button is what removes it.
     old->deleteLater();

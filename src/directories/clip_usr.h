@@ -66,7 +66,7 @@ public:
     void removeList() override;
 
     // pvtOwner
-    QObject *pvtWindow() const override { return _pvt; }
+    QObject *pvtWindow() const override { return m_pvt; }
     void delete_pvt() override;
     void close_pvt(const QString &nick) override;
 
@@ -78,13 +78,16 @@ public:
     // The users of the last snapshot, sorted as shown.
     const QList<userRow> &users() const { return m_users; }
 
-    ScreenControl *_sendpvt;
-    ScreenControl *_search;
-    int numberOfUsers = 0;
-    QList<QPair<QString, QString>> userID;
-    QString selectedNick;
-    QString selectedStatus;
-    QObject *_pvt = nullptr;
+    // The users counted in the last snapshot.
+    int numberOfUsers() const { return m_numberOfUsers; }
+    // The (nick, id) pairs of the last snapshot, in the order its slots were read.
+    const QList<QPair<QString, QString>> &userID() const { return m_userID; }
+    // The user selected last, for the send-private button; empty when none is.
+    const QString &selectedNick() const { return m_selectedNick; }
+    const QString &selectedStatus() const { return m_selectedStatus; }
+
+    ScreenControl *const _sendpvt;
+    ScreenControl *const _search;
 
 signals:
     void textsChanged();
@@ -117,6 +120,12 @@ private:
     void removeWindow();
     void showUnavailable(sharedSnapshot::Missing why);
 
+    int m_numberOfUsers = 0;
+    QList<QPair<QString, QString>> m_userID;
+    QString m_selectedNick;
+    QString m_selectedStatus;
+    // The open private window (_pvt), null when none is open.
+    QObject *m_pvt = nullptr;
     QList<userRow> m_users;
     QList<int> m_shown;
     RowRecord m_header;

@@ -41,19 +41,19 @@ void directoryList::shown() {
 }
 
 void directoryList::addFilter() {
-    if (_comboFilter) {
+    if (m_comboFilter) {
         removeFilter();
         return;
     }
-    _comboFilter = newFilterPopup();
+    m_comboFilter = newFilterPopup();
     emit comboFilterChanged();
 }
 
 void directoryList::removeFilter() {
-    if (!_comboFilter)
+    if (!m_comboFilter)
         return;
-    filterPopup *old = _comboFilter;
-    _comboFilter = nullptr;
+    filterPopup *old = m_comboFilter;
+    m_comboFilter = nullptr;
     old->dispose();
     emit comboFilterChanged();
     // The pop-up's own button press may be what removes it.

@@ -58,16 +58,16 @@ public:
     void from_back() override;
 
     int highlighted() const { return m_highlighted; }
-    filterPopup *popup() const { return _comboFilter; }
+    filterPopup *popup() const { return m_comboFilter; }
     QUrl comboFilterDesign() const;
     int listWidth() const { return kListWidth; }
     int listHeight() const { return kListHeight; }
     bool isLoading() const;
 
-    RowModel *_lista;
-    ScreenControl *back;
-    ScreenControl *_filter;
-    ScreenControl *_txtfilter;
+    RowModel *const _lista;
+    ScreenControl *const back;
+    ScreenControl *const _filter;
+    ScreenControl *const _txtfilter;
 
 signals:
     void highlightedChanged();
@@ -97,9 +97,9 @@ protected:
     virtual void removeList() = 0;
 
     sfondochat &m_chat;
-    filterPopup *_comboFilter = nullptr;
 
 private:
+    filterPopup *m_comboFilter = nullptr;
     sharedSnapshot *m_store;
     int m_highlighted = -1;
     bool m_shown = false;

@@ -80,23 +80,23 @@ public:
     // The control of that name, null when there is none.
     ScreenControl *control(const QString &name) const;
 
-    ScreenControl *back;
-    ScreenControl *_fix;
-    ScreenControl *group0;
-    ScreenControl *group1;
-    ScreenControl *group2;
-    ScreenControl *group71;
-    ScreenControl *group3;
-    ScreenControl *group4;
-    ScreenControl *group5;
-    ScreenControl *group6;
-    ScreenControl *group8;
-    ScreenControl *group9;
-    ScreenControl *group10;
-    ScreenControl *group20;
-    ScreenControl *group21;
-    ScreenControl *group22;
-    ScreenControl *group23;
+    ScreenControl *const back;
+    ScreenControl *const _fix;
+    ScreenControl *const group0;
+    ScreenControl *const group1;
+    ScreenControl *const group2;
+    ScreenControl *const group71;
+    ScreenControl *const group3;
+    ScreenControl *const group4;
+    ScreenControl *const group5;
+    ScreenControl *const group6;
+    ScreenControl *const group8;
+    ScreenControl *const group9;
+    ScreenControl *const group10;
+    ScreenControl *const group20;
+    ScreenControl *const group21;
+    ScreenControl *const group22;
+    ScreenControl *const group23;
 
 signals:
     void rowsChanged();

@@ -138,7 +138,7 @@ private slots:
         QVERIFY(d->run->logIn());
         cli_room *list = openRooms();
         list->create_room_pvt->click();
-        clip_room_pvt *panel = list->_clip_room_pvt;
+        clip_room_pvt *panel = list->_clip_room_pvt();
         panel->shown();
         panel->imputpvt->edit("  Casa Nuova ");
         panel->btn_creaPvt->click();
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(d->run->logIn());
         clip_usr *list = openUsers();
         QVERIFY(list);
-        QCOMPARE(list->numberOfUsers, 400);
+        QCOMPARE(list->numberOfUsers(), 400);
         QCOMPARE(list->_lista->rowCount(), 401);
         QCOMPARE(directoryList::stripHTML(list->_lista->row(0).label), " Utenti on-line: 400");
         // In the order of the nicks' code units, each followed by "</font>".
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(d->run->logIn());
         clip_usr *list = openUsers();
         QVERIFY(list);
-        QCOMPARE(list->numberOfUsers, 4);
+        QCOMPARE(list->numberOfUsers(), 4);
         int bot = -1;
         for (int i = 1; i < list->_lista->rowCount(); ++i) {
             if (list->users().at(i - 1).entry.nick != vars::nick)

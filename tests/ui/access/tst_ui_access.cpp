@@ -225,8 +225,8 @@ private slots:
         QVERIFY(ui.tap("byn_tutti") || ui.tap("_filter"));
         QVERIFY(ui.tap("row2"));
         QVERIFY(ui.tap("_sendpvt"));
-        QVERIFY(users->_pvt);
-        auto *window = qobject_cast<clip_pvt *>(users->_pvt);
+        QVERIFY(users->pvtWindow());
+        auto *window = qobject_cast<clip_pvt *>(users->pvtWindow());
         QVERIFY(window);
         window->addToBuffer("<FONT COLOR='#663300'><B>@bea: </B></FONT>ci sei? :heart:", false);
         check(ui, "pvt");

@@ -106,7 +106,7 @@ private slots:
         QVERIFY(!c->ui->screenshot("rooms_popup").isEmpty());
         QVERIFY(c->ui->tap("byn_uomini"));
         QVERIFY(!list->popup());
-        QCOMPARE(list->type_room, "uomo");
+        QCOMPARE(list->type_room(), "uomo");
         QCOMPARE(list->_txtfilter->text(), "Stanze: Utenti");
         list->roomSO_onSync(roomCounts());
         c->ui->settle();
@@ -118,14 +118,14 @@ private slots:
         auto *list = c->panel<cli_room>();
         list->roomSO_onSync(roomCounts());
         QVERIFY(c->ui->tap("create_room_pvt"));
-        QVERIFY(list->_clip_room_pvt);
-        QVERIFY(list->_clip_room_pvt->isShown());
+        QVERIFY(list->_clip_room_pvt());
+        QVERIFY(list->_clip_room_pvt()->isShown());
         QVERIFY(c->ui->focus("imputpvt"));
         c->ui->type("ab");
-        QCOMPARE(list->_clip_room_pvt->imputpvt->text(), "ab");
+        QCOMPARE(list->_clip_room_pvt()->imputpvt->text(), "ab");
         QVERIFY(!c->ui->screenshot("private_room_typed").isEmpty());
         QVERIFY(c->ui->tap("btn_creaPvt"));
-        QVERIFY(list->_clip_room_pvt->info->text().startsWith("Errore:"));
+        QVERIFY(list->_clip_room_pvt()->info->text().startsWith("Errore:"));
         QVERIFY(!c->ui->screenshot("private_room_error").isEmpty());
         QVERIFY(c->ui->focus("imputpvt"));
         c->ui->type("casa mia");
@@ -151,8 +151,8 @@ private slots:
         // A tap selects the user and keeps the row highlighted.
         QVERIFY(c->ui->tap("row3"));
         QCOMPARE(list->highlighted(), 3);
-        QVERIFY(!list->selectedNick.isEmpty());
-        QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick);
+        QVERIFY(!list->selectedNick().isEmpty());
+        QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick());
         QVERIFY(c->ui->find("_sendpvt"));
         QVERIFY(!c->ui->screenshot("users_selected").isEmpty());
     }
@@ -317,7 +317,7 @@ private slots:
         for (const char *row : {"row1", "row2", "row3"}) {
             QVERIFY(c->ui->tap(QString::fromLatin1(row)));
             QCOMPARE(list->highlighted(), QString::fromLatin1(row).mid(3).toInt());
-            QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick);
+            QCOMPARE(c->chat->cams()->nickCheGuardo(), list->selectedNick());
             QVERIFY(list->popup());
             QVERIFY(c->ui->find("byn_coppia"));
         }
@@ -353,15 +353,15 @@ private slots:
         list->usersList_onSync(fullRoom());
         c->ui->settle();
         QVERIFY(c->ui->tap("row2"));
-        const QString nick = list->selectedNick;
+        const QString nick = list->selectedNick();
         QVERIFY(c->ui->tap("_sendpvt"));
-        QVERIFY(list->_pvt);
+        QVERIFY(list->pvtWindow());
         QVERIFY(c->chat->pvt().existPvt(nick));
         QVERIFY(c->ui->find("outputSlot"));
         QVERIFY(!c->ui->screenshot("users_private_window").isEmpty());
         // Its back button returns to the list, which shows the open conversation's mark.
         QVERIFY(c->ui->tap(c->ui->find("back", c->ui->find("pvtHost"))));
-        QVERIFY(!list->_pvt);
+        QVERIFY(!list->pvtWindow());
         QCOMPARE(c->chat->panel(), list);
         QCOMPARE(list->_lista->row(2).image1, "lecter");
         c->ui->settle();

@@ -131,7 +131,7 @@ private slots:
         QVERIFY(ui->tap("_btn_usr"));
         clip_usr *users = listed<clip_usr>();
         QVERIFY(users);
-        QCOMPARE(users->numberOfUsers, 4);
+        QCOMPARE(users->numberOfUsers(), 4);
         users->pickersrefresh();
         QVERIFY(listed<clip_usr>());
         QVERIFY(ui->tap("_search"));
@@ -142,7 +142,7 @@ private slots:
 
         // A private conversation with it, from the list.
         QVERIFY(ui->tap("_sendpvt"));
-        QVERIFY(users->_pvt);
+        QVERIFY(users->pvtWindow());
         QVERIFY(chat()->pvt().existPvt(bot));
         ui->settle();
         QVERIFY(!ui->screenshot("newcomer_private").isEmpty());

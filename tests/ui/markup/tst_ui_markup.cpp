@@ -173,7 +173,7 @@ private slots:
         // A private window with the tapped peer, from the list.
         QVERIFY(ui.tap("_sendpvt"));
         ui.settle();
-        QVERIFY(users->_pvt);
+        QVERIFY(users->pvtWindow());
         expectPlain(ui, "markup_private_window");
         QVERIFY(ui.tap(ui.find("back", ui.find("pvtHost"))));
         QVERIFY(ui.tap("back"));

@@ -74,7 +74,7 @@ private slots:
         QFETCH(QString, caption);
         cli_room *list = open(roomWhere);
         QVERIFY(list);
-        QCOMPARE(list->type_room, view);
+        QCOMPARE(list->type_room(), view);
         QCOMPARE(list->_txtfilter->text(), caption);
         // The loading row until the snapshot comes.
         QCOMPARE(list->_lista->rowCount(), 1);
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(vars::roomWhere, view);
         QCOMPARE(vars::statolocation, statolocation);
         QCOMPARE(list->_txtfilter->text(), caption);
-        QCOMPARE(list->type_room, view);
+        QCOMPARE(list->type_room(), view);
         QVERIFY(!list->popup());
         QVERIFY(!popup->isHooked());
         QVERIFY(gone.wait(1000));
@@ -317,7 +317,7 @@ private slots:
         // The next opening shows the same view.
         list->back->click();
         cli_room *again = open(vars::roomWhere);
-        QCOMPARE(again->type_room, view);
+        QCOMPARE(again->type_room(), view);
     }
 
     void filterButtonTogglesThePopup() {
@@ -410,19 +410,19 @@ private slots:
     void privateRoomPanel() {
         cli_room *list = open();
         list->create_room_pvt->click();
-        clip_room_pvt *panel = list->_clip_room_pvt;
+        clip_room_pvt *panel = list->_clip_room_pvt();
         QVERIFY(panel);
         list->create_room_pvt->click();
-        QCOMPARE(list->_clip_room_pvt, panel);
+        QCOMPARE(list->_clip_room_pvt(), panel);
         panel->shown();
         // Its back button removes it; the list stays.
         panel->back->click();
-        QVERIFY(!list->_clip_room_pvt);
+        QVERIFY(!list->_clip_room_pvt());
         QCOMPARE(f->chat->panel(), list);
         list->createpvt();
-        list->_clip_room_pvt->shown();
+        list->_clip_room_pvt()->shown();
         list->removepvtC();
-        QVERIFY(!list->_clip_room_pvt);
+        QVERIFY(!list->_clip_room_pvt());
         QVERIFY(!f->chat->panel());
     }
 };

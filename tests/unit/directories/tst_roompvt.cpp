@@ -17,8 +17,8 @@ class tst_roomPvt : public QObject {
         list = f->panel<cli_room>();
         list->shown();
         list->create_room_pvt->click();
-        list->_clip_room_pvt->shown();
-        return list->_clip_room_pvt;
+        list->_clip_room_pvt()->shown();
+        return list->_clip_room_pvt();
     }
 
 private slots:
@@ -91,14 +91,14 @@ private slots:
                                          "\nStiamo verificando i nick presenti");
             QCOMPARE(f->chat->tmpnomeroom(), entered);
             QCOMPARE(panel->imputpvt->text(), entered);
-            QVERIFY(!list->_clip_room_pvt);
+            QVERIFY(!list->_clip_room_pvt());
             QVERIFY(!f->chat->panel());
             return;
         }
         QCOMPARE(panel->info->text(), "Errore:\n" + error);
         QCOMPARE(panel->imputpvt->text(), "");
         QVERIFY(f->alertText().isEmpty());
-        QCOMPARE(list->_clip_room_pvt, panel);
+        QCOMPARE(list->_clip_room_pvt(), panel);
     }
 
     void lobbyDoesNothing_data() {
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(panel->info->text(), clip_room_pvt::kNote);
         QCOMPARE(panel->imputpvt->text(), typed.trimmed());
         QVERIFY(f->alertText().isEmpty());
-        QCOMPARE(list->_clip_room_pvt, panel);
+        QCOMPARE(list->_clip_room_pvt(), panel);
     }
 
     void softKeyboardLift() {
@@ -129,7 +129,7 @@ private slots:
         panel->onDisplayAreaChangeMove();
         panel->back->click();
         QCOMPARE(f->root->chatTop(), top);
-        QVERIFY(!list->_clip_room_pvt);
+        QVERIFY(!list->_clip_room_pvt());
         QCOMPARE(f->chat->panel(), list);
         // So does closing the room list over it.
         panel = openPanel();

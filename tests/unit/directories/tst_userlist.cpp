@@ -61,8 +61,8 @@ private slots:
         f->routing().open.insert("@bob");
         clip_usr *list = listed({user(3, "@bea", "DonnaC", "25"), user(1, "@zed", "Uomo", "40"),
                                  user(8, "@bob", "Coppia", "33")});
-        QCOMPARE(list->numberOfUsers, 3);
-        QCOMPARE(list->userID,
+        QCOMPARE(list->numberOfUsers(), 3);
+        QCOMPARE(list->userID(),
                  (QList<QPair<QString, QString>>{{"@bea", "3"}, {"@zed", "1"}, {"@bob", "8"}}));
         const RowRecord header = list->_lista->row(0);
         QCOMPARE(header.image, "info");
@@ -128,7 +128,7 @@ private slots:
                     slot("e", AmfValue::strictArray({5, "<font size=200>big", "UomoC", 20})),
                     slot("f", AmfValue::object()), slot("g", AmfValue::strictArray({}))});
         // Bad entries are left out, and the count is of the users listed.
-        QCOMPARE(list->numberOfUsers, 3);
+        QCOMPARE(list->numberOfUsers(), 3);
         QCOMPARE(clip_usr::stripHTML(list->_lista->row(0).label), " Utenti on-line: 3");
         QCOMPARE(list->_lista->rowCount(), 4);
         // A long nick is shown cut; the search still finds it whole.
@@ -152,7 +152,7 @@ private slots:
             data.append(user(i, QStringLiteral("@u%1").arg(i), i % 2 ? "UomoC" : "Donna"));
         clip_usr *list = listed(data);
         QCOMPARE(list->_lista->rowCount(), 5001);
-        QCOMPARE(list->numberOfUsers, 5000);
+        QCOMPARE(list->numberOfUsers(), 5000);
         list->refreshFilter("Mostra: Donne", "donna");
         QCOMPARE(list->_lista->rowCount(), 2500);
     }
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(f->chat->cams()->nickCheGuardo(), nick);
         QCOMPARE(f->chat->txt_status->text() == "L'utente è senza cam", !hasCam);
         QCOMPARE(list->_sendpvt->isVisible(), sendShown);
-        QCOMPARE(list->selectedNick, nick);
+        QCOMPARE(list->selectedNick(), nick);
         QCOMPARE(list->highlighted(), rowOf(list, nick));
         // The panel stays open.
         QCOMPARE(f->chat->panel(), list);
@@ -202,11 +202,11 @@ private slots:
         QVERIFY(!list->_search->isVisible());
         list->usersList_onSync(crowd());
         list->pickersChanged(0);
-        QVERIFY(list->selectedNick.isEmpty());
+        QVERIFY(list->selectedNick().isEmpty());
         list->pickersrefresh();
         // The loading row of a later load.
         list->pickersChanged(0);
-        QVERIFY(list->selectedNick.isEmpty());
+        QVERIFY(list->selectedNick().isEmpty());
         QVERIFY(f->chat->cams()->nickCheGuardo().isEmpty());
         QVERIFY(!list->_sendpvt->isVisible());
     }
@@ -228,9 +228,9 @@ private slots:
         list->pickersChanged(bob);
         QCOMPARE(list->_lista->row(bob).image1, "");
         list->_sendpvt->click();
-        QVERIFY(list->_pvt);
-        QCOMPARE(list->pvtWindow(), list->_pvt);
-        QCOMPARE(list->_pvt->parent(), list);
+        QVERIFY(list->pvtWindow());
+        QCOMPARE(list->property("_pvt").value<QObject *>(), list->pvtWindow());
+        QCOMPARE(list->pvtWindow()->parent(), list);
         QCOMPARE(f->routing().windows, (QList<QPair<QString, QString>>{{"@bob", "UomoC"}}));
         QCOMPARE(list->_lista->row(bob).image1, "lecter");
         QCOMPARE(list->pvtDesign(), QUrl("qrc:/test/Pvt.qml"));
@@ -240,7 +240,7 @@ private slots:
         // Its back button returns to the list.
         QSignalSpy relayout(list, &directoryList::relayoutRequested);
         list->delete_pvt();
-        QVERIFY(!list->_pvt);
+        QVERIFY(!list->pvtWindow());
         QCOMPARE(relayout.count(), 1);
         QCOMPARE(f->chat->panel(), list);
         // Its close button ends the conversation and closes the list.
@@ -253,7 +253,7 @@ private slots:
     void sendPrivateNeedsATappedUser() {
         clip_usr *list = listed(crowd());
         list->createPvt();
-        QVERIFY(!list->_pvt);
+        QVERIFY(!list->pvtWindow());
         QVERIFY(f->routing().windows.isEmpty());
         // The selected user stays when the rows change under the highlight.
         list->pickersChanged(rowOf(list, "@Dora"));

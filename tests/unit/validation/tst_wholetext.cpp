@@ -61,11 +61,11 @@ QString privateRoomName(const QString &name) {
         return QStringLiteral("no room list");
     list->shown();
     list->create_room_pvt->click();
-    clip_room_pvt *panel = list->_clip_room_pvt;
+    clip_room_pvt *panel = list->_clip_room_pvt();
     panel->shown();
     panel->imputpvt->edit(name);
     panel->btn_creaPvt->click();
-    return passedIf(!list->_clip_room_pvt, chat->tmpnomeroom());
+    return passedIf(!list->_clip_room_pvt(), chat->tmpnomeroom());
 }
 
 // A private line's status code, which names the sender's icon.
