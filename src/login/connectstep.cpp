@@ -74,8 +74,8 @@ void connectStep::connectCameraRoll() {
 }
 
 void connectStep::refuse(const QString &message) {
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(message, kError, true);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(message, kError, true);
     end(false);
 }
 
@@ -146,8 +146,8 @@ void connectStep::rtmp_connect() {
     vars::eta = QString::number(ResultEta);
     if (login *screen = loginScreen())
         screen->inputName->setSelectable(false);
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(
             QStringLiteral(
                 "\nAttendere connessione in corso. Stiamo verificando i nick presenti..."),
             QStringLiteral("CONNESSIONE IN CORSO"), false);
@@ -179,14 +179,14 @@ void connectStep::onChatStatus(const QString &code) {
     const QString reason = code == netStatusCode::Rejected
                                ? QStringLiteral("Sei stato bannato riprova tra qualche minuto")
                                : QStringLiteral("Usa un altro username o prova tra qualche minuto");
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(kConnectionError + reason, kError, true);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(kConnectionError + reason, kError, true);
     noConnected();
 }
 
 void connectStep::yesConnected() {
-    if (m_root.newalert)
-        m_root.newalert->myclose();
+    if (m_root.newalert())
+        m_root.newalert()->myclose();
     vars::register_ = QStringLiteral("guestAndroid");
     if (rootSession *session = m_root.session())
         session->connectVideo();

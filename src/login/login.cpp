@@ -44,7 +44,7 @@ void login::shown() {
     connect(_combtosesso, &ScreenControl::clicked, this, &login::openSesso);
     connect(_entra, &ScreenControl::clicked, this, &login::onEntra);
     connect(_entra_rosse, &ScreenControl::clicked, this, &login::onEntraRosse);
-    if (!m_root.readCookie5() && m_root.isStart) {
+    if (!m_root.readCookie5() && m_root.isStart()) {
         _privacy = new privacy(*this, this);
         m_stack->add(_privacy);
         emit privacyChanged();

@@ -104,8 +104,8 @@ private slots:
         // The design places the screen at Ypos, stretched to the application area.
         QQuickItem *entra = ui->find("_entra");
         const QRectF onStage = entra->mapRectToScene(QRectF(0, 0, entra->width(), 1));
-        QVERIFY(onStage.top() > root->Ypos);
-        QVERIFY(onStage.bottom() < root->Ypos + vars::_alte);
+        QVERIFY(onStage.top() > root->Ypos());
+        QVERIFY(onStage.bottom() < root->Ypos() + vars::_alte);
         QVERIFY(qAbs(onStage.width() - entra->width() * size.width() / 800.0) < 0.01);
     }
 
