@@ -117,14 +117,14 @@ void connectStep::avvio_connect() {
     bool isNumber = false;
     const double value = age.toDouble(&isNumber);
     // Cut towards zero; anything that is no number (the placeholder too) counts as 0.
-    ResultEta = isNumber && value > -1e9 && value < 1e9 ? int(value) : 0;
-    if (ResultEta < 18)
+    m_resultEta = isNumber && value > -1e9 && value < 1e9 ? int(value) : 0;
+    if (m_resultEta < 18)
         return fail(
             QStringLiteral("Per utilizzare la videochat di Zorvel devi avere più di 18 anni.!"));
 
     QString sex = screen->inputsesso->text();
     sex.remove(QStringLiteral("Scegli il sesso"));
-    ResultSesso = sex;
+    m_resultSesso = sex;
     if (sex != QLatin1String("Uomo") && sex != QLatin1String("Donna") &&
         sex != QLatin1String("Coppia"))
         return fail(
@@ -139,11 +139,11 @@ void connectStep::rtmp_connect() {
     Permissions *permissions = m_root.platform().permissions;
     vars::cam = permissions && permissions->hasCamera() ? QStringLiteral("C") : QString();
     vars::nick = QStringLiteral("@") + m_nick;
-    vars::stato = ResultSesso + vars::cam;
-    vars::statoglobal = ResultSesso;
+    vars::stato = m_resultSesso + vars::cam;
+    vars::statoglobal = m_resultSesso;
     vars::statolocation = true;
     vars::loc_room = true;
-    vars::eta = QString::number(ResultEta);
+    vars::eta = QString::number(m_resultEta);
     if (login *screen = loginScreen())
         screen->inputName->setSelectable(false);
     if (m_root.newalert())
@@ -172,7 +172,7 @@ void connectStep::onChatStatus(const QString &code) {
         login *screen = loginScreen();
         m_root.saveCookie(QStringLiteral("username"), m_nick);
         m_root.saveCookie(QStringLiteral("eta"), screen ? screen->inputEta->text() : QString());
-        m_root.saveCookie(QStringLiteral("sesso"), ResultSesso);
+        m_root.saveCookie(QStringLiteral("sesso"), m_resultSesso);
         yesConnected();
         return;
     }
