@@ -36,7 +36,7 @@ public:
     QString findID() const;
     QString macID() const;
 
-    // The age and sex of the last attempt, as its tests read them.
+    // The age and sex of the last attempt, as the age and sex checks read them.
     int ResultEta() const { return m_resultEta; }
     const QString &ResultSesso() const { return m_resultSesso; }
 

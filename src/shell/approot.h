@@ -145,7 +145,8 @@ public:
     // Stage position of the chat screen's top edge.
     double chatTop() const { return m_chatTop; }
 
-    // Between start-up and the suspend that leaves the chat.
+    // Set at start-up, cleared when the back key leaves the chat screen: the login screen
+    // shown then lays no terms overlay over itself.
     bool isStart() const { return m_isStart; }
     // The application area's height and its offset from the stage's top, stage pixels.
     double appScale() const { return m_layout.appScale; }
