@@ -292,8 +292,8 @@ void CamsController::Attivacam(const QString &) {
 
 bool CamsController::_switchCam() {
     if (m_media->cameraCount() <= 1) {
-        if (m_root.newalert)
-            m_root.newalert->alertWindow(
+        if (m_root.newalert())
+            m_root.newalert()->alertWindow(
                 QStringLiteral("Il tuo dispositivo non supporta la camera posteriore.!"),
                 QStringLiteral("Avviso"), true);
         return vars::gSwitch;

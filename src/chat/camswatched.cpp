@@ -277,8 +277,8 @@ void CamsController::abuso() {
                                         "tua segnalazione. In ogni caso la sua cam non sarà più "
                                         "visibile per te!");
     WebcamStatus(m_nickCheGuardo);
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(text, QStringLiteral("Connecting"), true);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(text, QStringLiteral("Connecting"), true);
     txt_status->setText(QStringLiteral("Video segnalato"));
     if (rtmp::NetConnection *chat = chatConnection())
         chat->call(QStringLiteral("Iabuse"),

@@ -45,8 +45,8 @@ void demoTour::fillLogin() {
     auto *screen = qobject_cast<login *>(m_root.loginScreen());
     if (!screen)
         return;
-    if (screen->_privacy)
-        screen->_privacy->_bntprivacy->click();
+    if (screen->_privacy())
+        screen->_privacy()->_bntprivacy->click();
     // Two digits: a nick with three in a row could read as a phone number and be refused.
     const QString nick =
         QStringLiteral("Ospite%1").arg(10 + QCoreApplication::applicationPid() % 90);

@@ -19,10 +19,10 @@ void sfondochat::cambiostanza(QString name) {
         name = QStringLiteral("I 3 Zorvel");
     if (name.isEmpty())
         return;
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(QStringLiteral("\nStai entrando nella stanza:\n") + name +
-                                         QStringLiteral("\nStiamo verificando i nick presenti"),
-                                     kWaitTitle, false);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(QStringLiteral("\nStai entrando nella stanza:\n") + name +
+                                           QStringLiteral("\nStiamo verificando i nick presenti"),
+                                       kWaitTitle, false);
     WebcamStato();
     m_askedPvt = false;
     session().requestRoom(name, true);
@@ -31,10 +31,10 @@ void sfondochat::cambiostanza(QString name) {
 void sfondochat::cambiostanzapvt(const QString &key, const QString &name) {
     if (key.isEmpty())
         return;
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(QStringLiteral("Stai entrando nella stanza:\n") + name +
-                                         QStringLiteral("\nStiamo verificando i nick presenti"),
-                                     kWaitTitle, false);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(QStringLiteral("Stai entrando nella stanza:\n") + name +
+                                           QStringLiteral("\nStiamo verificando i nick presenti"),
+                                       kWaitTitle, false);
     WebcamStato();
     m_tmpnomeroom = name;
     m_askedPvt = true;
@@ -71,8 +71,8 @@ void sfondochat::netStatuschat_room(const QString &code) {
 
 void sfondochat::yesChange() {
     session().connectVideo();
-    if (m_root.newalert)
-        m_root.newalert->myclose();
+    if (m_root.newalert())
+        m_root.newalert()->myclose();
     labelstanza->setText(QStringLiteral("Sei nella stanza: ") + vars::room);
     if (vars::room == QLatin1String("Cantina"))
         addToBuffer(QStringLiteral("<FONT COLOR='#0000CC'><B>:warning: avviso: Sei stato spostato "
@@ -121,10 +121,10 @@ void sfondochat::netStatusLose() {
 
 void sfondochat::banned(const QStringList &message) {
     WebcamStato();
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(QStringLiteral("Attenzione: ") + message.value(2) +
-                                         QStringLiteral(" alle ore: ") + message.value(0),
-                                     QStringLiteral("Abuso"), false);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(QStringLiteral("Attenzione: ") + message.value(2) +
+                                           QStringLiteral(" alle ore: ") + message.value(0),
+                                       QStringLiteral("Abuso"), false);
     CloseConnection();
 }
 

@@ -74,8 +74,8 @@ void connectStep::connectCameraRoll() {
 }
 
 void connectStep::refuse(const QString &message) {
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(message, kError, true);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(message, kError, true);
     end(false);
 }
 
@@ -117,14 +117,14 @@ void connectStep::avvio_connect() {
     bool isNumber = false;
     const double value = age.toDouble(&isNumber);
     // Cut towards zero; anything that is no number (the placeholder too) counts as 0.
-    ResultEta = isNumber && value > -1e9 && value < 1e9 ? int(value) : 0;
-    if (ResultEta < 18)
+    m_resultEta = isNumber && value > -1e9 && value < 1e9 ? int(value) : 0;
+    if (m_resultEta < 18)
         return fail(
             QStringLiteral("Per utilizzare la videochat di Zorvel devi avere più di 18 anni.!"));
 
     QString sex = screen->inputsesso->text();
     sex.remove(QStringLiteral("Scegli il sesso"));
-    ResultSesso = sex;
+    m_resultSesso = sex;
     if (sex != QLatin1String("Uomo") && sex != QLatin1String("Donna") &&
         sex != QLatin1String("Coppia"))
         return fail(
@@ -139,15 +139,15 @@ void connectStep::rtmp_connect() {
     Permissions *permissions = m_root.platform().permissions;
     vars::cam = permissions && permissions->hasCamera() ? QStringLiteral("C") : QString();
     vars::nick = QStringLiteral("@") + m_nick;
-    vars::stato = ResultSesso + vars::cam;
-    vars::statoglobal = ResultSesso;
+    vars::stato = m_resultSesso + vars::cam;
+    vars::statoglobal = m_resultSesso;
     vars::statolocation = true;
     vars::loc_room = true;
-    vars::eta = QString::number(ResultEta);
+    vars::eta = QString::number(m_resultEta);
     if (login *screen = loginScreen())
         screen->inputName->setSelectable(false);
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(
             QStringLiteral(
                 "\nAttendere connessione in corso. Stiamo verificando i nick presenti..."),
             QStringLiteral("CONNESSIONE IN CORSO"), false);
@@ -172,21 +172,21 @@ void connectStep::onChatStatus(const QString &code) {
         login *screen = loginScreen();
         m_root.saveCookie(QStringLiteral("username"), m_nick);
         m_root.saveCookie(QStringLiteral("eta"), screen ? screen->inputEta->text() : QString());
-        m_root.saveCookie(QStringLiteral("sesso"), ResultSesso);
+        m_root.saveCookie(QStringLiteral("sesso"), m_resultSesso);
         yesConnected();
         return;
     }
     const QString reason = code == netStatusCode::Rejected
                                ? QStringLiteral("Sei stato bannato riprova tra qualche minuto")
                                : QStringLiteral("Usa un altro username o prova tra qualche minuto");
-    if (m_root.newalert)
-        m_root.newalert->alertWindow(kConnectionError + reason, kError, true);
+    if (m_root.newalert())
+        m_root.newalert()->alertWindow(kConnectionError + reason, kError, true);
     noConnected();
 }
 
 void connectStep::yesConnected() {
-    if (m_root.newalert)
-        m_root.newalert->myclose();
+    if (m_root.newalert())
+        m_root.newalert()->myclose();
     vars::register_ = QStringLiteral("guestAndroid");
     if (rootSession *session = m_root.session())
         session->connectVideo();

@@ -36,8 +36,9 @@ public:
     QString findID() const;
     QString macID() const;
 
-    int ResultEta = 0;
-    QString ResultSesso;
+    // The age and sex of the last attempt, as the age and sex checks read them.
+    int ResultEta() const { return m_resultEta; }
+    const QString &ResultSesso() const { return m_resultSesso; }
 
 signals:
     // The attempt ended: the chat screen is up, or the login screen stays.
@@ -56,6 +57,8 @@ private:
     appRoot &m_root;
     phase m_phase = phase::idle;
     QString m_nick;
+    int m_resultEta = 0;
+    QString m_resultSesso;
     QMetaObject::Connection m_permission;
     QMetaObject::Connection m_status;
 };

@@ -44,9 +44,9 @@ void login::shown() {
     connect(_combtosesso, &ScreenControl::clicked, this, &login::openSesso);
     connect(_entra, &ScreenControl::clicked, this, &login::onEntra);
     connect(_entra_rosse, &ScreenControl::clicked, this, &login::onEntraRosse);
-    if (!m_root.readCookie5() && m_root.isStart) {
-        _privacy = new privacy(*this, this);
-        m_stack->add(_privacy);
+    if (!m_root.readCookie5() && m_root.isStart()) {
+        m_privacy = new privacy(*this, this);
+        m_stack->add(m_privacy);
         emit privacyChanged();
     }
 }
@@ -66,18 +66,18 @@ void login::onNameFocus() {
 
 void login::openEta() {
     // One age picker at a time: a second tap while it is open changes nothing.
-    if (_eta)
+    if (m_eta)
         return;
-    _eta = new eta(*this, this);
-    m_stack->add(_eta);
+    m_eta = new eta(*this, this);
+    m_stack->add(m_eta);
     emit etaChanged();
 }
 
 void login::openSesso() {
-    if (_sesso)
+    if (m_sesso)
         return;
-    _sesso = new sesso(*this, this);
-    m_stack->add(_sesso);
+    m_sesso = new sesso(*this, this);
+    m_stack->add(m_sesso);
     emit sessoChanged();
 }
 
@@ -100,25 +100,25 @@ template <typename T> void login::drop(T *&child, void (login::*changed)()) {
 }
 
 void login::removeeta() {
-    drop(_eta, &login::etaChanged);
+    drop(m_eta, &login::etaChanged);
 }
 
 void login::removesesso() {
-    drop(_sesso, &login::sessoChanged);
+    drop(m_sesso, &login::sessoChanged);
 }
 
 void login::removeprivacy() {
-    drop(_privacy, &login::privacyChanged);
+    drop(m_privacy, &login::privacyChanged);
 }
 
 QObject *login::etaPicker() const {
-    return _eta;
+    return m_eta;
 }
 
 QObject *login::sessoPicker() const {
-    return _sesso;
+    return m_sesso;
 }
 
 QObject *login::privacyOverlay() const {
-    return _privacy;
+    return m_privacy;
 }

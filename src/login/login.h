@@ -46,16 +46,18 @@ public:
     QObject *privacyOverlay() const;
     DisplayList *stack() const { return m_stack; }
 
-    ScreenControl *inputName;
-    ScreenControl *inputEta;
-    ScreenControl *inputsesso;
-    ScreenControl *_combtoeta;
-    ScreenControl *_combtosesso;
-    ScreenControl *_entra;
-    ScreenControl *_entra_rosse;
-    eta *_eta = nullptr;
-    sesso *_sesso = nullptr;
-    privacy *_privacy = nullptr;
+    // The pickers and the terms overlay laid over the screen (null: not open).
+    eta *_eta() const { return m_eta; }
+    sesso *_sesso() const { return m_sesso; }
+    privacy *_privacy() const { return m_privacy; }
+
+    ScreenControl *const inputName;
+    ScreenControl *const inputEta;
+    ScreenControl *const inputsesso;
+    ScreenControl *const _combtoeta;
+    ScreenControl *const _combtosesso;
+    ScreenControl *const _entra;
+    ScreenControl *const _entra_rosse;
 
 signals:
     void etaChanged();
@@ -72,5 +74,8 @@ private:
 
     appRoot &m_root;
     DisplayList *m_stack;
+    eta *m_eta = nullptr;
+    sesso *m_sesso = nullptr;
+    privacy *m_privacy = nullptr;
     bool m_shown = false;
 };

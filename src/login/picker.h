@@ -37,7 +37,7 @@ public:
     appRoot *rootScreen() const;
     bool isListening() const { return m_listening; }
 
-    RowModel *_lista;
+    RowModel *const _lista;
 
 protected:
     picker(login &owner, ScreenControl *field, QObject *parent);

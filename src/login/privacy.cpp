@@ -4,13 +4,13 @@
 
 privacy::privacy(login &owner, QObject *parent)
     : QObject(parent)
-    , _check(new ScreenControl(QStringLiteral("_check"), this,
-                               QStringLiteral("Non mostrare più le condizioni di utilizzo.")))
     , _bntprivacy(new ScreenControl(QStringLiteral("_bntprivacy"), this, QStringLiteral("Chiudi")))
+    , m_check(new ScreenControl(QStringLiteral("_check"), this,
+                                QStringLiteral("Non mostrare più le condizioni di utilizzo.")))
     , m_owner(owner) {
     setObjectName(QStringLiteral("privacy"));
-    _check->setChecked(owner.root().readCookie5());
-    connect(_check, &ScreenControl::toggled, this, &privacy::onCheck);
+    m_check->setChecked(owner.root().readCookie5());
+    connect(m_check, &ScreenControl::toggled, this, &privacy::onCheck);
     connect(_bntprivacy, &ScreenControl::clicked, this, &privacy::onClose);
 }
 
@@ -23,10 +23,10 @@ void privacy::onCheck(bool checked) {
 }
 
 void privacy::onClose() {
-    ScreenControl *box = _check;
+    ScreenControl *box = m_check;
     if (box) {
         disconnect(box, nullptr, this, nullptr);
-        _check = nullptr;
+        m_check = nullptr;
         emit checkChanged();
         box->deleteLater();
     }

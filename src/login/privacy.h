@@ -15,19 +15,19 @@ class privacy : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(TermsOverlay)
     QML_UNCREATABLE("made by the login screen")
-    Q_PROPERTY(ScreenControl *_check READ check NOTIFY checkChanged)
+    Q_PROPERTY(ScreenControl *_check READ _check NOTIFY checkChanged)
     Q_PROPERTY(ScreenControl *_bntprivacy MEMBER _bntprivacy CONSTANT)
     Q_PROPERTY(appRoot *rootScreen READ rootScreen CONSTANT)
 
 public:
     explicit privacy(login &owner, QObject *parent = nullptr);
 
-    ScreenControl *check() const { return _check; }
+    // The check box, until the overlay closes (null after).
+    ScreenControl *_check() const { return m_check; }
     // The root screen, whose whole stage the overlay dims.
     appRoot *rootScreen() const;
 
-    QPointer<ScreenControl> _check;
-    ScreenControl *_bntprivacy;
+    ScreenControl *const _bntprivacy;
 
 signals:
     void checkChanged();
@@ -36,5 +36,6 @@ private:
     void onCheck(bool checked);
     void onClose();
 
+    QPointer<ScreenControl> m_check;
     login &m_owner;
 };

@@ -123,7 +123,7 @@ void clip_msg::requestCheckNew() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_refreshPending && !_pvt)
+            if (m_refreshPending && !m_pvt)
                 check_new();
             m_refreshPending = false;
         },
@@ -131,7 +131,7 @@ void clip_msg::requestCheckNew() {
 }
 
 void clip_msg::pickersChanged(int index) {
-    if (!m_listening || _pvt || index < 0 || index >= m_shownRows.size())
+    if (!m_listening || m_pvt || index < 0 || index >= m_shownRows.size())
         return;
     const RowRecord &row = m_shownRows.at(index);
     if (row.label == kInfoRow.label)
@@ -140,18 +140,18 @@ void clip_msg::pickersChanged(int index) {
 }
 
 void clip_msg::createPvt(const QString &nick, const QString &status) {
-    if (_pvt)
+    if (m_pvt)
         return;
-    _pvt = clip_pvt::open(m_routing, *this, nick, status);
+    m_pvt = clip_pvt::open(m_routing, *this, nick, status);
     emit pvtChanged();
 }
 
 QObject *clip_msg::pvtWindow() const {
-    return _pvt;
+    return m_pvt;
 }
 
 void clip_msg::dropWindow() {
-    if (clip_pvt *old = closeOverlay(*this, _pvt, &clip_msg::pvtChanged))
+    if (clip_pvt *old = closeOverlay(*this, m_pvt, &clip_msg::pvtChanged))
         old->keepOutput();
 }
 

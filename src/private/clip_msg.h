@@ -68,11 +68,13 @@ public:
     // The rows as the list holds them, before they are made safe for display.
     const QList<RowRecord> &shownRows() const { return m_shownRows; }
 
+    // The private window open over the list (null: none).
+    clip_pvt *_pvt() const { return m_pvt; }
+
     // The chat screen's list rows (privateRouting::listRows), not this list's own.
-    RowModel *uiList1;
-    ScreenControl *back;
-    ScreenControl *_removePvt;
-    clip_pvt *_pvt = nullptr;
+    RowModel *const uiList1;
+    ScreenControl *const back;
+    ScreenControl *const _removePvt;
 
 signals:
     void pullTextChanged();
@@ -86,6 +88,7 @@ private:
     void dropWindow();
 
     privateRouting &m_routing;
+    clip_pvt *m_pvt = nullptr;
     QList<RowRecord> m_shownRows;
     QString m_pullText;
     bool m_shown = false;

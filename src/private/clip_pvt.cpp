@@ -86,7 +86,7 @@ clip_pvt::clip_pvt(privateRouting &routing, pvtOwner &owner, QObject *parent)
 clip_pvt::~clip_pvt() {
     detachHandlers();
     // A window removed during a pick gives the privacy switch back all the same.
-    if (cameraRoll || immagine)
+    if (m_cameraRoll || m_immagine)
         restorePrivacy();
 }
 
@@ -95,11 +95,11 @@ sfondochat &clip_pvt::chat() const {
 }
 
 void clip_pvt::createChat() {
-    if (_output)
+    if (m_output)
         return;
-    _output = ChatOutputBuffer::makeView(this, 495);
-    _output->setType(QString::fromLatin1(smiley::zorvelSmiley::DYNAMIC));
-    m_outputBuffer.setView(_output);
+    m_output = ChatOutputBuffer::makeView(this, 495);
+    m_output->setType(QString::fromLatin1(smiley::zorvelSmiley::DYNAMIC));
+    m_outputBuffer.setView(m_output);
     emit outputChanged();
     addToBuffer(kOpeningLine, false);
     // The peer's nick lies over the first lines until it is tapped away.
@@ -112,7 +112,7 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
     ConversationModel &conversations = m_routing.conversations();
     if (conversations.contains(nick)) {
         conversations.setWindow(nick, this);
-        if (!_output)
+        if (!m_output)
             createChat();
         const QStringList history = conversations.find(nick)->history;
         // The conversation's last window left its view showing these very lines: it is shown
@@ -120,20 +120,20 @@ void clip_pvt::esistPvt(const QStringList &peerArray) {
         if (User1_selezionato->text() != nick || !takeKeptOutput(history))
             replay(history);
         // The replay scrolls once, at its end, rather than after every line.
-        smiley::TextRenderer *text = _output->textfield();
+        smiley::TextRenderer *text = m_output->textfield();
         const int scroll = text->scrollV();
         text->setScrollV(text->maxScrollV());
         if (text->scrollV() == scroll)
-            _output->sprites()->render();
+            m_output->sprites()->render();
         return;
     }
     conversations.open({nick, vars::otherSex, pvtLines::openedLabel2(), 0, {}, this, {}});
 }
 
 void clip_pvt::replay(const QStringList &history) {
-    smiley::TextRenderer *text = _output->textfield();
+    smiley::TextRenderer *text = m_output->textfield();
     m_replaying = true;
-    _output->setAutoScroll(false);
+    m_output->setAutoScroll(false);
     {
         // The whole history as one edit of the view's text: it is laid out once, at the end,
         // and the pictures are placed for that layout. A history is far shorter than the
@@ -149,7 +149,7 @@ void clip_pvt::replay(const QStringList &history) {
         if (batch)
             batch->endEditBlock();
     }
-    _output->setAutoScroll(true);
+    m_output->setAutoScroll(true);
     m_replaying = false;
 }
 
@@ -169,7 +169,7 @@ void clip_pvt::shown() {
     // 4. Handlers.
     attachHandlers();
     // 5. The privacy switch as the photo flow must give it back.
-    tmpPrivacy = vars::gPRIVACY;
+    m_tmpPrivacy = vars::gPRIVACY;
     // 6. An ignored peer shows the ignore control in its second state.
     _ignora->setChecked(vars::isIgnored(peer()));
 }
@@ -182,7 +182,7 @@ void clip_pvt::attachHandlers() {
         connect(sendBTN, &ScreenControl::clicked, this, &clip_pvt::send_msg),
         connect(sendBTN->_sendfake, &ScreenControl::clicked, this, &clip_pvt::send_msg),
         connect(btn_add_upload, &ScreenControl::clicked, this, &clip_pvt::attaupload),
-        connect(_output->textfield(), &smiley::TextRenderer::tapped, this, &clip_pvt::linkClicked),
+        connect(m_output->textfield(), &smiley::TextRenderer::tapped, this, &clip_pvt::linkClicked),
         connect(back, &ScreenControl::clicked, this, &clip_pvt::removePvt),
         connect(_ignora, &ScreenControl::clicked, this, &clip_pvt::ignora),
         connect(report, &ScreenControl::clicked, this, &clip_pvt::_report),
@@ -201,7 +201,7 @@ void clip_pvt::detachHandlers() {
 }
 
 void clip_pvt::addToBuffer(const QString &line, bool erase) {
-    if (!_output)
+    if (!m_output)
         return;
     if (erase) {
         m_outputBuffer.erase();
@@ -209,17 +209,17 @@ void clip_pvt::addToBuffer(const QString &line, bool erase) {
     }
     // A cut view always shows its newest line; a replay scrolls once, at its end.
     if (m_outputBuffer.add(line, richOf(line)) == ChatOutputBuffer::Added::cut || !m_replaying)
-        _output->textfield()->setScrollV(_output->textfield()->maxScrollV());
+        m_output->textfield()->setScrollV(m_output->textfield()->maxScrollV());
 }
 
 void clip_pvt::keepOutput() {
     // Only a view that shows the conversation as a replay would show it again is worth keeping.
     const QString nick = peer();
     const QStringList replayed = QStringList{kOpeningLine} + m_routing.pvtHistory().lines(nick);
-    if (!_output || nick.isEmpty() || m_outputBuffer.shownLines() != replayed)
+    if (!m_output || nick.isEmpty() || m_outputBuffer.shownLines() != replayed)
         return;
-    smiley::zorvelSmiley *view = _output;
-    _output = nullptr;
+    smiley::zorvelSmiley *view = m_output;
+    m_output = nullptr;
     m_outputBuffer.setView(nullptr);
     emit outputChanged();
     m_routing.keepOutput(nick, m_outputBuffer.shownLines(), view);
@@ -230,10 +230,10 @@ bool clip_pvt::takeKeptOutput(const QStringList &history) {
         m_routing.takeOutput(peer(), m_outputBuffer.shownLines() + history);
     if (!kept)
         return false;
-    delete _output;
-    _output = kept;
-    _output->setParent(this);
-    m_outputBuffer.setView(_output);
+    delete m_output;
+    m_output = kept;
+    m_output->setParent(this);
+    m_outputBuffer.setView(m_output);
     emit outputChanged();
     // The lines are counted as the replay would count them.
     for (const QString &line : history)
@@ -261,7 +261,7 @@ void clip_pvt::send_msg() {
 }
 
 QObject *clip_pvt::fotoViewer() const {
-    return _fotoDown;
+    return m_fotoDown;
 }
 
 void clip_pvt::viewinfo() {

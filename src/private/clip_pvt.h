@@ -42,7 +42,7 @@ class clip_pvt : public QObject {
     Q_PROPERTY(ScreenControl *User1_selezionato MEMBER User1_selezionato CONSTANT)
     Q_PROPERTY(ScreenControl *_info_room MEMBER _info_room CONSTANT)
     Q_PROPERTY(ScreenControl *labelstanza MEMBER labelstanza CONSTANT)
-    Q_PROPERTY(smiley::zorvelSmiley *_output READ output NOTIFY outputChanged)
+    Q_PROPERTY(smiley::zorvelSmiley *_output READ _output NOTIFY outputChanged)
     Q_PROPERTY(ScreenControl *btn_add_upload MEMBER btn_add_upload CONSTANT)
     Q_PROPERTY(ScreenControl *view MEMBER view CONSTANT)
     Q_PROPERTY(ScreenControl *_ignora MEMBER _ignora CONSTANT)
@@ -123,38 +123,33 @@ public:
     ChatComposer &composer() const { return *m_composer; }
 
     QString peer() const { return User1_selezionato->text(); }
-    smiley::zorvelSmiley *output() const { return _output; }
+    // The output, made by createChat (null before).
+    smiley::zorvelSmiley *_output() const { return m_output; }
     QObject *fotoViewer() const;
     int maxInput() const { return kMaxInput; }
     privateRouting &routing() const { return m_routing; }
     sfondochat &chat() const;
 
     // Controls.
-    ScreenControl *User1_selezionato;
-    ScreenControl *_info_room;
-    ScreenControl *labelstanza;
-    smiley::zorvelSmiley *_output = nullptr;
-    ScreenControl *_input;
-    FocusCatchingButton *sendBTN;
-    ScreenControl *btn_add_upload;
-    FocusCatchingButton *btn_add_smi;
-    ScreenControl *view;
-    ScreenControl *_ignora;
-    ScreenControl *report;
-    ScreenControl *close;
-    ScreenControl *back;
+    ScreenControl *const User1_selezionato;
+    ScreenControl *const _info_room;
+    ScreenControl *const labelstanza;
+    ScreenControl *const _input;
+    FocusCatchingButton *const sendBTN;
+    ScreenControl *const btn_add_upload;
+    FocusCatchingButton *const btn_add_smi;
+    ScreenControl *const view;
+    ScreenControl *const _ignora;
+    ScreenControl *const report;
+    ScreenControl *const close;
+    ScreenControl *const back;
 
     // The output's bounded view; the conversation's history is its replay.
     const ChatOutputBuffer &outputBuffer() const { return m_outputBuffer; }
-    bool tmpPrivacy = false;
 
-    // Photos.
-    PhotoGallery *cameraRoll = nullptr;
-    ImageLoader *immagine = nullptr;
-    QString filename;
-    QString nome;
-    QPointer<photoUpload> loader;
-    fotoDown *_fotoDown = nullptr;
+    // Photos: the file name of the photo being sent (empty: none), and the open viewer.
+    const QString &filename() const { return m_filename; }
+    fotoDown *_fotoDown() const { return m_fotoDown; }
 
 signals:
     void outputChanged();
@@ -182,4 +177,13 @@ private:
     bool m_replaying = false;
     ChatOutputBuffer m_outputBuffer{ChatOutputBuffer::Replay::none};
     ChatComposer *m_composer;
+    smiley::zorvelSmiley *m_output = nullptr;
+    // The privacy switch as it was before a photo was picked.
+    bool m_tmpPrivacy = false;
+    PhotoGallery *m_cameraRoll = nullptr;
+    ImageLoader *m_immagine = nullptr;
+    QString m_filename;
+    QString m_nome;
+    QPointer<photoUpload> m_loader;
+    fotoDown *m_fotoDown = nullptr;
 };

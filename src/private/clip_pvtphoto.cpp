@@ -90,19 +90,19 @@ QString clip_pvt::photoLineOwn(const QString &peer, const QString &fileName) {
 
 void clip_pvt::attaupload() {
     // One photo at a time: a second pick waits until the first has gone out.
-    if (cameraRoll || loader || immagine)
+    if (m_cameraRoll || m_loader || m_immagine)
         return;
-    cameraRoll = m_routing.photos().newGallery(this);
-    if (!cameraRoll->canBrowseForImage()) {
+    m_cameraRoll = m_routing.photos().newGallery(this);
+    if (!m_cameraRoll->canBrowseForImage()) {
         dropGallery();
         localNotice(kNoGallery);
         return;
     }
     vars::gPRIVACY = false;
-    connect(cameraRoll, &PhotoGallery::canceled, this, &clip_pvt::browseCanceled);
-    connect(cameraRoll, &PhotoGallery::failed, this, &clip_pvt::mediaError);
-    connect(cameraRoll, &PhotoGallery::selected, this, &clip_pvt::imageSelected);
-    cameraRoll->browseForImage();
+    connect(m_cameraRoll, &PhotoGallery::canceled, this, &clip_pvt::browseCanceled);
+    connect(m_cameraRoll, &PhotoGallery::failed, this, &clip_pvt::mediaError);
+    connect(m_cameraRoll, &PhotoGallery::selected, this, &clip_pvt::imageSelected);
+    m_cameraRoll->browseForImage();
 }
 
 void clip_pvt::browseCanceled() {
@@ -114,26 +114,26 @@ void clip_pvt::mediaError(const QString &error) {
     localNotice(kSendError + error);
     restorePrivacy();
     dropGallery();
-    if (immagine) {
-        immagine->deleteLater();
-        immagine = nullptr;
+    if (m_immagine) {
+        m_immagine->deleteLater();
+        m_immagine = nullptr;
     }
 }
 
 void clip_pvt::imageSelected(const GalleryItem &item) {
     dropGallery();
-    immagine = m_routing.photos().newImageLoader(this);
+    m_immagine = m_routing.photos().newImageLoader(this);
     if (item.arrivesAtOnce()) {
         imageLoadedfix(item.picture, item.picture.size());
         return;
     }
-    connect(immagine, &ImageLoader::loaded, this, &clip_pvt::imageLoaded);
-    connect(immagine, &ImageLoader::failed, this, &clip_pvt::mediaError);
-    immagine->load(item);
+    connect(m_immagine, &ImageLoader::loaded, this, &clip_pvt::imageLoaded);
+    connect(m_immagine, &ImageLoader::failed, this, &clip_pvt::mediaError);
+    m_immagine->load(item);
 }
 
 void clip_pvt::imageLoaded(const QImage &picture, const QSize &size) {
-    immagine->disconnect(this);
+    m_immagine->disconnect(this);
     imageLoadedfix(picture, size);
 }
 
@@ -147,16 +147,17 @@ void clip_pvt::fixPerfomace(const QImage &picture, const QSize &size) {
     QByteArray jpeg;
     {
         const QImage canvas = uploadCanvas(picture, size);
-        filename = photoFileName(vars::nick, m_routing.photos().currentEpochMs());
+        m_filename = photoFileName(vars::nick, m_routing.photos().currentEpochMs());
         jpeg = m_routing.photos().jpegEncoder().encode(canvas, kJpegQuality);
     }
     const Platform &platform = m_routing.root().platform();
-    const QUrl address = photoUpload::uploadAddress(platform.settings, filename);
-    nome = address.toString();
+    const QUrl address = photoUpload::uploadAddress(platform.settings, m_filename);
+    m_nome = address.toString();
     // The upload belongs to the chat screen: leaving the window does not stop it.
-    loader = new photoUpload(platform.http, address, jpeg, peer(), filename, &m_routing.screen());
-    connect(loader, &photoUpload::completed, this, &clip_pvt::sendComplete);
-    connect(loader, &photoUpload::failed, this, &clip_pvt::onFileError);
+    m_loader =
+        new photoUpload(platform.http, address, jpeg, peer(), m_filename, &m_routing.screen());
+    connect(m_loader, &photoUpload::completed, this, &clip_pvt::sendComplete);
+    connect(m_loader, &photoUpload::failed, this, &clip_pvt::onFileError);
     btn_add_upload->setEnabled(false);
 }
 
@@ -173,26 +174,26 @@ void clip_pvt::onFileError(const QString &error) {
 
 void clip_pvt::send_foto(const QString &address, const QString &peer) {
     (void)address;
-    photoUpload::announce(peer, filename);
+    photoUpload::announce(peer, m_filename);
 }
 
 void clip_pvt::disposeImage() {
-    filename.clear();
-    nome.clear();
-    if (immagine) {
-        immagine->deleteLater();
-        immagine = nullptr;
+    m_filename.clear();
+    m_nome.clear();
+    if (m_immagine) {
+        m_immagine->deleteLater();
+        m_immagine = nullptr;
     }
-    if (loader)
-        loader->disconnect(this);
-    loader = nullptr;
+    if (m_loader)
+        m_loader->disconnect(this);
+    m_loader = nullptr;
     btn_add_upload->setEnabled(true);
 }
 
 void clip_pvt::linkClicked(qreal x, qreal y) {
-    if (!_output)
+    if (!m_output)
         return;
-    const smiley::TextRenderer *text = _output->textfield();
+    const smiley::TextRenderer *text = m_output->textfield();
     const int index = text->getCharIndexAtPoint(x, y);
     if (index < 0)
         return;
@@ -204,27 +205,27 @@ void clip_pvt::linkClicked(qreal x, qreal y) {
 }
 
 void clip_pvt::foto_download(const QString &fileName, const QString &nick) {
-    if (_fotoDown)
+    if (m_fotoDown)
         return;
     const Platform &platform = m_routing.root().platform();
-    _fotoDown = new fotoDown(*this, platform.http, m_routing.photos(), this);
-    _fotoDown->loadImage(fotoDown::downloadAddress(platform.settings, fileName), nick);
+    m_fotoDown = new fotoDown(*this, platform.http, m_routing.photos(), this);
+    m_fotoDown->loadImage(fotoDown::downloadAddress(platform.settings, fileName), nick);
     emit fotoDownChanged();
 }
 
 void clip_pvt::chiudiImage() {
-    if (fotoDown *old = closeOverlay(*this, _fotoDown, &clip_pvt::fotoDownChanged))
+    if (fotoDown *old = closeOverlay(*this, m_fotoDown, &clip_pvt::fotoDownChanged))
         old->dispose();
 }
 
 void clip_pvt::restorePrivacy() {
-    vars::gPRIVACY = tmpPrivacy;
+    vars::gPRIVACY = m_tmpPrivacy;
 }
 
 void clip_pvt::dropGallery() {
-    if (!cameraRoll)
+    if (!m_cameraRoll)
         return;
-    cameraRoll->disconnect(this);
-    cameraRoll->deleteLater();
-    cameraRoll = nullptr;
+    m_cameraRoll->disconnect(this);
+    m_cameraRoll->deleteLater();
+    m_cameraRoll = nullptr;
 }

@@ -56,7 +56,7 @@ QRectF fotoDown::placeInViewer(const QSize &picture) {
 
 void fotoDown::loadImage(const QUrl &address, const QString &nick) {
     stopLoading();
-    sendnick = nick;
+    m_sendnick = nick;
     titile->setText(QStringLiteral("Foto inviata da: ") + nick);
     infoload->setVisible(true);
     if (!m_http) {

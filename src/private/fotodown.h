@@ -51,10 +51,12 @@ public:
     QRectF shownRect() const { return m_shown; }
     bool isLoading() const { return m_reply || m_decoding; }
 
-    ScreenControl *titile;
-    ScreenControl *infoload;
-    ScreenControl *chiudi;
-    QString sendnick;
+    // The nick of the photo's sender.
+    const QString &sendnick() const { return m_sendnick; }
+
+    ScreenControl *const titile;
+    ScreenControl *const infoload;
+    ScreenControl *const chiudi;
 
 signals:
     void pictureChanged();
@@ -73,4 +75,5 @@ private:
     bool m_decoding = false;
     QImage m_picture;
     QRectF m_shown;
+    QString m_sendnick;
 };

@@ -149,7 +149,7 @@ void privateRouting::WindowPvt(const QStringList &msg) {
         m_conversations->open({sender, status, pvtLines::receivedLabel2(text), 1, {line}, {}, {}});
     }
     clip_msg *list = conversationList();
-    if (list && !list->_pvt && vars::autoMessage)
+    if (list && !list->_pvt() && vars::autoMessage)
         list->requestCheckNew();
 }
 

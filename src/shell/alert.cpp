@@ -24,6 +24,6 @@ void alert::move_to_top() {
 
 void alert::onClose() {
     // The holder forgets the dialog and takes it off the screen.
-    if (m_root.newalert)
-        m_root.newalert->myclose();
+    if (m_root.newalert())
+        m_root.newalert()->myclose();
 }

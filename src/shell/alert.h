@@ -29,7 +29,7 @@ public:
     QString msg() const { return m_msg; }
     ScreenControl *closeControl() const { return bnt_chiudi; }
 
-    ScreenControl *bnt_chiudi;
+    ScreenControl *const bnt_chiudi;
 
 signals:
     void textsChanged();

@@ -1,22 +1,22 @@
 #include "alertholder.h"
 
 void alertHolder::alertWindow(const QString &msg, const QString &title, bool button) {
-    if (!newalert) {
+    if (!m_newalert) {
         if (!m_host)
             return;
-        newalert = m_host->createAlert();
-        if (!newalert)
+        m_newalert = m_host->createAlert();
+        if (!m_newalert)
             return;
     }
-    newalert->init(msg, title, button);
-    newalert->move_to_top();
+    m_newalert->init(msg, title, button);
+    m_newalert->move_to_top();
 }
 
 void alertHolder::myclose() {
-    if (!newalert)
+    if (!m_newalert)
         return;
-    alertDialog *dialog = newalert;
-    newalert = nullptr;
+    alertDialog *dialog = m_newalert;
+    m_newalert = nullptr;
     if (m_host)
         m_host->removeAlert(dialog);
 }

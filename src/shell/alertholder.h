@@ -18,8 +18,10 @@ public:
     void alertWindow(const QString &msg, const QString &title, bool button);
     // Removes the open dialog, if any (also what its close control does).
     void myclose();
-    alertDialog *newalert = nullptr;
+    // The open dialog (null: none).
+    alertDialog *newalert() const { return m_newalert; }
 
 private:
     alertHost *m_host = nullptr;
+    alertDialog *m_newalert = nullptr;
 };

@@ -19,7 +19,7 @@ public:
 
     ScreenControl *backControl() const { return back; }
 
-    ScreenControl *back;
+    ScreenControl *const back;
 
 private:
     void onBack();

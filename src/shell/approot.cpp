@@ -25,8 +25,8 @@ appRoot::appRoot(Platform &platform, rootScreens &screens, QObject *parent)
 
 appRoot::~appRoot() {
     // The dialog dies with this object's children; the holder must not reach for it then.
-    if (newalert)
-        newalert->setAlertHost(nullptr);
+    if (m_newalert)
+        m_newalert->setAlertHost(nullptr);
     // The session dies with the children too; vars must not name it meanwhile.
     if (vars::session() == session())
         vars::setSession(nullptr);
@@ -70,7 +70,7 @@ void appRoot::start(QSize stage) {
         if (device->isSupported() && !device->enableBackButton())
             qCDebug(lcShell) << "device services: back button failed";
     }
-    isStart = true;
+    m_isStart = true;
     applyLayout(stage);
     vars::register_ = QStringLiteral("guestAndroid");
     vars::versione = QStringLiteral("android:4");
@@ -78,8 +78,8 @@ void appRoot::start(QSize stage) {
     initCookie();
     showNewLogin();
 
-    newalert = new alertHolder(this);
-    newalert->setAlertHost(this);
+    m_newalert = new alertHolder(this);
+    m_newalert->setAlertHost(this);
 
     if (device) {
         TextScale::instance()->setSystemScale(device->fontScale());
@@ -118,17 +118,15 @@ void appRoot::afterFirstFrame() {
 void appRoot::resizeStage(QSize stage) {
     if (!m_started)
         return;
-    const bool chatAtRest = m_chatTop == Ypos;
+    const bool chatAtRest = m_chatTop == Ypos();
     applyLayout(stage);
     if (chatAtRest)
-        setChatTop(Ypos);
+        setChatTop(Ypos());
 }
 
 void appRoot::applyLayout(QSize stage) {
     m_layout = stageLayout::of(stage.width(), stage.height());
     m_stageHeight = stage.height();
-    appScale = m_layout.appScale;
-    Ypos = m_layout.Ypos;
     vars::_large = m_layout._large;
     vars::_alte = int(m_layout.appScale);
     emit layoutChanged();
@@ -167,7 +165,7 @@ void appRoot::showChat(QObject *chatScreen) {
         return;
     dropChat();
     chatScreen->setParent(this);
-    setChatTop(Ypos);
+    setChatTop(Ypos());
     m_stack->add(chatScreen);
     setChatScreen(chatScreen);
 }
@@ -296,7 +294,7 @@ qreal appRoot::stageHeight() const {
 }
 
 qreal appRoot::screenY() const {
-    return m_layout.appScale > 0 ? Ypos / scaleY() : 0;
+    return m_layout.appScale > 0 ? Ypos() / scaleY() : 0;
 }
 
 qreal appRoot::chatY() const {

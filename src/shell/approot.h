@@ -145,11 +145,16 @@ public:
     // Stage position of the chat screen's top edge.
     double chatTop() const { return m_chatTop; }
 
-    bool isStart = false;
-    double appScale = 0;
-    double Ypos = 0;
-    alertHolder *newalert = nullptr;
-    Timer *timer = nullptr;
+    // Set at start-up, cleared when the back key leaves the chat screen: the login screen
+    // shown then lays no terms overlay over itself.
+    bool isStart() const { return m_isStart; }
+    // The application area's height and its offset from the stage's top, stage pixels.
+    double appScale() const { return m_layout.appScale; }
+    double Ypos() const { return m_layout.Ypos; }
+    // The alert holder, made at start-up (null before).
+    alertHolder *newalert() const { return m_newalert; }
+    // The keyboard poll while it runs (null otherwise).
+    Timer *timer() const { return m_timer; }
 
 signals:
     void loginChanged();
@@ -194,6 +199,9 @@ private:
     alert *m_alert = nullptr;
     double m_chatTop = 0;
     bool m_started = false;
+    bool m_isStart = false;
+    alertHolder *m_newalert = nullptr;
+    Timer *m_timer = nullptr;
     bool m_flagFetched = false;
     bool m_waitingReactivation = false;
 };

@@ -25,7 +25,7 @@ void appRoot::onBackKey() {
         emit quitRequested();
         return;
     }
-    isStart = false;
+    m_isStart = false;
     if (rootChat *c = chat())
         c->CloseConnection();
     showNewLogin();
@@ -73,10 +73,10 @@ void appRoot::chageImput() {
     setChatTop(-vars::_alte / 3.0);
     if (!m_platform.clock)
         return;
-    timer = m_platform.clock->createTimer(this);
-    QObject::connect(timer, &Timer::timeout, this, &appRoot::onKeyboardTick);
-    QObject::connect(timer, &Timer::finished, this, &appRoot::stopKeyboardPoll);
-    timer->start(kKeyboardPollMs, kKeyboardPollTicks);
+    m_timer = m_platform.clock->createTimer(this);
+    QObject::connect(m_timer, &Timer::timeout, this, &appRoot::onKeyboardTick);
+    QObject::connect(m_timer, &Timer::finished, this, &appRoot::stopKeyboardPoll);
+    m_timer->start(kKeyboardPollMs, kKeyboardPollTicks);
 }
 
 void appRoot::onKeyboardTick() {
@@ -94,11 +94,11 @@ void appRoot::onKeyboardTick() {
 }
 
 void appRoot::stopKeyboardPoll() {
-    if (!timer)
+    if (!m_timer)
         return;
-    timer->stop();
-    timer->deleteLater();
-    timer = nullptr;
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
 }
 
 void appRoot::chageImput_PVT() {
@@ -106,7 +106,7 @@ void appRoot::chageImput_PVT() {
 }
 
 void appRoot::chagereset() {
-    setChatTop(Ypos);
+    setChatTop(Ypos());
 }
 
 // Every way back to the login screen closes what the chat screen holds, so that no connection,
@@ -115,8 +115,8 @@ void appRoot::removechat() {
     if (rootChat *c = chat())
         c->CloseConnection();
     showNewLogin();
-    if (newalert)
-        newalert->alertWindow(kDuplicateNick, QStringLiteral("Errore"), true);
+    if (m_newalert)
+        m_newalert->alertWindow(kDuplicateNick, QStringLiteral("Errore"), true);
     dropChat();
     dropSession();
 }
@@ -134,8 +134,8 @@ void appRoot::removechatStand() {
     if (rootChat *c = chat())
         c->CloseConnection();
     showNewLogin();
-    if (newalert)
-        newalert->alertWindow(kStandby, QStringLiteral("Avviso"), true);
+    if (m_newalert)
+        m_newalert->alertWindow(kStandby, QStringLiteral("Avviso"), true);
     dropChat();
     dropSession();
 }

@@ -204,7 +204,7 @@ private slots:
         QVERIFY(!held || !held->chatConnection() || !held->chatConnection()->connected());
         QVERIFY(!held || !held->videoConnection() || !held->videoConnection()->connected());
         QCOMPARE(run->idOf("@Giulia88") >= 0, true); // the peer's
-        QVERIFY(run->client->root->isStart);
+        QVERIFY(run->client->root->isStart());
     }
 
     void roomChangeCancelsVideoRetry() {

@@ -228,9 +228,9 @@ private slots:
                 break;
             case 7: // an alert over the screen, or its close control
                 if (run->client->root->alertScreen() && random.bounded(2)) {
-                    run->client->root->newalert->myclose();
+                    run->client->root->newalert()->myclose();
                 } else {
-                    run->client->root->newalert->alertWindow(
+                    run->client->root->newalert()->alertWindow(
                         QStringLiteral("Il tuo dispositivo non supporta la camera posteriore.!"),
                         QStringLiteral("Avviso"), true);
                     ++alerts;

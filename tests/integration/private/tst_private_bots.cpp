@@ -49,7 +49,7 @@ private slots:
         QVERIFY(client.open(bot));
         client.send(QStringLiteral("ciao!"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (advance(1000), PvtClient::plain(client.window()->_output).contains(bot + ": ")),
+            (advance(1000), PvtClient::plain(client.window()->_output()).contains(bot + ": ")),
             30000);
         for (const char *line : {"di dove sei?", "io di Roma"}) {
             advance(6000);
@@ -57,10 +57,10 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(
             (advance(1000),
-             PvtClient::plain(client.window()->_output).contains(" foto ricevuta da " + bot)),
+             PvtClient::plain(client.window()->_output()).contains(" foto ricevuta da " + bot)),
             30000);
         QVERIFY(client.tapLastPhotoLink());
-        fotoDown *viewer = client.window()->_fotoDown;
+        fotoDown *viewer = client.window()->_fotoDown();
         QTRY_VERIFY_WITH_TIMEOUT(!viewer->picture().isNull(), 20000);
         QCOMPARE(viewer->titile->text(),
                  "Foto inviata da: " + clip_pvt::photoSender("_" + bot + "_1"));

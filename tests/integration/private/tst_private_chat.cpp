@@ -119,7 +119,7 @@ private slots:
         anna->send("ciao bright :smile:");
         // Anna's own copy comes back into her window and her history.
         QTRY_VERIFY_WITH_TIMEOUT(
-            PvtClient::plain(anna->window()->_output).contains("@Anna: ciao bRight"), 20000);
+            PvtClient::plain(anna->window()->_output()).contains("@Anna: ciao bRight"), 20000);
         QVERIFY(bruno->waitState([](const QJsonObject &s) {
             return s["badge"].toInt() == 1 &&
                    rowOf(s, "@Anna")["label3"].toString() ==
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(bruno->ask("send ciao a te :wink:"), QString("ok"));
         // Anna reads it in her open window: nothing is counted.
         QTRY_VERIFY_WITH_TIMEOUT(
-            PvtClient::plain(anna->window()->_output).contains("@Bruno: ciao a te"), 20000);
+            PvtClient::plain(anna->window()->_output()).contains("@Bruno: ciao a te"), 20000);
         QCOMPARE(anna->state()["badge"].toInt(), 0);
         QVERIFY(bruno->waitState([](const QJsonObject &s) {
             return s["windowText"].toString().contains("@Bruno: ciao a te");
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(rowOf(afterIgnore, "@Anna").isEmpty());
         QVERIFY(!afterIgnore["listOpen"].toBool());
         anna->send("mi ignori?");
-        QTRY_VERIFY_WITH_TIMEOUT(PvtClient::plain(anna->window()->_output)
+        QTRY_VERIFY_WITH_TIMEOUT(PvtClient::plain(anna->window()->_output())
                                      .contains("@Bruno: .... ho ignorato il tuo messaggio!"),
                                  20000);
         QCOMPARE(annaRow("@Bruno")["image"].toString(), QString("poop"));
@@ -173,7 +173,7 @@ private slots:
         anna->back();
         anna->open("@Bruno");
         anna->send("e adesso?");
-        QTRY_VERIFY_WITH_TIMEOUT(PvtClient::plain(anna->window()->_output)
+        QTRY_VERIFY_WITH_TIMEOUT(PvtClient::plain(anna->window()->_output())
                                      .contains(".... ho i privati bloccati. Non posso leggerti!"),
                                  20000);
         QVERIFY(bruno->waitState([](const QJsonObject &s) {
@@ -201,7 +201,7 @@ private slots:
         bruno->ask("send due");
         QTRY_COMPARE_WITH_TIMEOUT(anna->state()["badge"].toInt(), 2, 20000);
         clip_pvt *window = anna->open("@Bruno");
-        QVERIFY(PvtClient::plain(window->_output).contains("@Bruno: due"));
+        QVERIFY(PvtClient::plain(window->_output()).contains("@Bruno: due"));
         QCOMPARE(anna->state()["badge"].toInt(), 0);
         anna->closeWindow();
         QVERIFY(!anna->chat()->panels()._clip_msg());
@@ -218,10 +218,10 @@ private slots:
         QVERIFY(anna->open("@Bruno"));
         anna->pickPhoto(kPhoto);
         QTRY_VERIFY_WITH_TIMEOUT(
-            PvtClient::plain(anna->window()->_output).contains("Invio foto in corso..."), 20000);
+            PvtClient::plain(anna->window()->_output()).contains("Invio foto in corso..."), 20000);
         // Announced once the web host has it; the own copy carries the same link.
         QTRY_VERIFY_WITH_TIMEOUT(
-            PvtClient::plain(anna->window()->_output).contains("foto inviata a @Bruno"), 20000);
+            PvtClient::plain(anna->window()->_output()).contains("foto inviata a @Bruno"), 20000);
         const QStringList stored =
             QDir(stateDir->path() + "/photos").entryList({"_@Anna_*.jpg"}, QDir::Files);
         QCOMPARE(stored.size(), 1);
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(viewer["note"].toString(), QString());
         // The sender can open the photo just sent, too.
         QVERIFY(anna->tapLastPhotoLink());
-        QTRY_VERIFY_WITH_TIMEOUT(!anna->window()->_fotoDown->picture().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!anna->window()->_fotoDown()->picture().isNull(), 20000);
     }
 };
 

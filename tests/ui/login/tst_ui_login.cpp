@@ -76,7 +76,7 @@ private slots:
     void termsOverlay() {
         QFETCH(QSize, size);
         QVERIFY(launch(size));
-        QVERIFY(screen()->_privacy);
+        QVERIFY(screen()->_privacy());
         QVERIFY(ui->find("_bntprivacy"));
         QVERIFY(!ui->screenshot(shot("terms")).isEmpty());
 
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(platform->memoryStore("zorvel")->deviceContents().value("term"), false);
 
         QVERIFY(ui->tap("_bntprivacy"));
-        QVERIFY(!screen()->_privacy);
+        QVERIFY(!screen()->_privacy());
         QVERIFY(!ui->find("_bntprivacy"));
     }
 
@@ -95,7 +95,7 @@ private slots:
     void emptyStore() {
         QFETCH(QSize, size);
         QVERIFY(launch(size, {{"term", true}}));
-        QVERIFY(!screen()->_privacy);
+        QVERIFY(!screen()->_privacy());
         QCOMPARE(ui->find("inputName")->property("text").toString(), "Il tuo nome");
         QCOMPARE(ui->find("inputEta")->property("text").toString(), "Scegli l'età");
         QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Scegli il sesso");
@@ -104,8 +104,8 @@ private slots:
         // The design places the screen at Ypos, stretched to the application area.
         QQuickItem *entra = ui->find("_entra");
         const QRectF onStage = entra->mapRectToScene(QRectF(0, 0, entra->width(), 1));
-        QVERIFY(onStage.top() > root->Ypos);
-        QVERIFY(onStage.bottom() < root->Ypos + vars::_alte);
+        QVERIFY(onStage.top() > root->Ypos());
+        QVERIFY(onStage.bottom() < root->Ypos() + vars::_alte);
         QVERIFY(qAbs(onStage.width() - entra->width() * size.width() / 800.0) < 0.01);
     }
 
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(launch(size, {{"term", true}}));
         QVERIFY(ui->tap("_combtoeta"));
-        QVERIFY(screen()->_eta);
+        QVERIFY(screen()->_eta());
         // With no age chosen the list opens at 18, not at "0 anni".
         QVERIFY(rowInView(18));
         QVERIFY(!rowInView(0));
@@ -150,10 +150,10 @@ private slots:
         QCOMPARE(screen()->inputEta->text(), "20 anni");
         platform->manualClock->advance(99);
         ui->settle();
-        QVERIFY(screen()->_eta);
+        QVERIFY(screen()->_eta());
         platform->manualClock->advance(1);
         ui->settle();
-        QVERIFY(!screen()->_eta);
+        QVERIFY(!screen()->_eta());
         QVERIFY(!ui->find("row20"));
         QCOMPARE(ui->find("inputEta")->property("text").toString(), "20 anni");
         QVERIFY(!ui->screenshot(shot("eta_picked")).isEmpty());
@@ -222,14 +222,14 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(launch(size, {{"term", true}}));
         QVERIFY(ui->tap("_combtosesso"));
-        QVERIFY(screen()->_sesso);
+        QVERIFY(screen()->_sesso());
         QVERIFY(ui->find("row2"));
         QVERIFY(!ui->find("row3"));
         QVERIFY(!ui->screenshot(shot("sesso")).isEmpty());
         QVERIFY(ui->tap("row2"));
         platform->manualClock->advance(100);
         ui->settle();
-        QVERIFY(!screen()->_sesso);
+        QVERIFY(!screen()->_sesso());
         QCOMPARE(ui->find("inputsesso")->property("text").toString(), "Coppia");
     }
 

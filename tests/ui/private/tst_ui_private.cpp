@@ -69,12 +69,12 @@ private slots:
         QVERIFY(ui->tap("row0"));
         ui->settle();
         auto *list = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg());
-        QVERIFY(list->_pvt);
-        QCOMPARE(list->_pvt->peer(), QString("@Giulia88"));
+        QVERIFY(list->_pvt());
+        QCOMPARE(list->_pvt()->peer(), QString("@Giulia88"));
         QCOMPARE(f->badge(), 13);
         QVERIFY(ui->tap(ui->find("back", ui->find("pvtHost"))));
         ui->settle();
-        QVERIFY(!list->_pvt);
+        QVERIFY(!list->_pvt());
         QVERIFY(ui->find("row0"));
     }
 
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(!ui->screenshot("private_list_again_800x480").isEmpty());
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        QCOMPARE(qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt->peer(),
+        QCOMPARE(qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt()->peer(),
                  QString("@utente0"));
     }
 
@@ -148,7 +148,7 @@ private slots:
         ui->settle();
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt();
         QVERIFY(window && window->isShown());
         f->mypvt("@Giulia88", "tutto bene :grin: sono di Roma");
         f->pvt("@Giulia88", "che bello :heart: ci sentiamo dopo");
@@ -171,14 +171,14 @@ private slots:
         ui->settle();
         QVERIFY(ui->tap("row0"));
         ui->settle();
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt();
         window->foto_download("_@Sara_1700000000000", "@Sara");
         ui->settle();
         QVERIFY(ui->find("infoload"));
         QFile photo(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/private/photo-1000x800.jpg"));
         QVERIFY(photo.open(QIODevice::ReadOnly));
         f->platform->fakeHttp->respond(0, photo.readAll());
-        QTRY_VERIFY(!window->_fotoDown->picture().isNull());
+        QTRY_VERIFY(!window->_fotoDown()->picture().isNull());
         ui->settle();
         QQuickItem *shown = ui->find("imageLoader");
         QVERIFY(shown);
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(!ui->screenshot("private_photo_800x480").isEmpty());
         QVERIFY(ui->tap("chiudi"));
         ui->settle();
-        QVERIFY(!window->_fotoDown);
+        QVERIFY(!window->_fotoDown());
     }
 
     // Opened and closed again and again, closed before its photo comes, or failing: the viewer
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(showChat());
         QVERIFY(ui->tap("_btn_msg"));
         QVERIFY(ui->tap("row0"));
-        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt;
+        clip_pvt *window = qobject_cast<clip_msg *>(f->chat->panels()._clip_msg())->_pvt();
         QVERIFY(window);
         QFile photo(QStringLiteral(ZORVEL_SOURCE_DIR "/tests/fixtures/private/photo-1000x800.jpg"));
         QVERIFY(photo.open(QIODevice::ReadOnly));
@@ -210,21 +210,21 @@ private slots:
             QVERIFY(ui->find("infoload"));
             if (i % 2 == 0) {
                 f->platform->fakeHttp->respond(request, bytes);
-                QTRY_VERIFY(!window->_fotoDown->picture().isNull());
+                QTRY_VERIFY(!window->_fotoDown()->picture().isNull());
                 ui->settle();
                 QVERIFY(ui->find("imageLoader"));
             }
             ++request;
             QVERIFY(ui->tap("chiudi"));
             ui->settle();
-            QVERIFY(!window->_fotoDown);
+            QVERIFY(!window->_fotoDown());
             QVERIFY(!ui->find("chiudi"));
         }
         window->foto_download("_@Sara_1700000000000", "@Sara");
         ui->settle();
         f->platform->fakeHttp->failRequest(request);
         ui->settle();
-        QTRY_COMPARE(window->_fotoDown->infoload->text(), fotoDown::kError);
+        QTRY_COMPARE(window->_fotoDown()->infoload->text(), fotoDown::kError);
         ui->settle();
         QVERIFY(!ui->screenshot("private_photo_failed_800x480").isEmpty());
         QVERIFY(ui->tap("chiudi"));

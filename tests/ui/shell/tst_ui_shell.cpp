@@ -75,7 +75,7 @@ private slots:
     void errorNotice() {
         QFETCH(QSize, size);
         QVERIFY(launch(size));
-        root->newalert->alertWindow(
+        root->newalert()->alertWindow(
             "Il nick deve essere maggiore di 4 carratteri e minore di 12 caratteri", "Errore",
             true);
         ui->settle();
@@ -98,7 +98,7 @@ private slots:
 
     void waitNotice() {
         QVERIFY(launch(QSize(800, 480)));
-        root->newalert->alertWindow(
+        root->newalert()->alertWindow(
             "\nAttendere connessione in corso. Stiamo verificando i nick presenti...",
             "CONNESSIONE IN CORSO", false);
         ui->settle();
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(ui->tap("bnt_chiudi"));
         QVERIFY(root->alertScreen());
         // Markup is shown as typed.
-        root->newalert->alertWindow("<b>Errore</b> di connessione", "Errore", true);
+        root->newalert()->alertWindow("<b>Errore</b> di connessione", "Errore", true);
         ui->settle();
         QCOMPARE(textOf("msg"), "<b>Errore</b> di connessione");
         QVERIFY(ui->tap("bnt_chiudi"));
@@ -117,12 +117,12 @@ private slots:
         QVERIFY(launch(QSize(800, 480)));
         root->removeLogin();
         root->showChat(new StubChat);
-        root->newalert->alertWindow("ban", "Abuso", false);
+        root->newalert()->alertWindow("ban", "Abuso", false);
         root->removechatStandCon();
         ui->settle();
         QVERIFY(root->alertScreen());
         QVERIFY(ui->find("loginHost")->z() > ui->find("alertHost")->z());
-        root->newalert->alertWindow("wait", "CONNESSIONE IN CORSO", false);
+        root->newalert()->alertWindow("wait", "CONNESSIONE IN CORSO", false);
         ui->settle();
         QVERIFY(ui->find("alertHost")->z() > ui->find("loginHost")->z());
     }
@@ -132,7 +132,7 @@ private slots:
         ui->window()->resize(1024, 768);
         ui->settle();
         QCOMPARE(vars::_alte, 614);
-        QCOMPARE(root->Ypos, 77.0);
+        QCOMPARE(root->Ypos(), 77.0);
         QQuickItem *login = ui->find("loginHost");
         const QRectF area = login->mapRectToScene(QRectF(0, 0, login->width(), login->height()));
         QVERIFY(qAbs(area.top() - 77) < 0.01);

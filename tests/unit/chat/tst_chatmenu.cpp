@@ -231,7 +231,7 @@ private slots:
         chat->btn_add_smi->_sendfake->setText("x");
         chat->composer().onDisplayAreaChange();
         QVERIFY(!chat->keyboardOpen());
-        QCOMPARE(client->root->chatTop(), client->root->Ypos);
+        QCOMPARE(client->root->chatTop(), client->root->Ypos());
         QCOMPARE(chat->my_nick->y(), 263.0);
         QCOMPARE(chat->mycam->y(), 290.0);
         QCOMPARE(chat->User_selezionato->y(), 4.0);
@@ -258,7 +258,7 @@ private slots:
         client->platform->fakeDevice->pressBack();
         QVERIFY(client->loginScreen());
         QVERIFY(!client->chat());
-        QVERIFY(!client->root->isStart);
+        QVERIFY(!client->root->isStart());
     }
 
     void modulesPlugIn() {

@@ -269,7 +269,7 @@ private slots:
         cli_room *list = open();
         list->roomSO_onSync({});
         list->pickersChanged(24);
-        f->root->newalert->myclose();
+        f->root->newalert()->myclose();
         list->pickersChanged(21);
         QVERIFY(f->alertText().isEmpty());
         f->clock().advance(10);

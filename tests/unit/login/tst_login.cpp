@@ -65,8 +65,8 @@ private slots:
         QCOMPARE(screen->inputEta->text(), "Scegli l'età");
         QCOMPARE(screen->inputsesso->text(), "Scegli il sesso");
         QVERIFY(screen->inputName->isEditable());
-        QVERIFY(screen->_privacy);
-        QCOMPARE(screen->stack()->items(), QList<QObject *>{screen->_privacy});
+        QVERIFY(screen->_privacy());
+        QCOMPARE(screen->stack()->items(), QList<QObject *>{screen->_privacy()});
     }
 
     void fieldsFromStore_data() {
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(screen->inputName->text(), fields[1]);
         QCOMPARE(screen->inputEta->text(), fields[2]);
         QCOMPARE(screen->inputsesso->text(), fields[3]);
-        QVERIFY(!screen->_privacy);
+        QVERIFY(!screen->_privacy());
     }
 
     void nameFocus_data() {
@@ -124,14 +124,14 @@ private slots:
     void agePicker() {
         login *screen = start({{"term", true}});
         screen->_combtoeta->click();
-        eta *picker = screen->_eta;
+        eta *picker = screen->_eta();
         QVERIFY(picker);
         QCOMPARE(picker->_lista->rowCount(), 100);
         QCOMPARE(picker->_lista->row(0).label, "0 anni");
         QCOMPARE(picker->_lista->row(99).label, "99 anni");
         // One age picker at a time.
         screen->_combtoeta->click();
-        QCOMPARE(screen->_eta, picker);
+        QCOMPARE(screen->_eta(), picker);
         QCOMPARE(screen->stack()->items().size(), 1);
 
         QPointer<eta> alive(picker);
@@ -141,22 +141,22 @@ private slots:
         picker->rowTapped(40);
         QCOMPARE(screen->inputEta->text(), "2 anni");
         platform->manualClock->advance(99);
-        QCOMPARE(screen->_eta, picker);
+        QCOMPARE(screen->_eta(), picker);
         platform->manualClock->advance(1);
-        QVERIFY(!screen->_eta);
+        QVERIFY(!screen->_eta());
         QCOMPARE(picker->_lista->rowCount(), 0);
         QVERIFY(screen->stack()->items().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
         // A new tap opens a new picker.
         screen->_combtoeta->click();
-        QVERIFY(screen->_eta);
+        QVERIFY(screen->_eta());
     }
 
     void sexPicker() {
         login *screen = start({{"term", true}});
         screen->_combtosesso->click();
-        sesso *picker = screen->_sesso;
+        sesso *picker = screen->_sesso();
         QVERIFY(picker);
         QCOMPARE(picker->_lista->rowCount(), 3);
         QCOMPARE(picker->_lista->row(0).label, "Uomo");
@@ -167,7 +167,7 @@ private slots:
         picker->rowTapped(1);
         QCOMPARE(screen->inputsesso->text(), "Donna");
         platform->manualClock->advance(100);
-        QVERIFY(!screen->_sesso);
+        QVERIFY(!screen->_sesso());
     }
 
     void pickersOpenAtTheShownValue_data() {
@@ -187,35 +187,35 @@ private slots:
         login *screen = start(stored);
         screen->_combtoeta->click();
         screen->_combtosesso->click();
-        QCOMPARE(screen->_eta->initialRow(), ageRow);
-        QCOMPARE(screen->_sesso->initialRow(), sexRow);
-        QCOMPARE(screen->_eta->rootScreen(), root.get());
+        QCOMPARE(screen->_eta()->initialRow(), ageRow);
+        QCOMPARE(screen->_sesso()->initialRow(), sexRow);
+        QCOMPARE(screen->_eta()->rootScreen(), root.get());
     }
 
     void dismissPicksNothing() {
         login *screen = start({{"term", true}, {"eta", "25 anni"}});
         screen->_combtoeta->click();
-        screen->_eta->dismiss();
-        QVERIFY(!screen->_eta);
+        screen->_eta()->dismiss();
+        QVERIFY(!screen->_eta());
         QVERIFY(screen->stack()->items().isEmpty());
         QCOMPARE(screen->inputEta->text(), "25 anni");
 
         // After a row tap the picker is already on its way out: a tap outside changes nothing.
         screen->_combtoeta->click();
-        eta *picker = screen->_eta;
+        eta *picker = screen->_eta();
         picker->rowTapped(30);
         picker->dismiss();
-        QCOMPARE(screen->_eta, picker);
+        QCOMPARE(screen->_eta(), picker);
         QCOMPARE(screen->inputEta->text(), "30 anni");
         platform->manualClock->advance(picker::closeDelayMs);
-        QVERIFY(!screen->_eta);
+        QVERIFY(!screen->_eta());
     }
 
     void bothPickersStack() {
         login *screen = start({{"term", true}});
         screen->_combtosesso->click();
         screen->_combtoeta->click();
-        QCOMPARE(screen->stack()->items(), (QList<QObject *>{screen->_sesso, screen->_eta}));
+        QCOMPARE(screen->stack()->items(), (QList<QObject *>{screen->_sesso(), screen->_eta()}));
     }
 
     void stripHTML_data() {
@@ -243,19 +243,19 @@ private slots:
 
     void termsCheckBox() {
         login *screen = start();
-        privacy *overlay = screen->_privacy;
+        privacy *overlay = screen->_privacy();
         QVERIFY(overlay);
-        QVERIFY(!overlay->_check->isChecked());
-        overlay->_check->toggle(true);
+        QVERIFY(!overlay->_check()->isChecked());
+        overlay->_check()->toggle(true);
         QCOMPARE(device().value("term"), true);
-        overlay->_check->toggle(false);
+        overlay->_check()->toggle(false);
         QCOMPARE(device().value("term"), false);
         QCOMPARE(platform->memoryStore("zorvel")->syncCount(), 2);
 
-        QPointer<ScreenControl> box(overlay->_check);
+        QPointer<ScreenControl> box(overlay->_check());
         overlay->_bntprivacy->click();
-        QVERIFY(!screen->_privacy);
-        QVERIFY(!overlay->_check);
+        QVERIFY(!screen->_privacy());
+        QVERIFY(!overlay->_check());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!box);
         QVERIFY(screen->stack()->items().isEmpty());
@@ -282,12 +282,12 @@ private slots:
         else
             root->removechatStandCon();
         login *again = shownLogin();
-        QCOMPARE(again->_privacy != nullptr, overlay);
+        QCOMPARE(again->_privacy() != nullptr, overlay);
         // The next return keeps the same rule: isStart does not change back.
         root->showChat(new StubChat);
         root->removeLogin();
         root->removechatStandCon();
-        QCOMPARE(shownLogin()->_privacy != nullptr, overlay);
+        QCOMPARE(shownLogin()->_privacy() != nullptr, overlay);
     }
 
     void enterButtons() {
@@ -308,7 +308,7 @@ private slots:
         screen->_entra->click();
         QCOMPARE(vars::room, "");
         screen->_combtoeta->click();
-        QVERIFY(!screen->_eta);
+        QVERIFY(!screen->_eta());
         screen->inputName->setFocused(true);
         QCOMPARE(screen->inputName->text(), "Il tuo nome");
     }

@@ -64,9 +64,9 @@ public:
     // The private window for nick, opened from the list's row.
     clip_pvt *openWindow(clip_msg *list, const QString &nick, const QString &status = "Donna") {
         list->createPvt(nick, status);
-        if (list->_pvt)
-            list->_pvt->shown();
-        return list->_pvt;
+        if (list->_pvt())
+            list->_pvt()->shown();
+        return list->_pvt();
     }
 
     static QString text(const smiley::zorvelSmiley *view) {

@@ -28,7 +28,7 @@ private slots:
         QCOMPARE(info.label2, QString("Nessuna conversazione aperta"));
         QCOMPARE(list->pullText(), QString("Rilascia per aggiornare la lista messaggi"));
         list->pickersChanged(0);
-        QVERIFY(!list->_pvt);
+        QVERIFY(!list->_pvt());
     }
 
     void sortByUnreadNote_data() {
@@ -125,9 +125,9 @@ private slots:
         clip_msg *list = f.openList();
         QCOMPARE(f.badge(), 4);
         list->pickersChanged(int(labels(list).indexOf("@anna")));
-        QVERIFY(list->_pvt);
-        QCOMPARE(list->_pvt->peer(), QString("@anna"));
-        QVERIFY(PrivateFixture::text(list->_pvt->_output).endsWith("@anna: riga 3"));
+        QVERIFY(list->_pvt());
+        QCOMPARE(list->_pvt()->peer(), QString("@anna"));
+        QVERIFY(PrivateFixture::text(list->_pvt()->_output()).endsWith("@anna: riga 3"));
         QCOMPARE(f.badge(), 1);
         QCOMPARE(f.row("@anna")->label3, QString());
         // The list does not move under an open window.

@@ -51,7 +51,7 @@ class tst_photo : public QObject {
             window = f.openWindow(f.openList(), "@anna");
         }
         FakeHttpClient &http() const { return *f.platform->fakeHttp; }
-        QString output() const { return PrivateFixture::text(window->_output); }
+        QString output() const { return PrivateFixture::text(window->_output()); }
     };
 
 private slots:
@@ -206,12 +206,12 @@ private slots:
         QCOMPARE(request.contentType, QString("application/octet-stream"));
         QImage sent = QImage::fromData(request.body, "JPEG");
         QCOMPARE(sent.size(), QSize(480, 384));
-        QCOMPARE(w.window->filename, QString("_@abc123_1700000000000"));
+        QCOMPARE(w.window->filename(), QString("_@abc123_1700000000000"));
         // One photo at a time.
         w.window->btn_add_upload->click();
         QCOMPARE(w.f.photos.galleries.size(), 1);
         w.http().respond(0, "OK");
-        QTRY_VERIFY(w.window->filename.isEmpty());
+        QTRY_VERIFY(w.window->filename().isEmpty());
         QVERIFY(w.window->btn_add_upload->isEnabled());
         w.window->btn_add_upload->click();
         QCOMPARE(w.f.photos.galleries.size(), 2);
@@ -223,7 +223,7 @@ private slots:
         w.f.photos.lastGallery()->pick({QString(), QImage(300, 200, QImage::Format_RGB32)});
         w.http().failRequest(0, "HTTP 500");
         QTRY_VERIFY(w.output().endsWith("Errore nell'invo foto HTTP 500"));
-        QVERIFY(w.window->filename.isEmpty());
+        QVERIFY(w.window->filename().isEmpty());
         QVERIFY(w.window->btn_add_upload->isEnabled());
     }
 
@@ -240,10 +240,10 @@ private slots:
 
     void photoLinkOpensTheViewer() {
         Window w;
-        w.window->_output->setSize(495, 420);
+        w.window->_output()->setSize(495, 420);
         w.f.mypvt("@anna", clip_pvt::photoLineOwn("@anna", "_@bob_ina_17"));
         w.f.mypvt("@anna", "<a href=\"http://example.com\">altro</a> testo");
-        smiley::TextRenderer *text = w.window->_output->textfield();
+        smiley::TextRenderer *text = w.window->_output()->textfield();
         const QString shown = text->text();
         const auto tapOn = [&](const QString &word) {
             const int index = int(shown.indexOf(word)) + 1;
@@ -252,20 +252,20 @@ private slots:
             w.window->linkClicked(box->rect.center().x(), box->rect.center().y());
         };
         tapOn("altro");
-        QVERIFY(!w.window->_fotoDown);
+        QVERIFY(!w.window->_fotoDown());
         tapOn("testo");
-        QVERIFY(!w.window->_fotoDown);
+        QVERIFY(!w.window->_fotoDown());
         tapOn("Apri");
-        QVERIFY(w.window->_fotoDown);
-        QCOMPARE(w.window->_fotoDown->titile->text(), QString("Foto inviata da: @bob"));
+        QVERIFY(w.window->_fotoDown());
+        QCOMPARE(w.window->_fotoDown()->titile->text(), QString("Foto inviata da: @bob"));
         QCOMPARE(w.http().requests().last().url.toString(),
                  QString("https://web.example:8443/chat_images/image.php?url=_@bob_ina_17.jpg"));
-        fotoDown *viewer = w.window->_fotoDown;
+        fotoDown *viewer = w.window->_fotoDown();
         tapOn("Apri"); // a second tap while the viewer is open opens nothing
-        QCOMPARE(w.window->_fotoDown, viewer);
+        QCOMPARE(w.window->_fotoDown(), viewer);
         QCOMPARE(w.http().requestCount(), 1);
         viewer->chiudi->click();
-        QVERIFY(!w.window->_fotoDown);
+        QVERIFY(!w.window->_fotoDown());
     }
 
     void viewer_data() {
@@ -286,7 +286,7 @@ private slots:
         QFETCH(QRectF, shown);
         Window w;
         w.window->foto_download("_@bob_17", "@bob");
-        fotoDown *viewer = w.window->_fotoDown;
+        fotoDown *viewer = w.window->_fotoDown();
         QVERIFY(viewer->infoload->isVisible());
         if (body.isEmpty())
             w.http().failRequest(0);
@@ -301,7 +301,7 @@ private slots:
             QCOMPARE(viewer->shownRect(), shown);
         }
         viewer->chiudi->click();
-        QVERIFY(!w.window->_fotoDown);
+        QVERIFY(!w.window->_fotoDown());
     }
 
     void loaderLimits() {

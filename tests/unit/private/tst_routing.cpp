@@ -171,11 +171,11 @@ private slots:
         f.mypvt("@anna", "come va?");
         const QString copy = ":Uomo: <B><FONT COLOR='#663300'>@me: </FONT></B>come va?";
         QCOMPARE(f.routing().pvtHistory().lines("@anna").last(), copy);
-        QVERIFY(PrivateFixture::text(window->_output).endsWith("@me: come va?"));
+        QVERIFY(PrivateFixture::text(window->_output()).endsWith("@me: come va?"));
         // A copy for another conversation is kept there and not shown here.
         f.mypvt("@bob", "foto per bob");
         QVERIFY(f.routing().pvtHistory().lines("@bob").last().endsWith("foto per bob"));
-        QVERIFY(!PrivateFixture::text(window->_output).contains("foto per bob"));
+        QVERIFY(!PrivateFixture::text(window->_output()).contains("foto per bob"));
         // No history, no copy.
         f.mypvt("@ghost", "boo");
         QVERIFY(!f.routing().pvtHistory().contains("@ghost"));
@@ -190,7 +190,7 @@ private slots:
         f.pvt("@anna", "seconda");
         QCOMPARE(f.badge(), 0);
         QCOMPARE(f.row("@anna")->label3, QString());
-        QVERIFY(PrivateFixture::text(window->_output).endsWith("@anna: seconda"));
+        QVERIFY(PrivateFixture::text(window->_output()).endsWith("@anna: seconda"));
         // Another peer's line is counted.
         f.pvt("@bob", "ehi");
         QCOMPARE(f.badge(), 1);
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(window);
         f.mypvt(peer, line);
         f.call("join_room", {AmfValue::strictArray({nick, "Ro\nma"})});
-        QStringList shown = PrivateFixture::lines(window->_output);
+        QStringList shown = PrivateFixture::lines(window->_output());
         shown.removeAll(QString());
         QCOMPARE(shown.size(), 3);
         for (const QString &one : shown)

@@ -11,7 +11,7 @@ class tst_window : public QObject {
     Q_OBJECT
 
     static int lineCount(const clip_pvt *window) {
-        return int(PrivateFixture::text(window->_output).count(QStringLiteral("@anna: ")));
+        return int(PrivateFixture::text(window->_output()).count(QStringLiteral("@anna: ")));
     }
 
     // What a view shows: its text, its scroll position, and where each picture is drawn.
@@ -50,7 +50,7 @@ private slots:
         f.pvt("@anna", "due");
         window = f.openWindow(list, "@anna");
         // The opening empty line, then every stored line in order.
-        QCOMPARE(PrivateFixture::lines(window->_output),
+        QCOMPARE(PrivateFixture::lines(window->_output()),
                  QStringList({"", "@anna: uno", "@anna: due"}));
         QCOMPARE(f.badge(), 0);
     }
@@ -69,18 +69,18 @@ private slots:
             PrivateFixture f;
             clip_pvt *window = f.openWindow(f.openList(), "@anna");
             sendLines(f, count);
-            live = shown(window->_output);
+            live = shown(window->_output());
         }
         PrivateFixture f;
         sendLines(f, count);
         clip_pvt *window = f.openWindow(f.openList(), "@anna");
-        const Shown replayed = shown(window->_output);
+        const Shown replayed = shown(window->_output());
         QCOMPARE(replayed.text, live.text);
         QCOMPARE(replayed.scroll, live.scroll);
         QCOMPARE(replayed.pictures, live.pictures);
         QVERIFY(!replayed.pictures.isEmpty());
-        QCOMPARE(window->_output->textfield()->scrollV(),
-                 window->_output->textfield()->maxScrollV());
+        QCOMPARE(window->_output()->textfield()->scrollV(),
+                 window->_output()->textfield()->maxScrollV());
     }
 
     // A window left shows its conversation again in the next window when nothing came in
@@ -90,39 +90,39 @@ private slots:
         sendLines(f, 21);
         clip_msg *list = f.openList();
         clip_pvt *window = f.openWindow(list, "@anna");
-        const smiley::zorvelSmiley *first = window->_output;
+        const smiley::zorvelSmiley *first = window->_output();
         const Shown before = shown(first);
         window->back->click();
         PrivateFixture::settle();
         window = f.openWindow(list, "@anna");
-        QCOMPARE(window->_output, first);
-        QCOMPARE(shown(window->_output), before);
+        QCOMPARE(window->_output(), first);
+        QCOMPARE(shown(window->_output()), before);
         // Counting goes on as after a replay: the 40th line still cuts the view.
         for (int i = 1; i <= 40; ++i)
             f.pvt("@anna", QStringLiteral("nuova %1").arg(i));
         QCOMPARE(lineCount(window), 20);
-        QCOMPARE(PrivateFixture::lines(window->_output).first(), QString("@anna: nuova 21"));
+        QCOMPARE(PrivateFixture::lines(window->_output()).first(), QString("@anna: nuova 21"));
         // A cut view shows less than the history: the next window replays.
         window->back->click();
         PrivateFixture::settle();
         window = f.openWindow(list, "@anna");
         QCOMPARE(lineCount(window), 21);
-        QCOMPARE(PrivateFixture::lines(window->_output).last(), QString("@anna: nuova 40"));
-        const smiley::zorvelSmiley *replayed = window->_output;
+        QCOMPARE(PrivateFixture::lines(window->_output()).last(), QString("@anna: nuova 40"));
+        const smiley::zorvelSmiley *replayed = window->_output();
         window->back->click();
         PrivateFixture::settle();
         // A line that came in while no window was open is in the next window.
         f.pvt("@anna", "ci sei?");
         window = f.openWindow(list, "@anna");
-        QVERIFY(window->_output != replayed);
-        QCOMPARE(PrivateFixture::lines(window->_output).last(), QString("@anna: ci sei?"));
+        QVERIFY(window->_output() != replayed);
+        QCOMPARE(PrivateFixture::lines(window->_output()).last(), QString("@anna: ci sei?"));
         QCOMPARE(lineCount(window), 21);
         // Another conversation's window never gets it.
         window->back->click();
         PrivateFixture::settle();
         f.pvt("@bob", "ciao");
         window = f.openWindow(list, "@bob");
-        QCOMPARE(PrivateFixture::lines(window->_output), QStringList({"", "@bob: ciao"}));
+        QCOMPARE(PrivateFixture::lines(window->_output()), QStringList({"", "@bob: ciao"}));
     }
 
     void outputBuffer() {
@@ -138,7 +138,7 @@ private slots:
         f.pvt("@anna", "nuova 40");
         // The 40th counted line leaves exactly the 20 newest.
         QCOMPARE(lineCount(window), 20);
-        const QStringList shown = PrivateFixture::lines(window->_output);
+        const QStringList shown = PrivateFixture::lines(window->_output());
         QCOMPARE(shown.first(), QString("@anna: nuova 21"));
         QCOMPARE(shown.last(), QString("@anna: nuova 40"));
         QCOMPARE(window->outputBuffer().bufferPos(), 20);
@@ -149,7 +149,7 @@ private slots:
         f.pvt("@anna", "nuova 60");
         QCOMPARE(lineCount(window), 20);
         window->addToBuffer(QString(), true);
-        QCOMPARE(PrivateFixture::text(window->_output), QString());
+        QCOMPARE(PrivateFixture::text(window->_output()), QString());
         QCOMPARE(window->outputBuffer().bufferPos(), 0);
     }
 
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(window->_ignora->isChecked());
         window->_ignora->click();
         QCOMPARE(vars::_checkignore("@anna"), QString());
-        QCOMPARE(list->_pvt, window);
+        QCOMPARE(list->_pvt(), window);
     }
 
     void reportingWithoutACamEndsTheConversation() {
@@ -314,7 +314,7 @@ private slots:
         clip_msg *list = f.openList();
         clip_pvt *window = f.openWindow(list, "@anna");
         window->back->click();
-        QVERIFY(!list->_pvt);
+        QVERIFY(!list->_pvt());
         QCOMPARE(f.chat->panels()._clip_msg(), list);
         QVERIFY(f.routing().existPvt("@anna"));
         QCOMPARE(f.routing().pvtHistory().lines("@anna").size(), 1);

@@ -33,9 +33,9 @@ private slots:
     }
 
     void secondNoticeReplacesTexts() {
-        root->newalert->alertWindow("primo", "Errore", true);
+        root->newalert()->alertWindow("primo", "Errore", true);
         alert *first = dialog();
-        root->newalert->alertWindow("<b>secondo</b>\nriga", "Avviso", true);
+        root->newalert()->alertWindow("<b>secondo</b>\nriga", "Avviso", true);
         QCOMPARE(dialog(), first);
         QCOMPARE(first->title(), "Avviso");
         QCOMPARE(first->msg(), "<b>secondo</b>\nriga");
@@ -43,57 +43,57 @@ private slots:
     }
 
     void waitTurnsIntoError() {
-        root->newalert->alertWindow("\nAttendere", "CONNESSIONE IN CORSO", false);
+        root->newalert()->alertWindow("\nAttendere", "CONNESSIONE IN CORSO", false);
         QVERIFY(!dialog()->bnt_chiudi->isEnabled());
         // An inactive close control does nothing when tapped.
         dialog()->bnt_chiudi->click();
         QVERIFY(dialog());
-        root->newalert->alertWindow("Errore di connessione al server chat", "Errore", true);
+        root->newalert()->alertWindow("Errore di connessione al server chat", "Errore", true);
         QVERIFY(dialog()->bnt_chiudi->isEnabled());
         QCOMPARE(stack().size(), 2);
     }
 
     void closeControlRemovesDialog() {
-        root->newalert->alertWindow("msg", "Errore", true);
+        root->newalert()->alertWindow("msg", "Errore", true);
         QPointer<alert> open = dialog();
         open->bnt_chiudi->click();
         QVERIFY(!root->alertScreen());
-        QVERIFY(!root->newalert->newalert);
+        QVERIFY(!root->newalert()->newalert());
         QCOMPARE(stack(), QList<QObject *>{root->loginScreen()});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!open);
         // The next notice makes a new dialog.
-        root->newalert->alertWindow("again", "Errore", true);
+        root->newalert()->alertWindow("again", "Errore", true);
         QVERIFY(dialog());
         QCOMPARE(dialog()->msg(), "again");
     }
 
     void mycloseWithoutDialog() {
         QSignalSpy changed(root->stack(), &DisplayList::changed);
-        root->newalert->myclose();
+        root->newalert()->myclose();
         QCOMPARE(changed.count(), 0);
         QVERIFY(!root->alertScreen());
-        root->newalert->alertWindow("msg", "CONNESSIONE IN CORSO", false);
-        root->newalert->myclose();
+        root->newalert()->alertWindow("msg", "CONNESSIONE IN CORSO", false);
+        root->newalert()->myclose();
         QVERIFY(!root->alertScreen());
         QCOMPARE(stack(), QList<QObject *>{root->loginScreen()});
     }
 
     void laterScreenCoversDialogUntilRaised() {
-        root->newalert->alertWindow("ban", "Abuso", false);
+        root->newalert()->alertWindow("ban", "Abuso", false);
         alert *open = dialog();
         auto *chat = new FakeChat;
         root->removeLogin();
         root->showChat(chat);
         QCOMPARE(stack(), (QList<QObject *>{open, chat}));
-        root->newalert->alertWindow("wait", "CONNESSIONE IN CORSO", false);
+        root->newalert()->alertWindow("wait", "CONNESSIONE IN CORSO", false);
         QCOMPARE(stack(), (QList<QObject *>{chat, open}));
     }
 
     void onlyTheRootHolderShowsAlerts() {
         alertHolder hostless;
         hostless.alertWindow("msg", "Errore", true);
-        QVERIFY(!hostless.newalert);
+        QVERIFY(!hostless.newalert());
         QVERIFY(!root->alertScreen());
     }
 

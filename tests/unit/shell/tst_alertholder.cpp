@@ -55,7 +55,7 @@ void tst_alertholder::secondCallReusesTheDialog() {
     u.alertWindow("secondo", "Abuso", false);
     QVERIFY(host.only());
     QCOMPARE(host.created, 1);
-    QCOMPARE(u.newalert, host.only());
+    QCOMPARE(u.newalert(), host.only());
     QCOMPARE(host.only()->msg, QStringLiteral("secondo"));
     QCOMPARE(host.only()->title, QStringLiteral("Abuso"));
     QCOMPARE(host.only()->button, false);
@@ -85,12 +85,12 @@ void tst_alertholder::mycloseRemovesAndNextCallCreatesAgain() {
 
     u.myclose(); // nothing open: nothing happens
     QCOMPARE(host.created, 0);
-    QVERIFY(!u.newalert);
+    QVERIFY(!u.newalert());
 
     u.alertWindow("m", "CONNESSIONE IN CORSO", false);
     u.myclose();
     QVERIFY(host.shown.empty());
-    QVERIFY(!u.newalert);
+    QVERIFY(!u.newalert());
     u.myclose();
     QVERIFY(host.shown.empty());
 
@@ -103,7 +103,7 @@ void tst_alertholder::mycloseRemovesAndNextCallCreatesAgain() {
 void tst_alertholder::withoutHostNothingIsShown() {
     alertHolder chatScreenInstance;
     chatScreenInstance.alertWindow("m", "Errore", true);
-    QVERIFY(!chatScreenInstance.newalert);
+    QVERIFY(!chatScreenInstance.newalert());
     chatScreenInstance.myclose();
 }
 

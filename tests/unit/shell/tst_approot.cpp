@@ -47,7 +47,7 @@ private slots:
 
     void startUp() {
         make();
-        QVERIFY(root->isStart);
+        QVERIFY(root->isStart());
         QCOMPARE(vars::register_, "guestAndroid");
         QCOMPARE(vars::versione, "android:4");
         QCOMPARE(vars::cam, "C");
@@ -55,8 +55,8 @@ private slots:
         QCOMPARE(vars::local->name(), "zorvel");
         QVERIFY(root->loginScreen());
         QCOMPARE(root->stack()->items(), QList<QObject *>{root->loginScreen()});
-        QVERIFY(root->newalert);
-        QCOMPARE(root->newalert->host(), root.get());
+        QVERIFY(root->newalert());
+        QCOMPARE(root->newalert()->host(), root.get());
         QVERIFY(platform->fakeDevice->keepAwake());
         QCOMPARE(platform->fakeDevice->initCount(), 1);
         QVERIFY(platform->fakeDevice->displayModeNormal());
@@ -77,7 +77,7 @@ private slots:
         make();
         QCOMPARE(vars::cam, "");
         QVERIFY(root->loginScreen());
-        QVERIFY(root->newalert);
+        QVERIFY(root->newalert());
         QCOMPARE(platform->fakeHttp->requestCount(), 1);
     }
 
@@ -98,8 +98,8 @@ private slots:
         make(stage);
         QCOMPARE(vars::_large, stage.width());
         QCOMPARE(vars::_alte, alte);
-        QCOMPARE(root->appScale, double(alte));
-        QCOMPARE(root->Ypos, ypos);
+        QCOMPARE(root->appScale(), double(alte));
+        QCOMPARE(root->Ypos(), ypos);
         // The design places screens at Ypos, in canvas units.
         QCOMPARE(root->screenY() * root->scaleY(), ypos);
     }
@@ -156,12 +156,12 @@ private slots:
 
     void backKeyOnLoginQuits() {
         make();
-        root->newalert->alertWindow("\nAttendere...", "CONNESSIONE IN CORSO", false);
+        root->newalert()->alertWindow("\nAttendere...", "CONNESSIONE IN CORSO", false);
         QSignalSpy quit(root.get(), &appRoot::quitRequested);
         platform->fakeDevice->pressBack();
         QCOMPARE(quit.count(), 1);
         QVERIFY(root->loginScreen());
-        QVERIFY(root->isStart);
+        QVERIFY(root->isStart());
     }
 
     void backKeyOnChatReturnsToLogin() {
@@ -171,7 +171,7 @@ private slots:
         QSignalSpy quit(root.get(), &appRoot::quitRequested);
         platform->fakeDevice->pressBack();
         QCOMPARE(quit.count(), 0);
-        QVERIFY(!root->isStart);
+        QVERIFY(!root->isStart());
         QCOMPARE(chat->calls, QStringList{"CloseConnection"});
         QVERIFY(!root->chatScreen());
         QVERIFY(root->loginScreen());
@@ -183,14 +183,14 @@ private slots:
     void backKeyCoversBanNotice() {
         make();
         enterChat();
-        root->newalert->alertWindow("Sei stato bannato", "Abuso", false);
+        root->newalert()->alertWindow("Sei stato bannato", "Abuso", false);
         QObject *dialog = root->alertScreen();
         platform->fakeDevice->pressBack();
         // The new login screen lies over the notice, which stays open under it...
         QCOMPARE(root->stack()->items(), (QList<QObject *>{dialog, root->loginScreen()}));
         // ...until the next notice reuses it and raises it.
-        root->newalert->alertWindow("\nAttendere connessione in corso.", "CONNESSIONE IN CORSO",
-                                    false);
+        root->newalert()->alertWindow("\nAttendere connessione in corso.", "CONNESSIONE IN CORSO",
+                                      false);
         QCOMPARE(root->alertScreen(), dialog);
         QCOMPARE(root->stack()->top(), dialog);
         QCOMPARE(static_cast<alert *>(dialog)->title(), "CONNESSIONE IN CORSO");
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(dialog->msg().startsWith("Nella stanza dove vuoi entrare si trova già"));
         QVERIFY(dialog->bnt_chiudi->isEnabled());
         QCOMPARE(root->stack()->items(), (QList<QObject *>{root->loginScreen(), dialog}));
-        QVERIFY(root->isStart);
+        QVERIFY(root->isStart());
     }
 
     void removechatStandConRegistersAsUser() {
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(!root->chatScreen());
         QVERIFY(root->loginScreen());
         QVERIFY(!root->alertScreen());
-        QVERIFY(root->isStart);
+        QVERIFY(root->isStart());
     }
 
     void deactivationAndReactivation() {
@@ -290,7 +290,7 @@ private slots:
         platform->manualClock->advance(250);
         QCOMPARE(root->chatTop(), -500.0);
         QCOMPARE(vars::_keybo, 500);
-        QVERIFY(!root->timer);
+        QVERIFY(!root->timer());
         platform->manualClock->advance(2000);
         QCOMPARE(platform->fakeDevice->keyboardReadCount(), 2);
 
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(root->chatTop(), 0.0);
         root->chageImput();
         QCOMPARE(root->chatTop(), -500.0);
-        QVERIFY(!root->timer);
+        QVERIFY(!root->timer());
         QCOMPARE(platform->fakeDevice->keyboardReadCount(), 2);
     }
 

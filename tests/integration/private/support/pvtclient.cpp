@@ -78,7 +78,7 @@ clip_msg *PvtClient::list() {
 
 clip_pvt *PvtClient::window() const {
     auto *panel = chat() ? qobject_cast<clip_msg *>(chat()->panels()._clip_msg()) : nullptr;
-    return panel ? panel->_pvt : nullptr;
+    return panel ? panel->_pvt() : nullptr;
 }
 
 clip_pvt *PvtClient::open(const QString &peer) {
@@ -90,10 +90,10 @@ clip_pvt *PvtClient::open(const QString &peer) {
         if (rows.at(i).label == peer)
             panel->pickersChanged(i);
     }
-    if (!panel->_pvt)
+    if (!panel->_pvt())
         panel->createPvt(peer, QStringLiteral("Donna"));
-    panel->_pvt->shown();
-    return panel->_pvt;
+    panel->_pvt()->shown();
+    return panel->_pvt();
 }
 
 void PvtClient::send(const QString &text) {
@@ -142,13 +142,13 @@ bool PvtClient::tapLastPhotoLink() {
     clip_pvt *w = window();
     if (!w)
         return false;
-    smiley::TextRenderer *text = w->_output->textfield();
+    smiley::TextRenderer *text = w->_output()->textfield();
     const int index = int(text->text().lastIndexOf(QStringLiteral("Apri"))) + 1;
     const auto box = text->charBox(index);
     if (index <= 0 || !box)
         return false;
     w->linkClicked(box->rect.center().x(), box->rect.center().y());
-    return w->_fotoDown != nullptr;
+    return w->_fotoDown() != nullptr;
 }
 
 QString PvtClient::plain(const smiley::zorvelSmiley *view) {
@@ -180,15 +180,16 @@ QJsonObject PvtClient::state() const {
     out[QStringLiteral("listOpen")] = screen->panels()._clip_msg() != nullptr;
     if (clip_pvt *w = window()) {
         out[QStringLiteral("window")] = w->peer();
-        out[QStringLiteral("windowText")] = plain(w->_output);
-        if (w->_fotoDown) {
-            const QRectF shown = w->_fotoDown->shownRect();
-            out[QStringLiteral("viewer")] = QJsonObject{
-                {QStringLiteral("title"), w->_fotoDown->titile->text()},
-                {QStringLiteral("note"),
-                 w->_fotoDown->infoload->isVisible() ? w->_fotoDown->infoload->text() : QString()},
-                {QStringLiteral("rect"),
-                 QJsonArray{shown.x(), shown.y(), shown.width(), shown.height()}}};
+        out[QStringLiteral("windowText")] = plain(w->_output());
+        if (w->_fotoDown()) {
+            const QRectF shown = w->_fotoDown()->shownRect();
+            out[QStringLiteral("viewer")] =
+                QJsonObject{{QStringLiteral("title"), w->_fotoDown()->titile->text()},
+                            {QStringLiteral("note"), w->_fotoDown()->infoload->isVisible()
+                                                         ? w->_fotoDown()->infoload->text()
+                                                         : QString()},
+                            {QStringLiteral("rect"),
+                             QJsonArray{shown.x(), shown.y(), shown.width(), shown.height()}}};
         }
     }
     return out;
