@@ -43,15 +43,8 @@ CamsController::CamsController(appRoot &root, media::MediaDevices *devices,
                                const Controls &controls, StackingOrder &stacking,
                                const ChatComposer &composer, QObject *parent)
     : QObject(parent)
+    , CamsColumn(controls)
     , m_root(root)
-    , my_nick(controls.my_nick)
-    , mycam(controls.mycam)
-    , txt_Mystatus(controls.txt_Mystatus)
-    , User_selezionato(controls.User_selezionato)
-    , _convideo(controls._convideo)
-    , txt_status(controls.txt_status)
-    , txt_sensibile(controls.txt_sensibile)
-    , _video(controls._video)
     , m_stacking(stacking)
     , m_composer(composer)
     , m_media(devices) {

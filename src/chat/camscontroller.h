@@ -38,7 +38,21 @@ class Microphone;
 struct MediaChoice;
 } // namespace media
 
-class CamsController : public QObject, public camsControl {
+// The chat screen's controls of the cams column that the cams show, hide and move; the
+// controller reads them under their own names.
+struct CamsColumn {
+    PlacedControl *my_nick;
+    PlacedControl *mycam;
+    ScreenControl *txt_Mystatus;
+    PlacedControl *User_selezionato;
+    PlacedControl *_convideo;
+    ScreenControl *txt_status;
+    ScreenControl *txt_sensibile;
+    // The watched video inside _convideo: hidden under the restricted mode's cover.
+    ScreenControl *_video;
+};
+
+class CamsController : public QObject, public camsControl, private CamsColumn {
     Q_OBJECT
     Q_INTERFACES(camsControl)
     QML_NAMED_ELEMENT(ChatCams)
@@ -54,18 +68,7 @@ class CamsController : public QObject, public camsControl {
 public:
     static constexpr int camqualita = 32768;
 
-    // The chat screen's controls of the cams column that the cams show, hide and move.
-    struct Controls {
-        PlacedControl *my_nick;
-        PlacedControl *mycam;
-        ScreenControl *txt_Mystatus;
-        PlacedControl *User_selezionato;
-        PlacedControl *_convideo;
-        ScreenControl *txt_status;
-        ScreenControl *txt_sensibile;
-        // The watched video inside _convideo: hidden under the restricted mode's cover.
-        ScreenControl *_video;
-    };
+    using Controls = CamsColumn;
 
     // devices: the app's cameras and microphone, or null for those the settings choose.
     // composer: the chat screen's own, whose open keyboard refuses the zoom.
@@ -172,15 +175,6 @@ private:
     void playTimedOut();
 
     appRoot &m_root;
-    // The chat screen's controls, under their own names.
-    PlacedControl *my_nick;
-    PlacedControl *mycam;
-    ScreenControl *txt_Mystatus;
-    PlacedControl *User_selezionato;
-    PlacedControl *_convideo;
-    ScreenControl *txt_status;
-    ScreenControl *txt_sensibile;
-    ScreenControl *_video;
     StackingOrder &m_stacking;
     const ChatComposer &m_composer;
     std::unique_ptr<media::MediaDevices> m_ownMedia;
