@@ -1,5 +1,6 @@
 #include "boxsmiley.h"
 #include "boxsmileyhost.h"
+#include "screenviewstyle.h"
 #include "spriterenderer.h"
 #include "testpictures.h"
 #include "textrenderer.h"
@@ -167,16 +168,7 @@ void tst_smiley_ui::chatLinesAndPicker() {
     auto *view = qobject_cast<zorvelSmiley *>(findItem(scene, u"_output"_qs));
     QVERIFY(view);
     // Set up as the chat screen does.
-    view->setHtml(true);
-    view->setAutoScroll(true);
-    view->textfield()->setSelectable(false);
-    TextFormat format;
-    format.font = u"_sans"_qs;
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    view->setDefaultTextFormat(format);
+    smileytest::styleLikeTheScreens(*view);
     for (const QString &line : kLines)
         view->append(zorvelSmiley::converStringToRich(line));
     QVERIFY(view->sprites()->count() == 17);

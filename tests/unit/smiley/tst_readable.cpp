@@ -1,3 +1,4 @@
+#include "screenviewstyle.h"
 #include "spriterenderer.h"
 #include "testpictures.h"
 #include "textrenderer.h"
@@ -12,16 +13,7 @@ using namespace smiley;
 namespace {
 
 void setUpLikeTheScreens(zorvelSmiley &view) {
-    view.setHtml(true);
-    view.setAutoScroll(true);
-    view.textfield()->setSelectable(false);
-    TextFormat format;
-    format.font = u"_sans"_qs;
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    view.setDefaultTextFormat(format);
+    smileytest::styleLikeTheScreens(view);
     view.setSize(300, 120);
 }
 

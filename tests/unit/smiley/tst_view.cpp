@@ -1,3 +1,4 @@
+#include "screenviewstyle.h"
 #include "spriterenderer.h"
 #include "spritesource.h"
 #include "testpictures.h"
@@ -44,16 +45,7 @@ Face face(const QString &name, std::optional<int> index) {
 }
 
 void setUpLikeTheScreens(zorvelSmiley &view, qreal width, qreal height) {
-    view.setHtml(true);
-    view.setAutoScroll(true);
-    view.textfield()->setSelectable(false);
-    TextFormat format;
-    format.font = u"_sans"_qs;
-    format.size = 18;
-    format.color = QColor(Qt::black);
-    format.leading = 4;
-    format.bold = format.italic = format.underline = false;
-    view.setDefaultTextFormat(format);
+    smileytest::styleLikeTheScreens(view);
     view.setSize(width, height);
 }
 
